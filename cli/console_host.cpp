@@ -1,0 +1,60 @@
+#include "cli/console_host.h"
+
+#include <cstdio>
+
+namespace zam {
+
+volatile std::sig_atomic_t ConsoleHost::interrupted_ = 0;
+
+ConsoleHost::ConsoleHost(std::string source, std::string dest, Target target, bool progressBar)
+    : source_(std::move(source)), dest_(std::move(dest)), target_(target),
+      progressBar_(progressBar) {}
+
+void ConsoleHost::setProgressValue(double value) {
+  value_ = value;
+  if (!progressBar_) return;
+  int percent = maximum_ > 0 ? static_cast<int>(100.0 * value_ / maximum_) : 0;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (percent == drawn_) return;
+  if (value_ <= 0 && drawn_ < 0) return;  // nothing to show yet, or the run has ended
+  constexpr int kWidth = 40;
+  char bar[kWidth + 1];
+  int filled = percent * kWidth / 100;
+  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[kWidth] = 0;
+  std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+  std::fflush(stderr);
+  drawn_ = percent;
+}
+
+void ConsoleHost::pumpEvents() {
+  if (interrupted_ && frame_) {
+    interrupted_ = 0;
+    frame_->Command3_Click();
+  }
+}
+
+void ConsoleHost::clearBar() {
+  if (drawn_ < 0) return;
+  std::fputs("\r\033[K", stderr);
+  drawn_ = -1;
+}
+
+void ConsoleHost::message(const std::string& text, Icon icon, const std::string&) {
+  clearBar();
+  FILE* out = icon == Icon::Error ? stderr : stdout;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') {
+      std::fprintf(out, "%s\n", line.c_str());
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
+}
+
+}  // namespace zam

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+
+#include "core/run_frame.h"
+#include "core/run_host.h"
+
+namespace zam {
+
+// The console's RunHost: information boxes go to standard output and error boxes to standard
+// error, a line of text per line of the box; the event pump looks at the Ctrl+C flag and redraws
+// the progress bar, which is drawn on standard error when it is a terminal.
+class ConsoleHost : public RunHost {
+ public:
+  ConsoleHost(std::string source, std::string dest, Target target, bool progressBar);
+
+  // The frame whose Cancel command a Ctrl+C presses.
+  void attach(RunFrame& frame) { frame_ = &frame; }
+  // Called from the SIGINT handler: only sets a flag.
+  static void requestCancel() { interrupted_ = 1; }
+
+  std::string sourceEntry() override { return source_; }
+  std::string destinationText() override { return dest_; }
+  double progressMaximum() override { return maximum_; }
+  void setProgressMaximum(double maximum) override { maximum_ = maximum; }
+  void setProgressValue(double value) override;
+  void pumpEvents() override;
+  void message(const std::string& text, Icon icon, const std::string& title) override;
+  void setCancelEnabled(bool) override {}
+  void setConvertEnabled(bool) override {}
+  bool targetSelected(Target target) override { return target == target_; }
+
+ private:
+  void clearBar();
+
+  static volatile std::sig_atomic_t interrupted_;
+  std::string source_;
+  std::string dest_;
+  Target target_;
+  bool progressBar_;
+  RunFrame* frame_ = nullptr;
+  double maximum_ = 1;
+  double value_ = 0;
+  int drawn_ = -1;  // percent last drawn, -1 when no bar is on the screen
+};
+
+}  // namespace zam

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace zam {
+
+// A test seam: makes chosen reads and writes of the file slots fail as a broken disk would.
+// Positions count bytes of the slot; -1 leaves the slot alone.
+struct IoFaults {
+  int64_t failReadAt = -1;   // reading the source byte at this position fails (EIO)
+  int64_t failWriteAt = -1;  // writing the destination byte at this position fails (ENOSPC)
+  int failBankWrite = -1;    // the n-th bank file written in a run (from 0) fails
+  int failBankRead = -1;     // the n-th bank file read back in a run (from 0) fails
+  bool failCommit = false;   // putting the finished destination in place fails
+};
+
+// Slot 1: the source, read front to back through a large buffer. The position is the number of
+// bytes consumed so far, as if the file were read one byte at a time.
+class SourceSlot {
+ public:
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  SourceSlot();
+  ~SourceSlot();
+  SourceSlot(const SourceSlot&) = delete;
+  SourceSlot& operator=(const SourceSlot&) = delete;
+
+  // Opens the file for reading; false with errno-style code in error() when it cannot.
+  bool open(const std::filesystem::path& path, const IoFaults* faults = nullptr);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  uint64_t length() const { return length_; }
+  uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - buf_.get()); }
+
+  // The next byte, or -1 at the end of the file, after a read error or once the slot is closed.
+  int get() {
+    if (cur_ < end_) return *cur_++;
+    return refillAndGet();
+  }
+  // True when no byte is left (it may read ahead to find out).
+  bool atEnd() { return cur_ == end_ && !refill(); }
+  // Reads up to n bytes into dst; fewer only at the end of the file or on an error.
+  size_t read(uint8_t* dst, size_t n);
+
+  // n contiguous bytes of the source, consumed: inside the buffer where they lie there, else
+  // copied to scratch (room for n). Null when fewer than n bytes are left or a read fails.
+  const uint8_t* take(size_t n, uint8_t* scratch) {
+    if (static_cast<size_t>(end_ - cur_) >= n) {
+      const uint8_t* p = cur_;
+      cur_ += n;
+      return p;
+    }
+    return read(scratch, n) == n ? scratch : nullptr;
+  }
+
+  // Direct access to the buffered bytes for fast scanners: [cursor(), limit()) are unread.
+  const uint8_t* cursor() const { return cur_; }
+  const uint8_t* limit() const { return end_; }
+  void advanceTo(const uint8_t* p) { cur_ = p; }
+  // Reads the next block once every buffered byte was consumed; false at the end or on error.
+  bool refill();
+
+  // A read failed (not the end of the file): the code of the failure, else 0.
+  int error() const { return error_; }
+
+ private:
+  int refillAndGet();
+
+  int fd_ = -1;
+  std::unique_ptr<uint8_t[]> buf_;
+  const uint8_t* cur_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  uint64_t bufferPos_ = 0;  // file position of buf_[0]
+  uint64_t length_ = 0;
+  int error_ = 0;
+  const IoFaults* faults_ = nullptr;
+};
+
+// Slot 2: the destination, written through a large buffer into a temporary file beside the
+// destination and put in its place only when the run has succeeded, so that an earlier file of
+// the destination's name survives every failed or cancelled run.
+class DestSlot {
+ public:
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  DestSlot();
+  ~DestSlot();
+  DestSlot(const DestSlot&) = delete;
+  DestSlot& operator=(const DestSlot&) = delete;
+
+  // Creates a new, empty temporary file in the folder of dest. False (error() set) on failure.
+  bool create(const std::filesystem::path& dest, const IoFaults* faults = nullptr);
+  bool isOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& tempPath() const { return temp_; }
+
+  uint64_t position() const { return written_ + used_; }
+
+  // Room for n (at most kBufferSize) bytes at the end of the buffer; commit() what was used.
+  char* reserve(size_t n) {
+    if (kBufferSize - used_ < n) flush();
+    return buf_.get() + used_;
+  }
+  void commit(size_t n) { used_ += n; }
+  void write(const void* data, size_t n);
+
+  // Writes out the buffer. False once any write has failed; the first error code stays.
+  bool flush();
+  // Flushes, syncs and closes the temporary file and renames it over dest.
+  bool commitTo(const std::filesystem::path& dest);
+  // Closes the temporary file (if open) and removes it.
+  void discard();
+  // Closes the file without removing it; a later discard() still removes it.
+  void close();
+
+  int error() const { return error_; }
+
+ private:
+  bool writeOut(const char* data, size_t n);
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
+  uint64_t written_ = 0;
+  int error_ = 0;
+  std::filesystem::path temp_;
+  const IoFaults* faults_ = nullptr;
+};
+
+// Slot 3: whole files written or read in one step (the bank files of the Intel HEX reader).
+class BankSlot {
+ public:
+  // Each returns false and sets error() when the file cannot be written or read whole.
+  bool writeFile(const std::filesystem::path& path, const uint8_t* data, size_t n);
+  bool readFile(const std::filesystem::path& path, uint8_t* data, size_t n);
+  void resetCounts() { writes_ = reads_ = 0; }
+  void setFaults(const IoFaults* faults) { faults_ = faults; }
+  int error() const { return error_; }
+
+ private:
+  int writes_ = 0;
+  int reads_ = 0;
+  int error_ = 0;
+  const IoFaults* faults_ = nullptr;
+};
+
+// The numbered open files that a run shares.
+struct FileSlots {
+  SourceSlot source;  // slot 1
+  DestSlot dest;      // slot 2
+  BankSlot bank;      // slot 3
+  IoFaults faults;
+
+  // Closes the source and the destination; the temporary destination stays until discarded.
+  void closeAll() {
+    source.close();
+    dest.close();
+  }
+};
+
+}  // namespace zam

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/file_slots.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zam {
+
+namespace hexdetail {
+
+constexpr std::array<std::array<char, 2>, 256> makePairs() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = {kDigits[v >> 4], kDigits[v & 15]};
+  return t;
+}
+
+constexpr std::array<int8_t, 256> makeDigits() {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = -1;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<int8_t>(c - 'a' + 10);
+  return t;
+}
+
+inline constexpr auto kPairs = makePairs();
+inline constexpr auto kDigits = makeDigits();
+
+}  // namespace hexdetail
+
+// Writes the two upper-case hexadecimal digits of v to out[0] and out[1].
+inline void putHex(char* out, uint8_t v) { std::memcpy(out, hexdetail::kPairs[v].data(), 2); }
+
+// The byte as exactly two upper-case hexadecimal digits: 10 -> "0A".
+inline std::string mhex(uint8_t v) { return std::string(hexdetail::kPairs[v].data(), 2); }
+
+// The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), or -1 for any other byte.
+inline int hexDigit(int c) { return c < 0 ? -1 : hexdetail::kDigits[static_cast<uint8_t>(c)]; }
+
+// Reads two characters from the source and gives the byte they spell. Fails (returns false, out
+// = 0) when either is not a hexadecimal digit or the source has ended; the source slot is then
+// closed, so every later call of the same run fails as well.
+inline bool bGet(SourceSlot& src, uint8_t& out) {
+  int hi = hexDigit(src.get());
+  int lo = hexDigit(src.get());
+  if ((hi | lo) < 0) {
+    out = 0;
+    src.close();
+    return false;
+  }
+  out = static_cast<uint8_t>(hi << 4 | lo);
+  return true;
+}
+
+#if defined(__SSE2__)
+namespace hexdetail {
+inline __m128i nibblesToAscii(__m128i n) {
+  __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
+  return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')),
+                      _mm_and_si128(above9, _mm_set1_epi8('A' - '0' - 10)));
+}
+inline void encode16(char* out, __m128i v) {
+  const __m128i mask = _mm_set1_epi8(0x0F);
+  __m128i hi = nibblesToAscii(_mm_and_si128(_mm_srli_epi16(v, 4), mask));
+  __m128i lo = nibblesToAscii(_mm_and_si128(v, mask));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(hi, lo));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(hi, lo));
+}
+}  // namespace hexdetail
+#endif
+
+// Writes the 64 digits of 32 bytes to out and returns the sum of the bytes. Both writers emit
+// records of 32 data bytes, so this is their inner loop.
+inline unsigned encode32(char* out, const uint8_t* in) {
+#if defined(__SSE2__)
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+  hexdetail::encode16(out, a);
+  hexdetail::encode16(out + 32, b);
+  __m128i s = _mm_add_epi64(_mm_sad_epu8(a, _mm_setzero_si128()),
+                            _mm_sad_epu8(b, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+#else
+  unsigned sum = 0;
+  for (int k = 0; k < 32; ++k) {
+    putHex(out + 2 * k, in[k]);
+    sum += in[k];
+  }
+  return sum;
+#endif
+}
+
+// Writes the digits of n bytes to out and returns their sum.
+inline unsigned encodeBytes(char* out, const uint8_t* in, size_t n) {
+  unsigned sum = 0;
+  for (size_t k = 0; k < n; ++k) {
+    putHex(out + 2 * k, in[k]);
+    sum += in[k];
+  }
+  return sum;
+}
+
+}  // namespace zam

@@ -1,0 +1,273 @@
+#include "core/run_frame.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/texts.h"
+
+namespace zam {
+namespace fs = std::filesystem;
+
+namespace {
+
+double monotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isRegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+std::string join(const std::string& a, const std::string& b) { return a + "\r" + b; }
+
+}  // namespace
+
+std::string groupedDecimal(uint64_t value) {
+  if (value == 0) return "";
+  std::string digits = std::to_string(value);
+  std::string out;
+  int lead = static_cast<int>(digits.size() % 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (static_cast<int>(i) - lead) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string elapsedClock(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return buf;
+}
+
+RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {
+  slots_.bank.setFaults(&slots_.faults);
+}
+
+bool RunFrame::BeginRun(const ConverterParams& params) {
+  params_ = &params;
+  bankFailed_ = false;
+  destSize_ = 0;
+  state_.SourceName = host_.sourceEntry();
+  state_.DestName = host_.destinationText();
+  if (params.pumpAfterNames) host_.pumpEvents();
+
+  // The run's files are resolved once, here: a later change of the current folder (a new source
+  // chosen during the run) does not move them.
+  std::error_code ec;
+  workFolder_ = fs::current_path(ec);
+  sourcePath_ = state_.SourceName.empty() ? fs::path() : workFolder_ / state_.SourceName;
+  if (state_.SourceName.empty() || !isRegularFile(sourcePath_)) {
+    host_.message(text::kNoInput, Icon::Error, text::kTitleError);
+    lastEnding_ = RunEnding::NoInput;
+    if (params.noInputExit == NoInputExit::FinSub) {
+      finSub();
+      lastEnding_ = RunEnding::NoInput;
+    } else {
+      slots_.closeAll();
+    }
+    return false;
+  }
+
+  if (state_.DestName.empty()) {
+    failEnding(join(text::kNoDestName, text::kAbort));
+    return false;
+  }
+  destPath_ = workFolder_ / state_.DestName;
+  std::string destShown = destPath_.filename().string();
+  if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
+    failEnding(join(text::kSameFile, text::kOtherName));
+    return false;
+  }
+  if (fs::is_directory(destPath_, ec) || destShown.empty()) {
+    failEnding(join(destShown + " " + text::kCannotCreate, text::kAbort));
+    return false;
+  }
+
+  slots_.closeAll();
+  if (!slots_.source.open(sourcePath_, &slots_.faults)) {
+    failEnding(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
+    return false;
+  }
+  if (!slots_.dest.create(destPath_, &slots_.faults)) {
+    failEnding(join(destShown + " " + text::kCannotCreate, text::kAbort));
+    return false;
+  }
+  slots_.bank.resetCounts();
+
+  state_.SumLow = 0;
+  state_.SumHigh = 0;
+  startTime_ = clock_();
+  if (params.textReader) {
+    state_.LineNo = 0;
+    host_.setProgressValue(0);
+  }
+  uint64_t length = slots_.source.length();
+  if (length > params.maxSourceLength) {
+    failEnding(params.sizeRefusal(sourceLookupName()));
+    return false;
+  }
+  double maximum = params.progressMaximum(length);
+  host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
+  state_.CancelCode = "0";
+  return true;
+}
+
+bool RunFrame::IsCancelRequested() const { return std::atoi(state_.CancelCode.c_str()) == 27; }
+
+void RunFrame::FoldSum() {
+  state_.SumHigh += state_.SumLow / 16777216;
+  state_.SumLow %= 16777216;
+}
+
+std::string RunFrame::SumText() const {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(state_.SumHigh),
+                static_cast<unsigned long long>(state_.SumLow));
+  return buf;
+}
+
+bool RunFrame::poll(double progressValue) {
+  host_.setProgressValue(progressValue);
+  host_.pumpEvents();
+  FoldSum();
+  if (IsCancelRequested()) {
+    cancelEnding();
+    return true;
+  }
+  if (ioFailed()) {
+    ioFailEnding();
+    return true;
+  }
+  return false;
+}
+
+std::string RunFrame::elapsedText() const {
+  return elapsedClock(static_cast<int64_t>(clock_() - startTime_));
+}
+
+void RunFrame::ShowCanceled() {
+  host_.message(join(text::kCanceled, std::string(text::kElapsed) + elapsedText()),
+                Icon::Information, text::kTitleCanceled);
+}
+
+void RunFrame::ShowSummary() {
+  host_.setProgressValue(host_.progressMaximum());
+  if (params_->pumpInSummary) host_.pumpEvents();
+  std::string elapsed = elapsedText();
+  FoldSum();
+  std::string sum = SumText();
+  uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
+  std::string msg = params_->summaryFirstLine;
+  msg += "\r" + std::string(params_->sizeLabel) + groupedDecimal(size) + text::kByte;
+  msg += "\r" + std::string(text::kConvTime) + elapsed;
+  msg += "\r" + std::string(text::kTotalSum) + sum;
+  host_.message(msg, Icon::Information, text::kTitleFinish);
+}
+
+void RunFrame::cancelEnding() {
+  ShowCanceled();
+  host_.setProgressValue(0);
+  finSub();
+  lastEnding_ = RunEnding::Canceled;
+}
+
+void RunFrame::successEnding() {
+  if (ioFailed()) {
+    ioFailEnding();
+    return;
+  }
+  // The destination is put in place before the summary says so; an earlier file of its name is
+  // replaced only now, by a complete one.
+  destSize_ = slots_.dest.position();
+  slots_.source.close();
+  if (!slots_.dest.commitTo(destPath_)) {
+    std::string name = destPath_.filename().string();
+    failEnding(join(name + " " + text::kCannotReplace, text::kDestUnchanged));
+    return;
+  }
+  ShowSummary();
+  OkfinSub();
+}
+
+void RunFrame::showError(const std::string& message) {
+  std::string io = ioErrorMessage();
+  host_.message(io.empty() ? message : io, Icon::Error, text::kTitleError);
+}
+
+void RunFrame::failEnding(const std::string& message) {
+  showError(message);
+  finSub();
+}
+
+void RunFrame::ioFailEnding() { failEnding(join(text::kTempError, text::kAbort)); }
+
+bool RunFrame::ioFailed() const {
+  return slots_.source.error() != 0 || slots_.dest.error() != 0 || bankFailed_;
+}
+
+std::string RunFrame::ioErrorMessage() const {
+  if (slots_.source.error() != 0)
+    return join(sourceLookupName() + " " + text::kReadError, text::kAbort);
+  if (slots_.dest.error() != 0)
+    return join(destPath_.filename().string() + " " + text::kWriteError, text::kDestUnchanged);
+  if (bankFailed_) return join(text::kTempError, text::kAbort);
+  return "";
+}
+
+void RunFrame::cSumErr() {
+  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kCsumErr,
+                 text::kAbort));
+  slots_.closeAll();
+}
+
+void RunFrame::badRecErr() {
+  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kBadRecErr,
+                 text::kAbort));
+  slots_.closeAll();
+}
+
+void RunFrame::finSub() {
+  host_.setCancelEnabled(false);
+  host_.setConvertEnabled(false);
+  host_.setProgressValue(0);
+  slots_.closeAll();
+  // Only the run's own temporary output goes; a file of the destination's name stays as it was.
+  slots_.dest.discard();
+  removeTempFiles();
+  lastEnding_ = RunEnding::Failed;
+}
+
+void RunFrame::OkfinSub() {
+  host_.setCancelEnabled(false);
+  host_.setConvertEnabled(false);
+  host_.setProgressValue(0);
+  slots_.closeAll();
+  removeTempFiles();
+  lastEnding_ = RunEnding::Succeeded;
+}
+
+std::string RunFrame::sourceLookupName() const {
+  if (sourcePath_.empty() || !isRegularFile(sourcePath_)) return "";
+  return sourcePath_.filename().string();
+}
+
+void RunFrame::trackTempFile(const fs::path& path) {
+  for (const auto& p : tempFiles_)
+    if (p == path) return;
+  tempFiles_.push_back(path);
+}
+
+void RunFrame::removeTempFiles() {
+  std::error_code ec;
+  for (const auto& p : tempFiles_) fs::remove(p, ec);
+  tempFiles_.clear();
+}
+
+}  // namespace zam

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/file_slots.h"
+#include "core/run_host.h"
+#include "core/run_state.h"
+
+namespace zam {
+
+enum class NoInputExit { FinSub, CloseOnly };
+enum class SizeFrom { SourceRead, DestWritten };
+
+// Where the converters differ inside the common frame.
+struct ConverterParams {
+  bool pumpAfterNames;           // the binary readers pump events once after reading the names
+  NoInputExit noInputExit;       // what a missing source ends with
+  const char* summaryFirstLine;  // e.g. "Bin to HEX 変換終了．"
+  const char* sizeLabel;         // "データサイズ: " or "出力データサイズ: "
+  SizeFrom sizeFrom;             // which slot's position the summary reports
+  bool textReader;               // resets LineNo and the progress value at the start
+  bool pumpInSummary;            // the binary readers pump once more before the summary
+  uint64_t maxSourceLength;      // a longer source is refused before anything is converted
+  std::string (*sizeRefusal)(const std::string& name);  // the refusal's message
+  double (*progressMaximum)(uint64_t sourceLength);     // never below 1 once applied
+};
+
+// How the latest run ended.
+enum class RunEnding { None, NoInput, Failed, Canceled, Succeeded };
+
+// The frame that every conversion run shares: the run state, the file slots, the start of a run,
+// the poll point, the byte sum, the closing boxes and the endings. A converter is a function of a
+// RunFrame that ends in exactly one of the endings; it never opens a path or shows a box itself.
+class RunFrame {
+ public:
+  using Clock = std::function<double()>;  // seconds on a monotonic scale
+
+  explicit RunFrame(RunHost& host);
+
+  RunHost& host() { return host_; }
+  RunState& state() { return state_; }
+  const RunState& state() const { return state_; }
+  FileSlots& slots() { return slots_; }
+  SourceSlot& source() { return slots_.source; }
+  DestSlot& dest() { return slots_.dest; }
+
+  // Starts a run: names, checks, the temporary destination, resets, size limit, progress maximum
+  // and CancelCode. False when the run has already ended (missing source or a refusal).
+  bool BeginRun(const ConverterParams& params);
+
+  bool IsCancelRequested() const;
+  void FoldSum();
+  std::string SumText() const;
+
+  // A poll point: progress value, event pump, FoldSum, then the cancel test (with the cancel
+  // ending) and a check for read and write failures (with the failure ending). True when the
+  // run has ended and the converter must return.
+  bool poll(double progressValue);
+
+  // The endings. Each leaves no file open.
+  void cancelEnding();                           // ShowCanceled, progress 0, finSub
+  void successEnding();                          // destination put in place, summary, OkfinSub
+  void failEnding(const std::string& message);   // error box, finSub
+  void ioFailEnding();                           // the box for the slot that failed, finSub
+  void cSumErr();                                // record errors: box, then all files closed;
+  void badRecErr();                              // the caller then calls finSub
+  void finSub();
+  void OkfinSub();
+
+  void ShowCanceled();
+  void ShowSummary();
+
+  // A read or write of the run failed (the end of the source is no failure).
+  bool ioFailed() const;
+  // Records that a bank file could not be written or read; the next failure box names it.
+  void noteBankFailure() { bankFailed_ = true; }
+
+  // The source's name as a lookup in its folder gives it; empty when it has gone.
+  std::string sourceLookupName() const;
+  // The folder that was current when the run began; its files stay there.
+  const std::filesystem::path& workFolder() const { return workFolder_; }
+  // A file of the run (a bank file) that no ending may leave behind.
+  void trackTempFile(const std::filesystem::path& path);
+
+  // The Cancel command: only stores "27".
+  void Command3_Click() { state_.CancelCode = "27"; }
+
+  bool running() const { return running_; }
+  void setRunning(bool running) { running_ = running; }
+  RunEnding lastEnding() const { return lastEnding_; }
+
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
+ private:
+  void showError(const std::string& message);
+  std::string ioErrorMessage() const;
+  std::string elapsedText() const;
+  void removeTempFiles();
+
+  RunHost& host_;
+  RunState state_;
+  FileSlots slots_;
+  Clock clock_;
+  const ConverterParams* params_ = nullptr;
+  double startTime_ = 0;
+  std::filesystem::path workFolder_;
+  std::filesystem::path sourcePath_;
+  std::filesystem::path destPath_;
+  std::vector<std::filesystem::path> tempFiles_;
+  uint64_t destSize_ = 0;
+  bool bankFailed_ = false;
+  bool running_ = false;
+  RunEnding lastEnding_ = RunEnding::None;
+};
+
+// Formatting shared by the frame and its tests.
+std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
+std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
+
+}  // namespace zam

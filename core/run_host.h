@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace zam {
+
+// The three target options of the main window, in their order there.
+enum class Target { Binary, IntelHex, MotorolaS };
+
+enum class Icon { Error, Information };
+
+// What a run needs from the window that hosts it. The frame and the converters reach the user
+// only through this interface, so a window, a console or a test can stand behind it.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // Entry 0 of the source list: the source's name, normally bare, relative to the current folder.
+  virtual std::string sourceEntry() = 0;
+  // The destination box's text.
+  virtual std::string destinationText() = 0;
+
+  virtual double progressMaximum() = 0;
+  // Never called with a value below 1.
+  virtual void setProgressMaximum(double maximum) = 0;
+  virtual void setProgressValue(double value) = 0;
+
+  // Delivers every pending event (clicks, keys, repaints) and returns. Cancel reaches a run here.
+  virtual void pumpEvents() = 0;
+
+  // A modal box with an OK button; returns when it is dismissed. Lines are separated by "\r".
+  virtual void message(const std::string& text, Icon icon, const std::string& title) = 0;
+
+  virtual void setCancelEnabled(bool enabled) = 0;
+  virtual void setConvertEnabled(bool enabled) = 0;
+  virtual bool targetSelected(Target target) = 0;
+};
+
+}  // namespace zam

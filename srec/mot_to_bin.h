@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/run_frame.h"
+
+namespace zam {
+
+inline constexpr bool kMotToBinBuilt = false;
+
+// Motorola S to a binary image from address 0 over a 16 MiB space, cut to a ROM size.
+void MotToBin(RunFrame& frame);
+
+}  // namespace zam

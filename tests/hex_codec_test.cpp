@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "core/hex_codec.h"
+#include "support/files.h"
+
+namespace zam {
+namespace {
+
+TEST(Mhex, GivesTwoUpperCaseDigits) {
+  const std::pair<int, const char*> cases[] = {{0, "00"},  {9, "09"},   {10, "0A"}, {15, "0F"},
+                                               {16, "10"}, {160, "A0"}, {255, "FF"}};
+  for (auto [v, text] : cases) EXPECT_EQ(mhex(static_cast<uint8_t>(v)), text) << v;
+}
+
+TEST(Encode, SimdAndTableAgreeForEveryByteValue) {
+  std::vector<uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  for (int block = 0; block < 8; ++block) {
+    char fast[64], slow[64];
+    unsigned s1 = encode32(fast, all.data() + block * 32);
+    unsigned s2 = encodeBytes(slow, all.data() + block * 32, 32);
+    EXPECT_EQ(std::string(fast, 64), std::string(slow, 64));
+    EXPECT_EQ(s1, s2);
+  }
+}
+
+// bGet on a file holding `text`: the byte, or -1 for a failure.
+int bGetOn(const std::string& text) {
+  test::TempFolder dir;
+  test::writeFile("f", text);
+  SourceSlot src;
+  EXPECT_TRUE(src.open("f"));
+  uint8_t b = 0x55;
+  bool ok = bGet(src, b);
+  if (!ok) {
+    EXPECT_EQ(b, 0);
+    EXPECT_FALSE(src.isOpen()) << "a failed bGet closes the source";
+  }
+  return ok ? b : -1;
+}
+
+TEST(BGet, ReadsHexDigitsOfEitherCaseAndRefusesAllElse) {
+  const std::pair<const char*, int> cases[] = {
+      {"00", 0},   {"7F", 127}, {"FF", 255}, {"ff", 255}, {"0a", 10}, {"a0", 160}, {"Ab", 171},
+      {"G0", -1},  {"0G", -1},  {"1:", -1},  {":1", -1},  {"0 ", -1}, {"\r\n", -1}, {"0g", -1},
+      {"@0", -1},  {"0", -1},   {"", -1},    {"\xff" "0", -1},
+  };
+  for (auto [text, want] : cases) EXPECT_EQ(bGetOn(text), want) << '"' << text << '"';
+}
+
+TEST(BGet, EveryCallAfterAFailureFails) {
+  test::TempFolder dir;
+  test::writeFile("f", "0Z0000");
+  SourceSlot src;
+  ASSERT_TRUE(src.open("f"));
+  uint8_t b;
+  EXPECT_FALSE(bGet(src, b));
+  EXPECT_FALSE(bGet(src, b));
+}
+
+}  // namespace
+}  // namespace zam

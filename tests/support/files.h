@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zam::test {
+
+// A fresh folder that is the current directory for the test's life; removed afterwards.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+std::string readFile(const std::filesystem::path& p);
+std::vector<uint8_t> readBytes(const std::filesystem::path& p);
+// Reproducible pseudo-random bytes.
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
+// The names of the folder's entries, sorted (to see that nothing was left behind).
+std::vector<std::string> listFolder(const std::filesystem::path& p);
+// Runs a program with arguments (no shell) and returns its exit status; output goes to files
+// when given.
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
+               const std::string& stderrFile = "");
+
+}  // namespace zam::test

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/run_host.h"
+
+namespace zam::test {
+
+// One call that a run made on its host.
+struct HostCall {
+  enum Kind { Source, Dest, GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert, Target };
+  Kind kind;
+  double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
+  std::string text;   // Message
+  Icon icon = Icon::Information;
+  std::string title;  // Message
+};
+
+// A RunHost that records every call, so that a test asserts on what the user would see. A test
+// can act from inside a pump (press Cancel, choose another file) through onPump.
+class RecordingHost : public RunHost {
+ public:
+  std::string source;
+  std::string dest;
+  zam::Target selected = zam::Target::IntelHex;
+  double maximum = 100;  // the progress bar's own maximum before any run
+  double value = 0;
+  bool cancelEnabled = false;
+  bool convertEnabled = false;
+  std::function<void(int pumpIndex)> onPump;
+  std::vector<HostCall> calls;
+
+  std::string sourceEntry() override {
+    calls.push_back({HostCall::Source});
+    return source;
+  }
+  std::string destinationText() override {
+    calls.push_back({HostCall::Dest});
+    return dest;
+  }
+  double progressMaximum() override {
+    calls.push_back({HostCall::GetMax});
+    return maximum;
+  }
+  void setProgressMaximum(double m) override {
+    calls.push_back({HostCall::SetMax, m});
+    maximum = m;
+  }
+  void setProgressValue(double v) override {
+    calls.push_back({HostCall::SetValue, v});
+    value = v;
+  }
+  void pumpEvents() override {
+    calls.push_back({HostCall::Pump});
+    if (onPump) onPump(pumps++);
+  }
+  void message(const std::string& text, Icon icon, const std::string& title) override {
+    calls.push_back({HostCall::Message, 0, text, icon, title});
+  }
+  void setCancelEnabled(bool e) override {
+    calls.push_back({HostCall::Cancel, e ? 1.0 : 0.0});
+    cancelEnabled = e;
+  }
+  void setConvertEnabled(bool e) override {
+    calls.push_back({HostCall::Convert, e ? 1.0 : 0.0});
+    convertEnabled = e;
+  }
+  bool targetSelected(zam::Target t) override {
+    calls.push_back({HostCall::Target, static_cast<double>(t)});
+    return t == selected;
+  }
+
+  // Every message box, in order.
+  std::vector<HostCall> messages() const {
+    std::vector<HostCall> out;
+    for (const auto& c : calls)
+      if (c.kind == HostCall::Message) out.push_back(c);
+    return out;
+  }
+  int count(HostCall::Kind k) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.kind == k;
+    return n;
+  }
+  // The progress values set, in order.
+  std::vector<double> values() const {
+    std::vector<double> out;
+    for (const auto& c : calls)
+      if (c.kind == HostCall::SetValue) out.push_back(c.number);
+    return out;
+  }
+
+ private:
+  int pumps = 0;
+};
+
+}  // namespace zam::test
