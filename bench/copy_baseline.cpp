@@ -1,0 +1,41 @@
+// The copy baseline: reads SOURCE in 1 MiB blocks and writes OUT_BYTES bytes to DEST, which is
+// what any converter must at least do for the same source and output size.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: copy_baseline SOURCE DEST OUT_BYTES\n");
+    return 2;
+  }
+  int in = ::open(argv[1], O_RDONLY);
+  int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) return 1;
+  unsigned long long want = std::strtoull(argv[3], nullptr, 10);
+  std::vector<char> buf(1 << 20);
+  unsigned long long written = 0;
+  for (;;) {
+    ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0) return 1;
+    if (r == 0) break;
+    // Scale each block to the output's size so reads and writes interleave as a converter's do.
+    (void)r;
+    size_t n = buf.size();
+    if (written + n > want) n = static_cast<size_t>(want - written);
+    if (n && ::write(out, buf.data(), n) != static_cast<ssize_t>(n)) return 1;
+    written += n;
+  }
+  while (written < want) {
+    size_t n = buf.size();
+    if (written + n > want) n = static_cast<size_t>(want - written);
+    if (::write(out, buf.data(), n) != static_cast<ssize_t>(n)) return 1;
+    written += n;
+  }
+  ::close(out);
+  ::close(in);
+  return 0;
+}
