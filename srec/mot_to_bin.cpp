@@ -83,19 +83,20 @@ inline bool decodePairs(uint8_t* dst, const uint8_t* p, size_t n, unsigned& sum)
     k += 8;
   }
   s = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-  int bad = _mm_movemask_epi8(invalid);
+  bool bad = _mm_movemask_epi8(invalid) != 0;
 #else
-  int bad = 0;
+  bool bad = false;
 #endif
+  int digits = 0;  // negative once a character was no digit
   for (; k < n; ++k) {
     int hi = hexdetail::kDigits[p[2 * k]], lo = hexdetail::kDigits[p[2 * k + 1]];
-    bad |= hi | lo;
+    digits |= hi | lo;
     uint8_t v = static_cast<uint8_t>(static_cast<unsigned>(hi) << 4 | static_cast<unsigned>(lo));
     dst[k] = v;
     s += v;
   }
   sum += s;
-  return bad == 0;
+  return !bad && digits >= 0;
 }
 
 // Reads the source straight from the slot's buffer; only the end of a buffer goes the slow way.
