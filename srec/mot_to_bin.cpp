@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/hex_codec.h"
 #include "core/texts.h"
@@ -188,7 +189,8 @@ const std::array<uint8_t, kBankSize>& unclaimedBank() {
 // One run: the 16 MiB image, its bank flags and the record loop.
 class MotRun {
  public:
-  MotRun(RunFrame& frame, uint8_t* image) : frame_(frame), in_(frame.source()), MotImage(image) {
+  MotRun(RunFrame& frame, std::unique_ptr<uint8_t[]> image)
+      : frame_(frame), in_(frame.source()), image_(std::move(image)), MotImage(image_.get()) {
     MotBankUsed.fill(false);
     ClaimBank(0);
   }
@@ -345,11 +347,14 @@ class MotRun {
       dest.write(MotImage + size_t(b) * kBankSize, size_t(e - b) * kBankSize);
       b = e;
     }
+    image_.reset();  // written; the run needs it no more
+    MotImage = nullptr;
     frame_.successEnding();
   }
 
   RunFrame& frame_;
   Scanner in_;
+  std::unique_ptr<uint8_t[]> image_;
   uint8_t* MotImage;
   std::array<bool, kBanks> MotBankUsed;
 };
@@ -364,7 +369,7 @@ void MotToBin(RunFrame& frame) {
     frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
     return;
   }
-  MotRun(frame, image.get()).run();
+  MotRun(frame, std::move(image)).run();
 }
 
 }  // namespace zam
