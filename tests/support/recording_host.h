@@ -100,12 +100,7 @@ class RecordingHost : public RunHost {
   }
 
  private:
-  static HostCall call(HostCall::Kind kind, double number = 0) {
-    HostCall c;
-    c.kind = kind;
-    c.number = number;
-    return c;
-  }
+  static HostCall call(HostCall::Kind kind, double number = 0) { return HostCall(kind, number); }
   int pumps = 0;
 };
 
