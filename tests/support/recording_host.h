@@ -13,9 +13,9 @@ struct HostCall {
   enum Kind { Source, Dest, GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert, Target };
   Kind kind;
   double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
-  std::string text;   // Message
+  std::string text = {};   // Message
   Icon icon = Icon::Information;
-  std::string title;  // Message
+  std::string title = {};  // Message
 };
 
 // A RunHost that records every call, so that a test asserts on what the user would see. A test
