@@ -10,6 +10,7 @@
 
 #include "core/hex_codec.h"
 #include "core/texts.h"
+#include "ihex/hex_decode.h"
 
 namespace zam {
 namespace {
@@ -40,23 +41,6 @@ const ConverterParams kParams = {
     noRefusal,
     progressMaximum,
 };
-
-// Decodes n bytes from their 2n hexadecimal digits into out and adds them to sum. False when a
-// character is not a hexadecimal digit (out then holds garbage).
-inline bool decode(const uint8_t* s, uint8_t* out, unsigned n, unsigned& sum) {
-  int bad = 0;
-  unsigned total = 0;
-  for (unsigned k = 0; k < n; ++k) {
-    int hi = hexDigit(s[2 * k]);
-    int lo = hexDigit(s[2 * k + 1]);
-    bad |= hi | lo;
-    uint8_t v = static_cast<uint8_t>(hi * 16 + lo);
-    out[k] = v;
-    total += v;
-  }
-  sum += total;
-  return bad >= 0;
-}
 
 // One run of the reader: the current bank in BankBuf, the flags and the write cursor.
 class HexReader {
@@ -207,12 +191,14 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   if (start + count <= kSegmentSize) {
     // The common case: the record lies inside the current segment; decode it in place.
     uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
-    bool ok = decode(s, at, count, dataSum) & decode(s + 2 * count, check, 1, recSum);
+    bool ok =
+        decodeHexBytes(s, at, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (count > 0) bankBlank_ = false;
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
   } else {
     uint8_t data[256];
-    bool ok = decode(s, data, count, dataSum) & decode(s + 2 * count, check, 1, recSum);
+    bool ok =
+        decodeHexBytes(s, data, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
     if (!place(data, count, start)) return Step::Ended;
   }
@@ -229,7 +215,7 @@ HexReader::Step HexReader::record() {
   const uint8_t* h = src_.take(8, scratch_);
   uint8_t head[4];
   unsigned recSum = 0;
-  if (!h || !decode(h, head, 4, recSum)) return checksumError();
+  if (!h || !decodeHexBytes(h, head, 4, recSum)) return checksumError();
   const unsigned count = head[0];
   const unsigned type = head[3];
 
@@ -240,7 +226,7 @@ HexReader::Step HexReader::record() {
     if (frame_.poll(static_cast<double>(src_.position() / 65536))) return Step::Ended;
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decode(s, v, 3, recSum)) return checksumError();
+    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
     SegAddr = v[0] * 256 + v[1];
     SegOffset = (SegAddr % 4096) * 16;
     CurSeg = (SegAddr / 4096 + LinAddr) % 16;
@@ -252,7 +238,7 @@ HexReader::Step HexReader::record() {
   if (type == 0x04) {
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decode(s, v, 3, recSum)) return checksumError();
+    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
     if ((recSum & 0xFF) != 0) return checksumError();
     int32_t value = v[0] * 256 + v[1];
     // Leaving the bank saves it and entering one loads it. A record that selects the bank
@@ -268,7 +254,7 @@ HexReader::Step HexReader::record() {
   if (type == 0x01) {
     const uint8_t* s = src_.take(2, scratch_);
     uint8_t v[1];
-    if (!s || !decode(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
     return endOfFile();
   }
 

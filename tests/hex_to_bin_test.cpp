@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "ihex/hex_decode.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
 
@@ -180,6 +181,35 @@ std::vector<PlacementCase> placementCases() {
        {{0xABCD, {0xEF, 0xFE}}},
        0xEF + 0xFE},
   };
+}
+
+// Long fields are decoded 16 bytes at a time: every byte value at every place of two blocks and
+// a rest decodes as the digit table says, and any character that is no digit is refused.
+TEST(HexDecode, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
+  const unsigned n = 40;
+  std::string digits;
+  for (unsigned k = 0; k < n; ++k)
+    digits += ihexRecord(0, 0, {static_cast<uint8_t>(k * 37)}).substr(9, 2);
+  for (int c = 0; c < 256; ++c) {
+    for (unsigned at = 0; at < 2 * n; ++at) {
+      std::string s = digits;
+      s[at] = static_cast<char>(c);
+      std::vector<uint8_t> want(n), got(n);
+      unsigned wantSum = 0, gotSum = 0;
+      bool valid = hexDigit(c) >= 0;
+      for (unsigned k = 0; k < n; ++k) {
+        want[k] = static_cast<uint8_t>((hexDigit(s[2 * k] & 0xFF) & 15) * 16 +
+                                       (hexDigit(s[2 * k + 1] & 0xFF) & 15));
+        wantSum += want[k];
+      }
+      bool ok = decodeHexBytes(reinterpret_cast<const uint8_t*>(s.data()), got.data(), n, gotSum);
+      ASSERT_EQ(ok, valid) << "character " << c << " at " << at;
+      if (valid) {
+        ASSERT_TRUE(got == want) << "character " << c << " at " << at;
+        ASSERT_EQ(gotSum, wantSum);
+      }
+    }
+  }
 }
 
 TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
