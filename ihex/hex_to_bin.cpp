@@ -1,7 +1,355 @@
 #include "ihex/hex_to_bin.h"
 
-namespace zam {
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
 
-void HexToBin(RunFrame& frame) { frame.failEnding("Intel HEX to binary is not built yet."); }
+#include "core/hex_codec.h"
+#include "core/texts.h"
+#include "ihex/hex_decode.h"
+
+namespace zam {
+namespace {
+
+constexpr size_t kBankSize = size_t{1} << 20;
+constexpr uint32_t kSegmentSize = 65536;
+constexpr int kBanks = 4096;
+constexpr int kSegments = 16;
+// SumLow is folded once it passes this, which keeps it far inside 32 bits.
+constexpr int64_t kFoldAt = int64_t{1} << 30;
+
+std::string noRefusal(const std::string&) { return {}; }
+
+double progressMaximum(uint64_t length) {
+  uint64_t units = length / 65536;
+  return static_cast<double>(units > 0 ? units : 1);
+}
+
+const ConverterParams kParams = {
+    /*pumpAfterNames=*/false,
+    NoInputExit::CloseOnly,
+    text::kHexToBinDone,
+    text::kOutSize,
+    SizeFrom::DestWritten,
+    /*textReader=*/true,
+    /*pumpInSummary=*/false,
+    UINT64_MAX,
+    noRefusal,
+    progressMaximum,
+};
+
+// One run of the reader: the current bank in BankBuf, the flags and the write cursor.
+class HexReader {
+ public:
+  explicit HexReader(RunFrame& frame)
+      : frame_(frame), src_(frame.source()), BankBuf(new uint8_t[kBankSize]) {}
+
+  void run();
+
+ private:
+  enum class Step { Next, Ended };
+
+  Step record();
+  Step dataRecord(unsigned count, unsigned address, unsigned recSum);
+  Step endOfFile();
+  bool place(const uint8_t* data, unsigned count, uint32_t start);
+  bool carry();
+
+  void FillBank();
+  bool SaveBank();
+  bool EnterBank(int n);
+  std::filesystem::path bankPath(int n) const;
+  void bankFailure();
+
+  Step missingEnd(const char* first, const char* second);
+  Step checksumError();
+
+  RunFrame& frame_;
+  SourceSlot& src_;
+  std::unique_ptr<uint8_t[]> BankBuf;
+  std::array<int16_t, kBanks> BankUsed{};
+  std::array<int16_t, kSegments> SegUsed{};
+  std::array<bool, kBanks> bankFileMade_{};  // a bank file of that number was written this run
+  int CurBank = 0;
+  int CurSeg = 0;
+  int32_t SegAddr = 0;
+  int32_t LinAddr = 0;
+  int32_t SegOffset = 0;
+  bool bankBlank_ = false;  // BankBuf holds 0xFF only (FillBank and nothing stored since)
+  uint8_t scratch_[2 * 256 + 2];
+};
+
+void HexReader::FillBank() {
+  if (bankBlank_) return;
+  std::memset(BankBuf.get(), 0xFF, kBankSize);
+  bankBlank_ = true;
+}
+
+std::filesystem::path HexReader::bankPath(int n) const {
+  return frame_.workFolder() / ("~[" + std::to_string(n) + "].tmp");
+}
+
+void HexReader::bankFailure() {
+  frame_.noteBankFailure();
+  frame_.ioFailEnding();
+}
+
+// Writes BankBuf whole to the bank file of CurBank. Every bank file is registered with the frame
+// before it is written, so that no ending of the run leaves one behind.
+bool HexReader::SaveBank() {
+  std::filesystem::path path = bankPath(CurBank);
+  if (!bankFileMade_[CurBank]) {
+    frame_.trackTempFile(path);
+    bankFileMade_[CurBank] = true;
+  }
+  if (!frame_.slots().bank.writeFile(path, BankBuf.get(), kBankSize)) {
+    bankFailure();
+    return false;
+  }
+  return true;
+}
+
+// A bank seen before comes back from its bank file; a new one starts as 0xFF.
+bool HexReader::EnterBank(int n) {
+  CurBank = n;
+  if (BankUsed[n]) {
+    bankBlank_ = false;
+    if (!frame_.slots().bank.readFile(bankPath(n), BankBuf.get(), kBankSize)) {
+      bankFailure();
+      return false;
+    }
+    return true;
+  }
+  BankUsed[n] = -1;
+  FillBank();
+  return true;
+}
+
+// Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
+// False when the run has ended: a bank file failed, or the cursor would leave the 4 GiB space.
+bool HexReader::carry() {
+  if (CurSeg < kSegments - 1) {
+    ++CurSeg;
+    SegUsed[CurSeg] = -1;
+    return true;
+  }
+  if (CurBank == kBanks - 1) {
+    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
+                      text::kBeyondTop + "\r" + text::kAbort);
+    return false;
+  }
+  if (!SaveBank() || !EnterBank(CurBank + 1)) return false;
+  CurSeg = 0;
+  SegUsed[0] = -1;
+  return true;
+}
+
+// Stores count bytes from the start offset on (0 .. 0x1FFEF), carrying into the next segment
+// wherever the offset passes 0xFFFF; a start beyond 0xFFFF carries at once and lands at
+// start - 0x10000 of the next segment.
+bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
+  uint32_t p = start;
+  while (count > 0) {
+    if (p >= kSegmentSize) {
+      if (!carry()) return false;
+      p -= kSegmentSize;
+    }
+    unsigned n = kSegmentSize - p < count ? kSegmentSize - p : count;
+    std::memcpy(BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + p, data, n);
+    bankBlank_ = false;
+    data += n;
+    count -= n;
+    p += n;
+  }
+  return true;
+}
+
+HexReader::Step HexReader::missingEnd(const char* first, const char* second) {
+  if (frame_.ioFailed())
+    frame_.ioFailEnding();
+  else
+    frame_.failEnding(frame_.sourceLookupName() + " " + first + "\r" + second);
+  return Step::Ended;
+}
+
+HexReader::Step HexReader::checksumError() {
+  frame_.cSumErr();
+  frame_.finSub();
+  return Step::Ended;
+}
+
+HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned recSum) {
+  const uint8_t* s = src_.take(2 * count + 2, scratch_);
+  if (!s) return checksumError();
+  uint32_t start = address + static_cast<uint32_t>(SegOffset);
+  unsigned dataSum = 0;
+  uint8_t check[1];
+  if (start + count <= kSegmentSize) {
+    // The common case: the record lies inside the current segment; decode it in place.
+    uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+    bool ok =
+        decodeHexBytes(s, at, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+    if (count > 0) bankBlank_ = false;
+    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
+  } else {
+    uint8_t data[256];
+    bool ok =
+        decodeHexBytes(s, data, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
+    if (!place(data, count, start)) return Step::Ended;
+  }
+  RunState& st = frame_.state();
+  st.SumLow += dataSum;
+  if (st.SumLow >= kFoldAt) frame_.FoldSum();
+  return Step::Next;
+}
+
+// One record, from the character after its ':'.
+HexReader::Step HexReader::record() {
+  RunState& st = frame_.state();
+  st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+  const uint8_t* h = src_.take(8, scratch_);
+  uint8_t head[4];
+  unsigned recSum = 0;
+  if (!h || !decodeHexBytes(h, head, 4, recSum)) return checksumError();
+  const unsigned count = head[0];
+  const unsigned type = head[3];
+
+  if (type == 0x00) return dataRecord(count, head[1] * 256u + head[2], recSum);
+
+  if (type == 0x02) {
+    // The poll point of the reader, before the record's value is read.
+    if (frame_.poll(static_cast<double>(src_.position() / 65536))) return Step::Ended;
+    const uint8_t* s = src_.take(6, scratch_);
+    uint8_t v[3];
+    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
+    SegAddr = v[0] * 256 + v[1];
+    SegOffset = (SegAddr % 4096) * 16;
+    CurSeg = (SegAddr / 4096 + LinAddr) % 16;
+    SegUsed[CurSeg] = -1;
+    if ((recSum & 0xFF) != 0) return checksumError();
+    return Step::Next;
+  }
+
+  if (type == 0x04) {
+    const uint8_t* s = src_.take(6, scratch_);
+    uint8_t v[3];
+    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
+    if ((recSum & 0xFF) != 0) return checksumError();
+    int32_t value = v[0] * 256 + v[1];
+    // Leaving the bank saves it and entering one loads it. A record that selects the bank
+    // already current would only write BankBuf out and read the same bytes back: it is skipped.
+    if (value / 16 != CurBank && !SaveBank()) return Step::Ended;
+    LinAddr = value;
+    CurSeg = (LinAddr + SegAddr / 4096) % 16;
+    SegUsed[CurSeg] = -1;
+    if (LinAddr / 16 != CurBank && !EnterBank(LinAddr / 16)) return Step::Ended;
+    return Step::Next;
+  }
+
+  if (type == 0x01) {
+    const uint8_t* s = src_.take(2, scratch_);
+    uint8_t v[1];
+    if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    return endOfFile();
+  }
+
+  frame_.badRecErr();
+  frame_.finSub();
+  return Step::Ended;
+}
+
+// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time.
+HexReader::Step HexReader::endOfFile() {
+  DestSlot& dest = frame_.dest();
+  int TopBank = 0;
+  for (int n = kBanks - 1; n > 0; --n) {
+    if (BankUsed[n]) {
+      TopBank = n;
+      break;
+    }
+  }
+  if (TopBank == 0) {
+    // A single-bank image keeps the ROM size that its highest selected segment asks for.
+    int h = 0;
+    for (int s = kSegments - 1; s >= 1; --s) {
+      if (SegUsed[s]) {
+        h = s;
+        break;
+      }
+    }
+    size_t keep = h == 0 ? 65536 : h == 1 ? 131072 : h <= 3 ? 262144 : h <= 7 ? 524288 : kBankSize;
+    dest.write(BankBuf.get(), keep);
+  } else {
+    if (!SaveBank()) return Step::Ended;
+    for (int n = 0; n <= TopBank; ++n) {
+      if (BankUsed[n]) {
+        std::filesystem::path path = bankPath(n);
+        bankBlank_ = false;
+        if (!frame_.slots().bank.readFile(path, BankBuf.get(), kBankSize)) {
+          bankFailure();
+          return Step::Ended;
+        }
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+      } else {
+        FillBank();
+      }
+      dest.write(BankBuf.get(), kBankSize);
+      if (frame_.ioFailed()) {
+        frame_.ioFailEnding();
+        return Step::Ended;
+      }
+    }
+  }
+  frame_.successEnding();
+  return Step::Ended;
+}
+
+void HexReader::run() {
+  FillBank();
+  BankUsed[0] = -1;
+  for (;;) {
+    const uint8_t* cur = src_.cursor();
+    const uint8_t* lim = src_.limit();
+    if (cur == lim) {
+      if (!src_.refill()) {
+        missingEnd(text::kM1a, text::kM1b);
+        return;
+      }
+      continue;
+    }
+    // Line ends and any other text up to the next ':' are skipped; usually it is two bytes away.
+    const uint8_t* mark = nullptr;
+    if (*cur == ':')
+      mark = cur;
+    else if (lim - cur > 2 && cur[2] == ':' && cur[1] != ':')
+      mark = cur + 2;
+    else
+      mark = static_cast<const uint8_t*>(std::memchr(cur, ':', static_cast<size_t>(lim - cur)));
+    if (!mark) {
+      src_.advanceTo(lim);
+      if (!src_.refill()) {
+        missingEnd(text::kM2a, text::kM2b);
+        return;
+      }
+      continue;
+    }
+    src_.advanceTo(mark + 1);
+    if (record() == Step::Ended) return;
+  }
+}
+
+}  // namespace
+
+void HexToBin(RunFrame& frame) {
+  if (!frame.BeginRun(kParams)) return;
+  auto reader = std::make_unique<HexReader>(frame);
+  reader->run();
+}
 
 }  // namespace zam

@@ -1,0 +1,416 @@
+#include "ihex/hex_to_bin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/texts.h"
+#include "ihex/hex_decode.h"
+#include "support/files.h"
+#include "support/ihex_run.h"
+
+namespace zam {
+namespace {
+
+using test::ihexLinear;
+using test::ihexRecord;
+using test::ihexSegment;
+using test::kIhexEnd;
+
+constexpr size_t kMiB = 1048576;
+
+std::vector<uint8_t> sequence(size_t n, uint8_t first = 0) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(first + i);
+  return v;
+}
+
+uint64_t byteSum(const std::vector<uint8_t>& v) {
+  uint64_t s = 0;
+  for (uint8_t b : v) s += b;
+  return s;
+}
+
+std::string sumText(uint64_t sum) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
+                static_cast<unsigned long long>(sum & 0xFFFFFF));
+  return buf;
+}
+
+std::string summary(uint64_t size, uint64_t sum) {
+  return std::string("HEX to Bin 変換終了．\r出力データサイズ: ") + groupedDecimal(size) +
+         "Byte\r変換時間: 0:00:00\rトータルサム: " + sumText(sum);
+}
+
+struct Placed {
+  uint64_t at;
+  std::vector<uint8_t> bytes;
+};
+
+struct PlacementCase {
+  const char* what;
+  std::string source;
+  size_t size;
+  std::vector<Placed> placed;  // applied in order over 0xFF
+  uint64_t sum;
+};
+
+std::vector<PlacementCase> placementCases() {
+  const auto b16 = sequence(16, 0x10);
+  const auto b32 = sequence(32, 0x40);
+  std::string first256;
+  for (int a = 0; a < 256; a += 16)
+    first256 += ihexRecord(0, static_cast<uint16_t>(a), sequence(16, static_cast<uint8_t>(a)));
+  std::string sameAddress;
+  const std::vector<uint8_t> ff255(255, 0xFF);
+  for (int i = 0; i < 300; ++i) sameAddress += ihexRecord(0, 0, ff255);
+  std::string spaced = "; written by hand\n" + ihexRecord(0, 0, {0x55}) + " \t; note\n\n\r";
+  std::string lf = ihexRecord(0, 1, {0x66});
+  spaced += lf.substr(0, lf.size() - 2) + "\n";
+
+  return {
+      {"the end record alone", kIhexEnd, 65536, {}, 0},
+      {"data at 0x0000-0x00FF, no address record",
+       first256 + kIhexEnd,
+       65536,
+       {{0, sequence(256)}},
+       byteSum(sequence(256))},
+      {"segment 0x1000 ahead of the data",
+       ihexSegment(0x1000) + ihexRecord(0, 0, {1, 2, 3}) + kIhexEnd,
+       131072,
+       {{0x10000, {1, 2, 3}}},
+       6},
+      {"segment 0x0800",
+       ihexSegment(0x0800) + ihexRecord(0, 0, {0x42}) + kIhexEnd,
+       65536,
+       {{0x8000, {0x42}}},
+       0x42},
+      {"linear 0x0001",
+       ihexLinear(0x0001) + ihexRecord(0, 0, {0x42}) + kIhexEnd,
+       131072,
+       {{0x10000, {0x42}}},
+       0x42},
+      {"linear 0x0010 and data",
+       ihexLinear(0x0010) + ihexRecord(0, 0, {7, 8}) + kIhexEnd,
+       2 * kMiB,
+       {{0x100000, {7, 8}}},
+       15},
+      {"linear 0x0010 and no data", ihexLinear(0x0010) + kIhexEnd, 2 * kMiB, {}, 0},
+      {"a gap of unused banks is 0xFF",
+       ihexLinear(0x0030) + ihexRecord(0, 0, {1}) + kIhexEnd,
+       4 * kMiB,
+       {{0x300000, {1}}},
+       1},
+      {"segment 3 selected, no data", ihexSegment(0x3000) + kIhexEnd, 262144, {}, 0},
+      {"segment 1 gives 128 KiB", ihexSegment(0x1000) + kIhexEnd, 131072, {}, 0},
+      {"segment 4 gives 512 KiB", ihexSegment(0x4000) + kIhexEnd, 524288, {}, 0},
+      {"segment 7 gives 512 KiB", ihexSegment(0x7000) + kIhexEnd, 524288, {}, 0},
+      {"segment 8 gives 1 MiB", ihexSegment(0x8000) + kIhexEnd, kMiB, {}, 0},
+      {"segment 15 gives 1 MiB", ihexSegment(0xF000) + kIhexEnd, kMiB, {}, 0},
+      {"the segment 0 flag is not consulted",
+       ihexLinear(0) + ihexSegment(0) + kIhexEnd,
+       65536,
+       {},
+       0},
+      {"a record across the end of segment 0, then address 0",
+       ihexRecord(0, 0xFFF8, b16) + ihexRecord(0, 0, {0xAA, 0xBB}) + kIhexEnd,
+       131072,
+       {{0xFFF8, b16}, {0x10000, {0xAA, 0xBB}}},
+       byteSum(b16) + 0xAA + 0xBB},
+      {"a record across the end of segment 15 of bank 0",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFF8, b16) + kIhexEnd,
+       2 * kMiB,
+       {{0xFFFF8, b16}},
+       byteSum(b16)},
+      {"the same address twice",
+       ihexRecord(0, 0x10, {1, 2}) + ihexRecord(0, 0x10, {3, 4}) + kIhexEnd,
+       65536,
+       {{0x10, {3, 4}}},
+       10},
+      {"a start offset beyond 0xFFFF lands in the next segment and moves the cursor",
+       ihexSegment(0x0FFF) + ihexRecord(0, 0x0020, {1, 2, 3, 4}) + ihexRecord(0, 0, {9}) + kIhexEnd,
+       131072,
+       {{0x10010, {1, 2, 3, 4}}, {0x1FFF0, {9}}},
+       19},
+      {"a start offset beyond 0xFFFF in segment 15 lands in the next bank",
+       ihexSegment(0xFFFF) + ihexRecord(0, 0x0010, {5}) + kIhexEnd,
+       2 * kMiB,
+       {{0x100000, {5}}},
+       5},
+      {"a start offset beyond 0xFFFF that also runs past the next segment",
+       ihexSegment(0x0FFF) + ihexRecord(0, 0xFFFF, b32) + kIhexEnd,
+       262144,
+       {{0x1FFEF, b32}},
+       byteSum(b32)},
+      {"linear and segment values combined",
+       ihexLinear(0x0002) + ihexSegment(0x1000) + ihexRecord(0, 5, {0x11}) + kIhexEnd,
+       262144,
+       {{0x30005, {0x11}}},
+       0x11},
+      {"a bank left and entered again keeps its bytes",
+       ihexLinear(0x0010) + ihexRecord(0, 0, {1}) + ihexLinear(0) + ihexRecord(0, 0, {2}) +
+           ihexLinear(0x0010) + ihexRecord(0, 1, {3}) + kIhexEnd,
+       2 * kMiB,
+       {{0, {2}}, {0x100000, {1, 3}}},
+       6},
+      {"a linear record that selects the current bank again",
+       ihexLinear(0x0011) + ihexRecord(0, 0, {1}) + ihexLinear(0x0012) + ihexRecord(0, 0, {2}) +
+           kIhexEnd,
+       2 * kMiB,
+       {{0x110000, {1}}, {0x120000, {2}}},
+       3},
+      {"text between records is skipped",
+       spaced + kIhexEnd,
+       65536,
+       {{0, {0x55, 0x66}}},
+       0x55 + 0x66},
+      {"a sum that carries past 2^24",
+       sameAddress + kIhexEnd,
+       65536,
+       {},
+       uint64_t{300} * 255 * 255},
+      {"lower-case digits",
+       ihexRecord(0, 0xABCD, {0xEF, 0xFE}) + kIhexEnd,
+       65536,
+       {{0xABCD, {0xEF, 0xFE}}},
+       0xEF + 0xFE},
+  };
+}
+
+// Long fields are decoded 16 bytes at a time: every byte value at every place of two blocks and
+// a rest decodes as the digit table says, and any character that is no digit is refused.
+TEST(HexDecode, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
+  const unsigned n = 40;
+  std::string digits;
+  for (unsigned k = 0; k < n; ++k)
+    digits += ihexRecord(0, 0, {static_cast<uint8_t>(k * 37)}).substr(9, 2);
+  for (int c = 0; c < 256; ++c) {
+    for (unsigned at = 0; at < 2 * n; ++at) {
+      std::string s = digits;
+      s[at] = static_cast<char>(c);
+      std::vector<uint8_t> want(n), got(n);
+      unsigned wantSum = 0, gotSum = 0;
+      bool valid = hexDigit(c) >= 0;
+      for (unsigned k = 0; k < n; ++k) {
+        want[k] = static_cast<uint8_t>((hexDigit(s[2 * k] & 0xFF) & 15) * 16 +
+                                       (hexDigit(s[2 * k + 1] & 0xFF) & 15));
+        wantSum += want[k];
+      }
+      bool ok = decodeHexBytes(reinterpret_cast<const uint8_t*>(s.data()), got.data(), n, gotSum);
+      ASSERT_EQ(ok, valid) << "character " << c << " at " << at;
+      if (valid) {
+        ASSERT_TRUE(got == want) << "character " << c << " at " << at;
+        ASSERT_EQ(gotSum, wantSum);
+      }
+    }
+  }
+}
+
+TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
+  for (auto& c : placementCases()) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    std::string source = c.source;
+    if (std::string(c.what) == "lower-case digits")
+      for (char& ch : source) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    test::writeFile("src.hex", source);
+    test::ConvertRun r("src.hex", "out.bin");
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    std::vector<uint8_t> want(c.size, 0xFF);
+    for (const auto& p : c.placed)
+      std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + static_cast<ptrdiff_t>(p.at));
+    std::vector<uint8_t> got = test::readBytes("out.bin");
+    ASSERT_EQ(got.size(), c.size);
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}))
+        << "no bank file stays";
+    auto messages = r.host.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, summary(c.size, c.sum));
+    EXPECT_EQ(messages[0].title, "Finish!!");
+    EXPECT_EQ(messages[0].icon, Icon::Information);
+  }
+}
+
+struct BadCase {
+  const char* what;
+  std::string source;
+  std::string message;  // after "src.hex "
+};
+
+std::string csum(int n) { return std::to_string(n) + text::kCsumErr + "\r" + text::kAbort; }
+std::string badRec(int n) { return std::to_string(n) + text::kBadRecErr + "\r" + text::kAbort; }
+std::string beyondTop(int n) { return std::to_string(n) + text::kBeyondTop + "\r" + text::kAbort; }
+const std::string kM1 = std::string(text::kM1a) + "\r" + text::kM1b;
+const std::string kM2 = std::string(text::kM2a) + "\r" + text::kM2b;
+
+TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
+  const std::string one = ihexRecord(0, 0, {1});
+  std::string noLineEnd = one.substr(0, one.size() - 2);
+  const BadCase cases[] = {
+      {"checksum one off", one + ":0100010055AA\r\n" + kIhexEnd, csum(2)},
+      {"checksum one off in a type-02 record", ":020000021000ED\r\n" + kIhexEnd, csum(1)},
+      {"a record cut off by the end of the source", one + ":10000000010203", csum(2)},
+      {"a lone ':' at the end", one + ":", csum(2)},
+      {"type 03", one + ihexRecord(3, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(2)},
+      {"type 05", ihexRecord(5, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(1)},
+      {"type 03 cut off after its type", ":00000003", badRec(1)},
+      {"no end record, with a final line end", one, kM2},
+      {"no end record, no final line end", noLineEnd, kM1},
+      {"an empty source", "", kM1},
+      {"no record at all", "hello\r\n", kM2},
+      {"a blank inside the data", ":0200000001 2FB\r\n" + kIhexEnd, csum(1)},
+      {"a letter beyond F inside the data", ":02000000G102FB\r\n" + kIhexEnd, csum(1)},
+      {"a ':' inside the data", ":0200000001:2FB\r\n" + kIhexEnd, csum(1)},
+      {"a line end inside the header", ":0200\r\n" + kIhexEnd, csum(1)},
+      {"an end record with a data byte", ":0100000155A9\r\n", csum(1)},
+      {"a record beyond the top of 4 GiB",
+       ihexLinear(0xFFFF) + ihexRecord(0, 0xFFF8, sequence(16)) + kIhexEnd, beyondTop(2)},
+      {"a start offset beyond the top of 4 GiB",
+       ihexLinear(0xFFFF) + ihexSegment(0x0FFF) + ihexRecord(0, 0x0010, {1}) + kIhexEnd,
+       beyondTop(3)},
+      {"a checksum error after two bank changes",
+       ihexLinear(0x10) + one + ihexLinear(0x20) + ":0100000055AB\r\n" + kIhexEnd, csum(4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    test::writeFile("src.hex", c.source);
+    test::writeFile("out.bin", "EARLIER");
+    test::ConvertRun r("src.hex", "out.bin");
+    EXPECT_EQ(r.run(), RunEnding::Failed);
+    auto messages = r.host.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "src.hex " + c.message);
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].icon, Icon::Error);
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+    EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+    EXPECT_FALSE(r.host.cancelEnabled);
+    EXPECT_FALSE(r.host.convertEnabled);
+    EXPECT_EQ(r.host.value, 0);
+  }
+}
+
+TEST(HexToBin, PollsAtEachSegmentRecordWithTheSourcePosition) {
+  test::TempFolder dir;
+  std::string source;
+  for (int s = 0; s < 5; ++s) {
+    source += ihexSegment(static_cast<uint16_t>(s * 0x1000));
+    for (int a = 0; a < 256; ++a)
+      source +=
+          ihexRecord(0, static_cast<uint16_t>(a * 255), sequence(255, static_cast<uint8_t>(a)));
+  }
+  source += kIhexEnd;
+  test::writeFile("src.hex", source);
+  test::ConvertRun r("src.hex", "out.bin");
+  ASSERT_EQ(r.run(), RunEnding::Succeeded);
+
+  std::vector<double> want = {0};  // the start
+  for (size_t at = source.find(":02000002"); at != std::string::npos;
+       at = source.find(":02000002", at + 1))
+    want.push_back(static_cast<double>((at + 9) / 65536));
+  want.push_back(static_cast<double>(source.size() / 65536));  // the summary: the maximum
+  want.push_back(0);                                           // OkfinSub
+  EXPECT_EQ(r.host.values(), want);
+  EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
+  EXPECT_EQ(r.host.count(test::HostCall::Pump), 1 + 5) << "Convert's pump and one per type 02";
+  EXPECT_EQ(test::readBytes("out.bin").size(), 524288u);
+}
+
+TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestination) {
+  test::TempFolder dir;
+  test::writeFile("src.hex", ihexLinear(0x10) + ihexSegment(0) + ihexRecord(0, 0, {1}) +
+                                 ihexSegment(0x1000) + ihexRecord(0, 0, {2}) + kIhexEnd);
+  test::writeFile("out.bin", "EARLIER");
+  test::ConvertRun r("src.hex", "out.bin");
+  // Pump 0 is the Convert command's; pump 2 is the poll of the second type-02 record.
+  r.host.onPump = [&](int i) {
+    if (i == 2) r.frame.Command3_Click();
+  };
+  EXPECT_EQ(r.run(), RunEnding::Canceled);
+  auto messages = r.host.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "変換中止します．\r経過時間 0:00:00");
+  EXPECT_EQ(messages[0].title, "Canceled");
+  EXPECT_EQ(r.frame.state().LineNo, 4);
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+  EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+  EXPECT_EQ(r.host.value, 0);
+}
+
+TEST(HexToBin, AMissingSourceTouchesNothing) {
+  test::TempFolder dir;
+  test::writeFile("out.bin", "EARLIER");
+  test::ConvertRun r("gone.hex", "out.bin");
+  r.host.value = 7;
+  EXPECT_EQ(r.run(), RunEnding::NoInput);
+  auto messages = r.host.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "入力ファイルがありません");
+  EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+  EXPECT_TRUE(r.host.cancelEnabled) << "the no-input exit of a text reader only closes files";
+  EXPECT_EQ(r.host.value, 7);
+}
+
+TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
+  const std::string kTemp = std::string(text::kTempError) + "\r" + text::kAbort;
+  const std::string twoBanks = ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd;
+  struct FaultCase {
+    const char* what;
+    std::string source;
+    std::function<void(IoFaults&)> fault;
+    std::string message;
+  };
+  const FaultCase cases[] = {
+      {"a bank file cannot be written at a linear record", twoBanks,
+       [](IoFaults& f) { f.failBankWrite = 0; }, kTemp},
+      {"a bank file cannot be written at the end record", twoBanks,
+       [](IoFaults& f) { f.failBankWrite = 1; }, kTemp},
+      {"a bank file cannot be read back on entering its bank",
+       ihexLinear(0x10) + ihexLinear(0) + kIhexEnd, [](IoFaults& f) { f.failBankRead = 0; }, kTemp},
+      {"a bank file cannot be read back at the end record", twoBanks,
+       [](IoFaults& f) { f.failBankRead = 1; }, kTemp},
+      {"a carry past segment 15 cannot save its bank",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1, 2}) + kIhexEnd,
+       [](IoFaults& f) { f.failBankWrite = 0; }, kTemp},
+      {"the source cannot be read", twoBanks, [](IoFaults& f) { f.failReadAt = 20; },
+       std::string("src.hex ") + text::kReadError + "\r" + text::kAbort},
+      {"the destination cannot be written", twoBanks, [](IoFaults& f) { f.failWriteAt = 4096; },
+       std::string("out.bin ") + text::kWriteError + "\r" + text::kDestUnchanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    test::writeFile("src.hex", c.source);
+    test::writeFile("out.bin", "EARLIER");
+    test::ConvertRun r("src.hex", "out.bin");
+    c.fault(r.frame.slots().faults);
+    EXPECT_EQ(r.run(), RunEnding::Failed);
+    auto messages = r.host.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, c.message);
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+    EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+  }
+}
+
+TEST(HexToBin, ABankFileLeftFromAnEarlierRunIsNeverRead) {
+  test::TempFolder dir;
+  test::writeFile("~[1].tmp", std::vector<uint8_t>(kMiB, 0x00));
+  test::writeFile("src.hex", ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd);
+  test::ConvertRun r("src.hex", "out.bin");
+  ASSERT_EQ(r.run(), RunEnding::Succeeded);
+  std::vector<uint8_t> want(2 * kMiB, 0xFF);
+  want[kMiB] = 1;
+  EXPECT_TRUE(test::readBytes("out.bin") == want);
+}
+
+}  // namespace
+}  // namespace zam

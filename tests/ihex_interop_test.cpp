@@ -1,0 +1,111 @@
+// Intel HEX written by other tools and by our own writer reads back to the image it came from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/ihex_run.h"
+
+namespace zam {
+namespace {
+
+constexpr size_t kMiB = 1048576;
+
+// The last line of a summary box: the byte sum.
+std::string sumLine(const test::RecordingHost& host) {
+  auto messages = host.messages();
+  if (messages.empty()) return "";
+  const std::string& t = messages.back().text;
+  return t.substr(t.rfind('\r') + 1);
+}
+
+// Converts rom.hex to out.bin and checks it against the image padded to its ROM size.
+void expectReadsBackTo(const std::vector<uint8_t>& image) {
+  test::ConvertRun r("rom.hex", "out.bin");
+  ASSERT_EQ(r.run(), RunEnding::Succeeded)
+      << (r.host.messages().empty() ? "" : r.host.messages()[0].text);
+  std::vector<uint8_t> got = test::readBytes("out.bin");
+  std::vector<uint8_t> want = test::paddedToRom(image);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"out.bin", "rom.dat", "rom.hex"}));
+}
+
+void peerCase(const std::vector<std::string>& command, size_t size) {
+  SCOPED_TRACE(command[0] + " for " + std::to_string(size) + " bytes");
+  test::TempFolder dir;
+  std::vector<uint8_t> image = test::randomBytes(size, static_cast<uint32_t>(size));
+  test::writeFile("rom.dat", image);
+  ASSERT_EQ(test::runProgram(command), 0);
+  expectReadsBackTo(image);
+}
+
+const size_t kPeerSizes[] = {1000, 200000, kMiB + 4099};
+
+TEST(IhexInterop, ObjcopyFilesReadBackToTheImage) {
+  if (std::string(ZAM_OBJCOPY).empty()) GTEST_SKIP() << "objcopy not found";
+  for (size_t size : kPeerSizes)
+    peerCase({ZAM_OBJCOPY, "-I", "binary", "-O", "ihex", "rom.dat", "rom.hex"}, size);
+}
+
+TEST(IhexInterop, SrecCatFilesReadBackToTheImage) {
+  if (std::string(ZAM_SREC_CAT).empty()) GTEST_SKIP() << "srec_cat not found";
+  for (size_t size : kPeerSizes)
+    peerCase({ZAM_SREC_CAT, "rom.dat", "-binary", "-o", "rom.hex", "-intel"}, size);
+}
+
+// rom.dat to rom.hex through our own writer; returns the summary's sum line.
+std::string writeOwnHex(const std::vector<uint8_t>& image) {
+  test::writeFile("rom.dat", image);
+  test::ConvertRun w("rom.dat", "rom.hex", Target::IntelHex, "");
+  EXPECT_EQ(w.run(), RunEnding::Succeeded);
+  return sumLine(w.host);
+}
+
+TEST(IhexInterop, OurOwnIntelHexReadsBackToItsSource) {
+  const size_t sizes[] = {0,      1,      65535, 65536,    65537,       131073,
+                          262145, 524289, kMiB,  kMiB + 1, 2 * kMiB + 5};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    test::TempFolder dir;
+    std::vector<uint8_t> image = test::randomBytes(size, static_cast<uint32_t>(size) + 7);
+    std::string written = writeOwnHex(image);
+    test::ConvertRun r("rom.hex", "out.bin");
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_EQ(sumLine(r.host), written) << "both directions sum the same bytes";
+    std::vector<uint8_t> want = test::paddedToRom(image);
+    std::vector<uint8_t> got = test::readBytes("out.bin");
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(test::listFolder(dir.path()),
+              (std::vector<std::string>{"out.bin", "rom.dat", "rom.hex"}));
+  }
+}
+
+TEST(IhexInterop, LowerCaseDigitsGiveTheSameImage) {
+  test::TempFolder dir;
+  std::vector<uint8_t> image = test::randomBytes(70000, 3);
+  writeOwnHex(image);
+  std::string text = test::readFile("rom.hex");
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ASSERT_NE(text, test::readFile("rom.hex"));
+  test::writeFile("rom.hex", text);
+  expectReadsBackTo(image);
+}
+
+TEST(IhexInterop, ZamConvertsIntelHexToBinaryByDefault) {
+  test::TempFolder dir;
+  std::vector<uint8_t> image = test::randomBytes(100000, 5);
+  writeOwnHex(image);
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "rom.hex"}, "stdout.txt", "stderr.txt"), 0)
+      << test::readFile("stderr.txt");
+  EXPECT_NE(test::readFile("stdout.txt").find("HEX to Bin 変換終了．"), std::string::npos);
+  EXPECT_TRUE(test::readBytes("rom.bin") == test::paddedToRom(image));
+}
+
+}  // namespace
+}  // namespace zam
