@@ -7,7 +7,9 @@ namespace zam {
 volatile std::sig_atomic_t ConsoleHost::interrupted_ = 0;
 
 ConsoleHost::ConsoleHost(std::string source, std::string dest, Target target, bool progressBar)
-    : source_(std::move(source)), dest_(std::move(dest)), target_(target),
+    : source_(std::move(source)),
+      dest_(std::move(dest)),
+      target_(target),
       progressBar_(progressBar) {}
 
 void ConsoleHost::setProgressValue(double value) {

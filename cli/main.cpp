@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   fs::path folder = sourcePath.parent_path();
   std::string bare = sourcePath.filename().string();
   if (::chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "%s %s\r%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+    std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
     return kExitFailed;
   }
 
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
                       formatName(d.format) + " source");
   std::string kind = sourceKindOf(d.format);
   if (!converterAvailable(chosen, kind))
-    return usageError(std::string("the conversion of ") + formatName(d.format) +
-                      " source to '" + targetName(chosen) + "' is not built yet");
+    return usageError(std::string("the conversion of ") + formatName(d.format) + " source to '" +
+                      targetName(chosen) + "' is not built yet");
   if (!dest) destText = proposedName(bare, chosen);
 
   ConsoleHost host(bare, destText, chosen, !quiet && ::isatty(STDERR_FILENO));

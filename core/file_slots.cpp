@@ -58,18 +58,19 @@ SourceSlot::~SourceSlot() { close(); }
 bool SourceSlot::open(const std::filesystem::path& path, const IoFaults* faults) {
   close();
   error_ = 0;
+  openError_ = 0;
   bufferPos_ = 0;
   length_ = 0;
   cur_ = end_ = buf_.get();
   faults_ = faults;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error_ = errno;
+    openError_ = errno;
     return false;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_ = errno ? errno : EISDIR;
+    openError_ = errno ? errno : EISDIR;
     ::close(fd);
     return false;
   }
@@ -142,6 +143,7 @@ DestSlot::~DestSlot() { discard(); }
 bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults) {
   discard();
   error_ = 0;
+  openError_ = 0;
   used_ = 0;
   written_ = 0;
   faults_ = faults;
@@ -150,7 +152,7 @@ bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults)
   std::string pattern = (folder / (".~" + dest.filename().string() + ".XXXXXX")).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    error_ = errno;
+    openError_ = errno;
     return false;
   }
   ::fchmod(fd, newFileMode(dest));
@@ -214,11 +216,11 @@ bool DestSlot::commitTo(const std::filesystem::path& dest) {
     fd_ = -1;
   }
   if (ok && faults_ && faults_->failCommit) {
-    error_ = EIO;
+    openError_ = EACCES;
     ok = false;
   }
   if (ok && ::rename(temp_.c_str(), dest.c_str()) != 0) {
-    error_ = errno;
+    openError_ = errno;
     ok = false;
   }
   if (!ok) {

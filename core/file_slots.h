@@ -66,9 +66,12 @@ class SourceSlot {
 
   // A read failed (not the end of the file): the code of the failure, else 0.
   int error() const { return error_; }
+  // Why the last open() failed.
+  int openError() const { return openError_; }
 
  private:
   int refillAndGet();
+  int openError_ = 0;
 
   int fd_ = -1;
   std::unique_ptr<uint8_t[]> buf_;
@@ -116,10 +119,14 @@ class DestSlot {
   // Closes the file without removing it; a later discard() still removes it.
   void close();
 
+  // A write failed: the code of the first failure, else 0.
   int error() const { return error_; }
+  // Why the last create() or the renaming in commitTo() failed.
+  int openError() const { return openError_; }
 
  private:
   bool writeOut(const char* data, size_t n);
+  int openError_ = 0;
 
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;

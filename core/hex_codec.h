@@ -85,8 +85,8 @@ inline unsigned encode32(char* out, const uint8_t* in) {
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
   hexdetail::encode16(out, a);
   hexdetail::encode16(out + 32, b);
-  __m128i s = _mm_add_epi64(_mm_sad_epu8(a, _mm_setzero_si128()),
-                            _mm_sad_epu8(b, _mm_setzero_si128()));
+  __m128i s =
+      _mm_add_epi64(_mm_sad_epu8(a, _mm_setzero_si128()), _mm_sad_epu8(b, _mm_setzero_si128()));
   return static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 #else
   unsigned sum = 0;

@@ -189,6 +189,7 @@ void RunFrame::successEnding() {
   destSize_ = slots_.dest.position();
   slots_.source.close();
   if (!slots_.dest.commitTo(destPath_)) {
+    // A failed flush is a write error; a failed rename leaves a complete file unplaced.
     std::string name = destPath_.filename().string();
     failEnding(join(name + " " + text::kCannotReplace, text::kDestUnchanged));
     return;

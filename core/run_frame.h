@@ -62,12 +62,12 @@ class RunFrame {
   bool poll(double progressValue);
 
   // The endings. Each leaves no file open.
-  void cancelEnding();                           // ShowCanceled, progress 0, finSub
-  void successEnding();                          // destination put in place, summary, OkfinSub
-  void failEnding(const std::string& message);   // error box, finSub
-  void ioFailEnding();                           // the box for the slot that failed, finSub
-  void cSumErr();                                // record errors: box, then all files closed;
-  void badRecErr();                              // the caller then calls finSub
+  void cancelEnding();                          // ShowCanceled, progress 0, finSub
+  void successEnding();                         // destination put in place, summary, OkfinSub
+  void failEnding(const std::string& message);  // error box, finSub
+  void ioFailEnding();                          // the box for the slot that failed, finSub
+  void cSumErr();                               // record errors: box, then all files closed;
+  void badRecErr();                             // the caller then calls finSub
   void finSub();
   void OkfinSub();
 

@@ -41,9 +41,26 @@ int bGetOn(const std::string& text) {
 
 TEST(BGet, ReadsHexDigitsOfEitherCaseAndRefusesAllElse) {
   const std::pair<const char*, int> cases[] = {
-      {"00", 0},   {"7F", 127}, {"FF", 255}, {"ff", 255}, {"0a", 10}, {"a0", 160}, {"Ab", 171},
-      {"G0", -1},  {"0G", -1},  {"1:", -1},  {":1", -1},  {"0 ", -1}, {"\r\n", -1}, {"0g", -1},
-      {"@0", -1},  {"0", -1},   {"", -1},    {"\xff" "0", -1},
+      {"00", 0},
+      {"7F", 127},
+      {"FF", 255},
+      {"ff", 255},
+      {"0a", 10},
+      {"a0", 160},
+      {"Ab", 171},
+      {"G0", -1},
+      {"0G", -1},
+      {"1:", -1},
+      {":1", -1},
+      {"0 ", -1},
+      {"\r\n", -1},
+      {"0g", -1},
+      {"@0", -1},
+      {"0", -1},
+      {"", -1},
+      {"\xff"
+       "0",
+       -1},
   };
   for (auto [text, want] : cases) EXPECT_EQ(bGetOn(text), want) << '"' << text << '"';
 }

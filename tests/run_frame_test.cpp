@@ -1,1 +1,182 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "core/texts.h"
+#include "support/files.h"
+#include "support/run.h"
+
+namespace zam {
+namespace {
+
+using test::Harness;
+using test::HostCall;
+
+TEST(Sum, FoldsAndShowsTenDigits) {
+  test::RecordingHost host;
+  RunFrame frame(host);
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0000000000"},
+      {255, "00000000FF"},
+      {16777216, "0001000000"},
+      {16777215, "0000FFFFFF"},
+      {int64_t{4294967296} * 255, "FF00000000"},
+  };
+  for (auto [sum, text] : cases) {
+    frame.state().SumLow = sum;
+    frame.state().SumHigh = 0;
+    frame.FoldSum();
+    EXPECT_LT(frame.state().SumLow, 16777216);
+    EXPECT_EQ(frame.SumText(), text) << sum;
+  }
+}
+
+TEST(Format, GroupsDigitsAndRendersElapsedTime) {
+  EXPECT_EQ(groupedDecimal(0), "");
+  EXPECT_EQ(groupedDecimal(7), "7");
+  EXPECT_EQ(groupedDecimal(999), "999");
+  EXPECT_EQ(groupedDecimal(1000), "1,000");
+  EXPECT_EQ(groupedDecimal(1048577), "1,048,577");
+  EXPECT_EQ(groupedDecimal(4294967296), "4,294,967,296");
+  EXPECT_EQ(elapsedClock(0), "0:00:00");
+  EXPECT_EQ(elapsedClock(65), "0:01:05");
+  EXPECT_EQ(elapsedClock(25 * 3600 + 1), "25:00:01");
+  EXPECT_EQ(elapsedClock(-5), "0:00:00");
+}
+
+TEST(Frame, SummaryOfAnEmptySourceAndItsElapsedTime) {
+  test::TempFolder dir;
+  test::writeFile("empty.bin", "");
+  Harness h("empty.bin", "empty.hex", Target::IntelHex);
+  double now = 100;
+  h.frame.setClock([&] { return now += 32.5; });  // start at 132.5, summary at 165
+  h.convert();
+  EXPECT_EQ(h.onlyMessage(),
+            "Bin to HEX 変換終了．\rデータサイズ: Byte\r変換時間: 0:00:32\rトータルサム: "
+            "0000000000");
+  auto m = h.host.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].icon, Icon::Information);
+  EXPECT_EQ(m[0].title, "Finish!!");
+  EXPECT_EQ(test::readFile("empty.hex"), ":00000001FF\r\n");
+  EXPECT_FALSE(h.host.cancelEnabled);
+  EXPECT_FALSE(h.host.convertEnabled);
+  EXPECT_EQ(h.host.value, 0);
+  EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
+}
+
+// Missing source: the binary readers end through finSub (both buttons off), the text readers
+// only close their files (Cancel stays on); neither deletes a file of the destination's name.
+TEST(Frame, MissingSourceDeletesNothing) {
+  test::TempFolder dir;
+  test::writeFile("keep.hex", "old");
+  Harness h("gone.bin", "keep.hex", Target::IntelHex);
+  h.convert();
+  EXPECT_EQ(h.onlyMessage(), "入力ファイルがありません");
+  EXPECT_EQ(h.host.messages()[0].title, "Error");
+  EXPECT_EQ(h.host.messages()[0].icon, Icon::Error);
+  EXPECT_FALSE(h.host.cancelEnabled);
+  EXPECT_FALSE(h.host.convertEnabled);
+  EXPECT_EQ(test::readFile("keep.hex"), "old");
+  EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
+
+  static const ConverterParams textReader = {false,
+                                             NoInputExit::CloseOnly,
+                                             "x",
+                                             "y",
+                                             SizeFrom::DestWritten,
+                                             true,
+                                             false,
+                                             UINT64_MAX,
+                                             nullptr,
+                                             [](uint64_t) { return 1.0; }};
+  test::RecordingHost host;
+  host.source = "gone.hex";
+  host.dest = "keep.hex";
+  host.cancelEnabled = true;
+  host.value = 3;
+  RunFrame frame(host);
+  EXPECT_FALSE(frame.BeginRun(textReader));
+  EXPECT_TRUE(host.cancelEnabled);
+  EXPECT_EQ(host.value, 3);
+  EXPECT_EQ(host.count(HostCall::Pump), 0);
+  EXPECT_EQ(test::readFile("keep.hex"), "old");
+}
+
+// Names that cannot work are refused before anything is touched.
+TEST(Frame, RefusesBadDestinations) {
+  test::TempFolder dir;
+  test::writeFile("rom.bin", "abc");
+  ASSERT_EQ(::link("rom.bin", "alias.bin"), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "変換後ファイル名が指定されていません．\r処理を中断します．"},
+      {"rom.bin",
+       "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定し"
+       "てください．"},
+      {"./rom.bin",
+       "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定"
+       "してください．"},
+      {"alias.bin",
+       "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定"
+       "してください．"},
+      {"no/such/folder/out.hex", "out.hex を作成できません．\r処理を中断します．"},
+      {".", ". を作成できません．\r処理を中断します．"},
+  };
+  for (auto [dest, text] : cases) {
+    Harness h("rom.bin", dest, Target::IntelHex);
+    h.convert();
+    EXPECT_EQ(h.onlyMessage(), text) << dest;
+    EXPECT_EQ(h.frame.lastEnding(), RunEnding::Failed);
+    EXPECT_FALSE(h.host.convertEnabled);
+    EXPECT_EQ(test::readFile("rom.bin"), "abc");
+  }
+  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"alias.bin", "rom.bin"}));
+}
+
+// Read and write failures give their own boxes, keep the earlier destination and leave no
+// temporary file behind.
+TEST(Frame, ReadAndWriteFailuresLoseNothing) {
+  struct Case {
+    int64_t readAt, writeAt;
+    bool commit;
+    const char* text;
+  };
+  const Case cases[] = {
+      {70000, -1, false, "rom.bin の読み込み中にエラーが発生しました．\r処理を中断します．"},
+      {0, -1, false, "rom.bin の読み込み中にエラーが発生しました．\r処理を中断します．"},
+      {-1, 1000, false,
+       "rom.hex の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．"},
+      {-1, 500000, false,
+       "rom.hex の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．"},
+      {-1, -1, true, "rom.hex を置き換えできません．\r変換後ファイルは変更されていません．"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder dir;
+    test::writeFile("rom.bin", test::randomBytes(300000, 7));
+    test::writeFile("rom.hex", "earlier");
+    Harness h("rom.bin", "rom.hex", Target::IntelHex);
+    h.frame.slots().faults.failReadAt = c.readAt;
+    h.frame.slots().faults.failWriteAt = c.writeAt;
+    h.frame.slots().faults.failCommit = c.commit;
+    h.convert();
+    EXPECT_EQ(h.onlyMessage(), c.text);
+    EXPECT_EQ(h.host.messages().at(0).title, "Error");
+    EXPECT_EQ(h.frame.lastEnding(), RunEnding::Failed);
+    EXPECT_EQ(test::readFile("rom.hex"), "earlier");
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"rom.bin", "rom.hex"}));
+  }
+}
+
+TEST(Frame, CancelInIdleHasNoEffectOnTheNextRun) {
+  test::TempFolder dir;
+  test::writeFile("a.bin", test::randomBytes(200000, 1));
+  Harness h("a.bin", "a.hex", Target::IntelHex);
+  Command3_Click(h.frame);
+  EXPECT_EQ(h.frame.state().CancelCode, "27");
+  h.convert();
+  EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
+  EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");
+}
+
+}  // namespace
+}  // namespace zam

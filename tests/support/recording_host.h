@@ -11,7 +11,7 @@ namespace zam::test {
 // One call that a run made on its host.
 struct HostCall {
   enum Kind { Source, Dest, GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert, Target };
-  Kind kind;
+  Kind kind = Source;
   double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
   std::string text;   // Message
   Icon icon = Icon::Information;
@@ -33,42 +33,42 @@ class RecordingHost : public RunHost {
   std::vector<HostCall> calls;
 
   std::string sourceEntry() override {
-    calls.push_back({HostCall::Source});
+    calls.push_back(call(HostCall::Source));
     return source;
   }
   std::string destinationText() override {
-    calls.push_back({HostCall::Dest});
+    calls.push_back(call(HostCall::Dest));
     return dest;
   }
   double progressMaximum() override {
-    calls.push_back({HostCall::GetMax});
+    calls.push_back(call(HostCall::GetMax));
     return maximum;
   }
   void setProgressMaximum(double m) override {
-    calls.push_back({HostCall::SetMax, m});
+    calls.push_back(call(HostCall::SetMax, m));
     maximum = m;
   }
   void setProgressValue(double v) override {
-    calls.push_back({HostCall::SetValue, v});
+    calls.push_back(call(HostCall::SetValue, v));
     value = v;
   }
   void pumpEvents() override {
-    calls.push_back({HostCall::Pump});
+    calls.push_back(call(HostCall::Pump));
     if (onPump) onPump(pumps++);
   }
   void message(const std::string& text, Icon icon, const std::string& title) override {
-    calls.push_back({HostCall::Message, 0, text, icon, title});
+    calls.push_back(HostCall{HostCall::Message, 0, text, icon, title});
   }
   void setCancelEnabled(bool e) override {
-    calls.push_back({HostCall::Cancel, e ? 1.0 : 0.0});
+    calls.push_back(call(HostCall::Cancel, e ? 1.0 : 0.0));
     cancelEnabled = e;
   }
   void setConvertEnabled(bool e) override {
-    calls.push_back({HostCall::Convert, e ? 1.0 : 0.0});
+    calls.push_back(call(HostCall::Convert, e ? 1.0 : 0.0));
     convertEnabled = e;
   }
   bool targetSelected(zam::Target t) override {
-    calls.push_back({HostCall::Target, static_cast<double>(t)});
+    calls.push_back(call(HostCall::Target, static_cast<double>(t)));
     return t == selected;
   }
 
@@ -93,6 +93,12 @@ class RecordingHost : public RunHost {
   }
 
  private:
+  static HostCall call(HostCall::Kind kind, double number = 0) {
+    HostCall c;
+    c.kind = kind;
+    c.number = number;
+    return c;
+  }
   int pumps = 0;
 };
 

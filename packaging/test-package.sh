@@ -1,0 +1,120 @@
+#!/bin/sh
+# Builds the Debian package in its own Release tree, unpacks it into a scratch root with dpkg -x
+# (nothing is installed into the machine) and checks what a user gets: the installed zam runs
+# and converts, and the package holds the manual page and, with the window, the desktop entry
+# and the icons, and names its run-time dependencies.
+#
+#   sh packaging/test-package.sh [WORK_DIR [CMAKE_ARGS...]]
+#
+# WORK_DIR (default build-pkg in the source tree) keeps the build tree between runs; the
+# CMAKE_ARGS go to its configure step (e.g. -DZAM_GUI=OFF). JOBS sets the build's parallelism.
+set -eu
+
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$src/build-pkg}
+[ $# -gt 0 ] && shift
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+build=$work/build
+root=$work/root
+scratch=$work/scratch
+
+fail() {
+  echo "test-package: $*" >&2
+  exit 1
+}
+
+gen=""
+if command -v ninja >/dev/null 2>&1; then gen="-G Ninja"; fi
+# shellcheck disable=SC2086
+cmake -S "$src" -B "$build" $gen -DCMAKE_BUILD_TYPE=Release -DZAM_TESTS=OFF -DZAM_BENCH=OFF \
+  -DZAM_SANITIZE=OFF "$@"
+if [ -n "${JOBS:-}" ]; then
+  cmake --build "$build" -j "$JOBS"
+else
+  cmake --build "$build"
+fi
+rm -f "$build"/zamverter_*.deb
+(cd "$build" && cpack -G DEB)
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+deb=$build/zamverter_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no package $deb"
+window=$(cat "$build/packaging/window.txt")
+echo "package: $deb (window: $window)"
+
+# The installed files.
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+has() { printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package lacks /usr/$1"; }
+lacks() { ! printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package holds /usr/$1"; }
+has bin/zam
+has share/man/man1/zam.1.gz
+icons="share/applications/zamverter.desktop share/icons/hicolor/scalable/apps/zamverter.svg"
+for size in 16 32 48 64 128 256; do
+  icons="$icons share/icons/hicolor/${size}x${size}/apps/zamverter.png"
+done
+if [ "$window" = yes ]; then
+  has bin/zamverter
+  for f in $icons; do has "$f"; done
+else
+  lacks bin/zamverter
+  for f in $icons; do lacks "$f"; done
+fi
+
+# The control fields.
+info=$(dpkg-deb -f "$deb" Package Version Section Maintainer Depends)
+printf '%s\n' "$info"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = zamverter ] || fail "package name '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "package version '$(field Version)'"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ -n "$(field Section)" ] || fail "no section"
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+# libqt6gui6 comes in through libqt6widgets6 when the window uses no Gui symbol itself.
+needs="libc6 libstdc++6"
+[ "$window" = yes ] && needs="$needs libqt6widgets6 libqt6core6 libqt6svg6 fonts-noto-cjk"
+for p in $needs; do
+  printf '%s\n' "$depends" | grep -qx "$p" || fail "Depends lacks $p"
+done
+dpkg-deb -I "$deb" >/dev/null
+
+# Unpack and run.
+rm -rf "$root" "$scratch"
+mkdir -p "$root" "$scratch"
+dpkg -x "$deb" "$root"
+zam=$root/usr/bin/zam
+out=$("$zam" --version)
+[ "$out" = "zam $version" ] || fail "zam --version printed '$out'"
+
+# A binary image of a few hundred KiB with every byte value (the program itself) to Intel HEX
+# and back through objcopy.
+cp "$zam" "$scratch/image.bin"
+(cd "$scratch" && "$zam" -q image.bin >summary.txt) || fail "zam image.bin failed"
+[ -f "$scratch/image.hex" ] || fail "no image.hex beside the source"
+objcopy -I ihex -O binary "$scratch/image.hex" "$scratch/back.bin"
+cmp "$scratch/image.bin" "$scratch/back.bin" || fail "image.hex does not hold image.bin"
+grep -q . "$scratch/summary.txt" || fail "no summary"
+
+# The manual page renders without warnings and carries the program's version.
+man_page=$root/usr/share/man/man1/zam.1.gz
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man -l warns: $warnings"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+for s in SYNOPSIS "EXIT STATUS" "-t bin|hex|mot" "--version" "zam $version"; do
+  printf '%s\n' "$page" | grep -qF -- "$s" || fail "the manual page lacks '$s'"
+done
+
+if [ "$window" = yes ]; then
+  desktop=$root/usr/share/applications/zamverter.desktop
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+  for line in "Name=Zamverter" "Exec=zamverter %f" "Icon=zamverter"; do
+    grep -qx "$line" "$desktop" || fail "the desktop entry lacks '$line'"
+  done
+  for size in 16 32 48 64 128 256; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/zamverter.png
+    file "$png" | grep -q "PNG image data, $size x $size" || fail "$png: $(file -b "$png")"
+  done
+fi
+
+echo "test-package: ok"
