@@ -41,6 +41,16 @@ inline constexpr char kDestUnchanged[] = "変換後ファイルは変更され�
 inline constexpr char kHexTooBig[] = "のサイズが4Gを超えています．";
 inline constexpr char kHexTooBig2[] = "ZAMは4Gを超えるIntel HEX変換に対応していません．";
 
+// Motorola S writer: sources beyond a 24-bit address.
+inline constexpr char kMotTooBig[] = "のサイズが16Mを超えています．";
+inline constexpr char kMotTooBig2[] = "ZAMは16M以上のMotolora S変換に対応していません．";
+
+// Motorola S reader: addresses beyond the 16 MiB space.
+inline constexpr char kS3TooHigh[] = "行目のS3レコードに16Mを超えるアドレスが指定されています．";
+inline constexpr char kPast16M[] = "行目のレコードが16Mのアドレス範囲を超えています．";
+inline constexpr char kNo16M[] = "ZAMは16M以上のファイルを変換できません．";
+inline constexpr char kNoMemory[] = "変換に必要なメモリを確保できません．";
+
 // Summary first lines and size labels of the four converters.
 inline constexpr char kBinToHexDone[] = "Bin to HEX 変換終了．";
 inline constexpr char kHexToBinDone[] = "HEX to Bin 変換終了．";

@@ -4,7 +4,7 @@
 
 namespace zam {
 
-inline constexpr bool kMotToBinBuilt = false;
+inline constexpr bool kMotToBinBuilt = true;
 
 // Motorola S to a binary image from address 0 over a 16 MiB space, cut to a ROM size.
 void MotToBin(RunFrame& frame);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_host.h"
@@ -16,6 +17,12 @@ struct HostCall {
   std::string text;   // Message
   Icon icon = Icon::Information;
   std::string title;  // Message
+
+  // A constructor rather than aggregate initialization, so that short brace lists build
+  // warning-free under -Wextra.
+  HostCall(Kind k, double n = 0, std::string t = {}, Icon i = Icon::Information,
+           std::string ti = {})
+      : kind(k), number(n), text(std::move(t)), icon(i), title(std::move(ti)) {}
 };
 
 // A RunHost that records every call, so that a test asserts on what the user would see. A test
@@ -93,12 +100,7 @@ class RecordingHost : public RunHost {
   }
 
  private:
-  static HostCall call(HostCall::Kind kind, double number = 0) {
-    HostCall c;
-    c.kind = kind;
-    c.number = number;
-    return c;
-  }
+  static HostCall call(HostCall::Kind kind, double number = 0) { return HostCall(kind, number); }
   int pumps = 0;
 };
 

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "core/run_frame.h"
+#include "srec/mot_to_bin.h"
+#include "support/files.h"
+#include "support/recording_host.h"
+
+namespace zam {
+namespace {
+using test::HostCall;
+using Bytes = std::vector<uint8_t>;
+
+// A run of MotToBin on the file "src" (already written) into "dst", with a clock that stands.
+struct ReadRun {
+  test::RecordingHost host;
+  RunFrame frame{host};
+  ReadRun() {
+    host.source = "src";
+    host.dest = "dst";
+    frame.setClock([] { return 0.0; });
+  }
+  void run() { MotToBin(frame); }
+};
+
+std::string hex2(unsigned v) {
+  char d[3];
+  std::snprintf(d, sizeof d, "%02X", v & 0xFF);
+  return d;
+}
+
+// An S-record of the given type: count, address (2, 3 or 4 bytes by type), data, checksum; the
+// checksum moved by `off` when a test wants it wrong. No line end.
+std::string rec(char type, uint32_t address, const Bytes& data = {}, int off = 0) {
+  int width = (type == '2' || type == '8') ? 3 : (type == '3' || type == '7') ? 4 : 2;
+  Bytes fields{static_cast<uint8_t>(width + data.size() + 1)};
+  for (int k = width - 1; k >= 0; --k) fields.push_back(static_cast<uint8_t>(address >> (8 * k)));
+  fields.insert(fields.end(), data.begin(), data.end());
+  unsigned sum = 0;
+  std::string line = std::string("S") + type;
+  for (uint8_t b : fields) {
+    line += hex2(b);
+    sum += b;
+  }
+  return line + hex2(~sum + off);
+}
+
+Bytes ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes run(uint8_t from, size_t n) {
+  Bytes v(n);
+  for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint8_t>(from + k);
+  return v;
+}
+
+const std::string kHead = rec('0', 0, ascii("test")) + "\r\n";
+const std::string kS9 = "S9030000FC\r\n";
+
+struct Store {
+  uint32_t address;
+  Bytes bytes;
+};
+
+std::string sumText(uint64_t sum) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
+                static_cast<unsigned long long>(sum & 0xFFFFFF));
+  return buf;
+}
+
+TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
+  Bytes low = test::randomBytes(256, 11);
+  std::string s1Block;
+  for (int r = 0; r < 8; ++r)
+    s1Block += rec('1', r * 32, Bytes(low.begin() + r * 32, low.begin() + r * 32 + 32)) + "\r\n";
+  std::string lower = rec('1', 0x00AB, {0xAB, 0xCD, 0xEF});
+  std::transform(lower.begin() + 1, lower.end(), lower.begin() + 1, [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  struct Case {
+    const char* what;
+    std::string source;
+    size_t size;
+    std::vector<Store> stores;  // in the order the records give them
+  } cases[] = {
+      {"only S9", "S9030000FC", 65536, {}},
+      {"S1 records over 0000-00FF", kHead + s1Block + kS9, 65536, {{0, low}}},
+      {"S2 at 010000", rec('2', 0x010000, {1, 2}) + "\r\n" + kS9, 131072, {{0x010000, {1, 2}}}},
+      {"S2 at 020000", rec('2', 0x020000, {3}) + "\r\n" + kS9, 262144, {{0x020000, {3}}}},
+      {"S2 at 040000", rec('2', 0x040000, {4}) + "\r\n" + kS9, 524288, {{0x040000, {4}}}},
+      {"S2 at 080000", rec('2', 0x080000, {5}) + "\r\n" + kS9, 1048576, {{0x080000, {5}}}},
+      {"S2 at 0FFFFF", rec('2', 0x0FFFFF, {6}) + "\r\n" + kS9, 1048576, {{0x0FFFFF, {6}}}},
+      {"S2 at 100000", rec('2', 0x100000, {7}) + "\r\n" + kS9, 2097152, {{0x100000, {7}}}},
+      {"S2 at 7F0000", rec('2', 0x7F0000, {8}) + "\r\n" + kS9, 8388608, {{0x7F0000, {8}}}},
+      {"S2 at FF0000", rec('2', 0xFF0000, {9}) + "\r\n" + kS9, 16777216, {{0xFF0000, {9}}}},
+      {"S2 without data at 100000", rec('2', 0x100000) + "\r\n" + kS9, 2097152, {}},
+      {"S3 at 00123456", rec('3', 0x123456, {0x5A}) + "\r\n" + kS9, 2097152, {{0x123456, {0x5A}}}},
+      {"S2 across banks 0 and 1",
+       rec('2', 0x00FFF8, run(1, 16)) + "\r\n" + kS9,
+       131072,
+       {{0x00FFF8, run(1, 16)}}},
+      {"S2 across banks 1 and 2",
+       rec('2', 0x01FFF8, run(1, 16)) + "\r\n" + kS9,
+       262144,
+       {{0x01FFF8, run(1, 16)}}},
+      {"S1 past FFFF", rec('1', 0xFFF8, run(1, 16)) + "\r\n" + kS9, 131072, {{0xFFF8, run(1, 16)}}},
+      {"S2 up to FFFFFF",
+       rec('2', 0xFFFFF0, run(1, 16)) + "\r\n" + kS9,
+       16777216,
+       {{0xFFFFF0, run(1, 16)}}},
+      {"S2 then S1 in bank 0",
+       rec('2', 0x030010, {1, 2}) + "\r\n" + rec('1', 0x0010, {3, 4}) + "\r\n" + kS9,
+       262144,
+       {{0x030010, {1, 2}}, {0x0010, {3, 4}}}},
+      {"a later record overwrites",
+       rec('1', 0, {1, 2, 3}) + "\r\n" + rec('1', 1, {9}) + "\r\n" + kS9,
+       65536,
+       {{0, {1, 2, 3}}, {1, {9}}}},
+      {"text between records and lower-case s",
+       "; made by hand\r\ns5030000FC\r\n\r\n  " + rec('1', 0x20, {1}) + "\n\n\t" +
+           rec('1', 0x21, {2}) + "\r" + "-- s9 is no record --\r\n" + kS9,
+       65536,
+       {{0x20, {1}}, {0x21, {2}}}},
+      {"lower-case digits in a record",
+       lower + "\r\n" + kS9,
+       65536,
+       {{0x00AB, {0xAB, 0xCD, 0xEF}}}},
+      {"anything after the termination",
+       rec('1', 0, {1}) + "\r\nS9030000FC\r\nS5 junk\r\nS9030000FF\r\nS1",
+       65536,
+       {{0, {1}}}},
+      {"headers of any text and address",
+       "S0030000FC\r\n" + rec('0', 0x1234, ascii("HDR with any text")) + "\r\n" + kS9,
+       65536,
+       {}},
+      {"S7 termination", rec('1', 0, {1}) + "\r\n" + rec('7', 0x12345678), 65536, {{0, {1}}}},
+      {"S8 termination", rec('1', 0, {1}) + "\r\n" + rec('8', 0x123456), 65536, {{0, {1}}}},
+      {"termination count not used", rec('1', 0, {1}) + "\r\nS9FF000000", 65536, {{0, {1}}}},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder dir;
+    test::writeFile("src", c.source);
+    ReadRun r;
+    r.run();
+    ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
+    Bytes want(c.size, 0xFF);
+    uint64_t sum = 0;
+    for (const auto& s : c.stores)
+      for (size_t k = 0; k < s.bytes.size(); ++k) {
+        want[s.address + k] = s.bytes[k];
+        sum += s.bytes[k];
+      }
+    EXPECT_TRUE(test::readBytes("dst") == want) << c.what;
+    auto m = r.host.messages();
+    ASSERT_EQ(m.size(), 1u) << c.what;
+    EXPECT_EQ(m[0].text, "MOT to Bin 変換終了．\r出力データサイズ: " + groupedDecimal(c.size) +
+                             "Byte\r変換時間: 0:00:00\rトータルサム: " + sumText(sum))
+        << c.what;
+    EXPECT_EQ(m[0].title, "Finish!!") << c.what;
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"})) << c.what;
+  }
+}
+
+std::string csum(int n) {
+  return "src " + std::to_string(n) + "行目チェックサムエラーです．\r処理を中断します．";
+}
+std::string badRec(int n) {
+  return "src " + std::to_string(n) + "行目に不正な命令レコードがあります．\r処理を中断します．";
+}
+std::string s3High(int n) {
+  return "src " + std::to_string(n) +
+         "行目のS3レコードに16Mを超えるアドレスが指定されています．\rZAMは16M以上のファイルを変換で"
+         "きません．";
+}
+std::string pastTop(int n) {
+  return "src " + std::to_string(n) +
+         "行目のレコードが16Mのアドレス範囲を超えています．\rZAMは16M以上のファイルを変換できません"
+         "．";
+}
+const std::string kM1 = "src にはエンドレコードがありません．\rファイルを正しく変換できません．";
+const std::string kM2 = "src にエンドレコードがありません．\rファイルを変換できません．";
+
+// Records of every length the S2 count allows, decoded in pieces of 16, 8 and single bytes.
+TEST(MotToBin, DecodesRecordsOfEveryLength) {
+  test::TempFolder dir;
+  std::string source;
+  Bytes want(65536 * 2, 0xFF);
+  uint64_t sum = 0;
+  for (uint32_t n = 0; n <= 251; ++n) {
+    Bytes data = test::randomBytes(n, n);
+    source += rec('2', n * 512, data) + "\r\n";
+    for (uint32_t k = 0; k < n; ++k) {
+      want[n * 512 + k] = data[k];
+      sum += data[k];
+    }
+  }
+  test::writeFile("src", source + kS9);
+  ReadRun r;
+  r.run();
+  ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
+  EXPECT_TRUE(test::readBytes("dst") == want);
+  EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
+}
+
+// A character that is no hex digit fails its record wherever it stands among the data.
+TEST(MotToBin, ANonDigitAnywhereInTheDataFailsTheRecord) {
+  test::TempFolder dir;
+  for (size_t n : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40}) {
+    std::string good = rec('1', 0, test::randomBytes(n, 3));
+    for (size_t at = 8; at < 8 + 2 * n; at += (n == 33 ? 1 : 2 * n - 1)) {
+      for (char bad : {'G', ':', '\xB0', ' '}) {
+        std::string line = good;
+        line[at] = bad;
+        test::writeFile("src", line + "\r\n" + kS9);
+        ReadRun r;
+        r.run();
+        auto m = r.host.messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].text, csum(1)) << line;
+      }
+    }
+  }
+}
+
+TEST(MotToBin, MalformedSourcesEndWithTheirMessageAndNoDestination) {
+  const std::string d1 = rec('1', 0, {1, 2, 3}) + "\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {kHead + rec('1', 0, {1, 2, 3}, 1) + "\r\n" + kS9, csum(2)},
+      {kHead + rec('1', 0, {1, 2, 3}, -1) + "\r\n" + kS9, csum(2)},
+      {rec('0', 0, ascii("x"), 1) + "\r\n" + kS9, csum(1)},
+      {d1 + "S9030000FD\r\n", csum(2)},
+      {rec('1', 0, {1, 2, 3}).substr(0, 9), csum(1)},          // cut off inside the data
+      {d1 + rec('1', 0x10, {1, 2, 3}).substr(0, 3), csum(2)},  // cut off inside the count
+      {d1 + "S", csum(2)},                                     // a lone 'S' at the end
+      {d1 + "S1", csum(2)},
+      {"S1G50000010203F6\r\n" + kS9, csum(1)},  // no hex digit
+      {"S1 50000010203F6\r\n" + kS9, csum(1)},
+      {kHead + d1 + "S4030000FC\r\n" + kS9, badRec(3)},
+      {kHead + d1 + "S5030001FB\r\n" + kS9, badRec(3)},
+      {kHead + d1 + "S6030000FC\r\n" + kS9, badRec(3)},
+      {"SX\r\n" + kS9, badRec(1)},
+      {"S\r\n" + kS9, badRec(1)},
+      {"s9030000FC", kM2},  // lower case: text, not a record
+      {"s9030000FC\r\n", kM2},
+      {kHead + rec('3', 0x01000000, {1}) + "\r\n" + kS9, s3High(2)},
+      {kHead + rec('3', 0xFF000000) + "\r\n" + kS9, s3High(2)},
+      {"S1020000FD\r\n" + kS9, badRec(1)},  // a count too small for its address
+      {"S100\r\n" + kS9, badRec(1)},
+      {d1 + "S2030000FC\r\n" + kS9, badRec(2)},
+      {d1 + "S304000000FB\r\n" + kS9, badRec(2)},
+      {kHead + rec('2', 0xFFFFF8, run(1, 16)) + "\r\n" + kS9, pastTop(2)},
+      {kHead + rec('3', 0x00FFFFFF, {1, 2}) + "\r\n" + kS9, pastTop(2)},
+      {kHead + d1, kM2},                      // no termination, a line end after the last record
+      {kHead + rec('1', 0, {1, 2, 3}), kM1},  // no termination, no line end
+      {"", kM1},
+      {"\r\n", kM2},
+  };
+  for (const auto& [source, message] : cases) {
+    test::TempFolder dir;
+    test::writeFile("src", source);
+    test::writeFile("dst", "earlier");
+    ReadRun r;
+    r.run();
+    auto m = r.host.messages();
+    ASSERT_EQ(m.size(), 1u) << source;
+    EXPECT_EQ(m[0].text, message) << source;
+    EXPECT_EQ(m[0].title, "Error") << source;
+    EXPECT_EQ(m[0].icon, Icon::Error) << source;
+    EXPECT_EQ(r.frame.lastEnding(), RunEnding::Failed) << source;
+    EXPECT_EQ(test::readFile("dst"), "earlier") << source;
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"})) << source;
+    EXPECT_FALSE(r.host.cancelEnabled) << source;
+  }
+}
+
+// A source of S2 records of 32 bytes, each line 78 characters, behind a 44-character header.
+std::string manyRecords(int n) {
+  std::string s = rec('0', 0, ascii("Converted by ZAM")) + "\r\n";
+  Bytes data = test::randomBytes(32, 1);
+  for (int i = 0; i < n; ++i) s += rec('2', 32u * i, data) + "\r\n";
+  return s + "S804000000FB\r\n";
+}
+
+TEST(MotToBin, PollsAtEvery100thRecordWithTheSourceConsumed) {
+  test::TempFolder dir;
+  std::string source = manyRecords(3000);
+  test::writeFile("src", source);
+  ReadRun r;
+  r.run();
+  ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
+  EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
+  std::vector<double> want{0};  // the start of the run
+  for (int k = 100; k <= 3002; k += 100) want.push_back((44 + (k - 2) * 78 + 1) / 65536);
+  want.push_back(r.host.maximum);  // the summary
+  want.push_back(0);
+  EXPECT_EQ(r.host.values(), want);
+  EXPECT_EQ(r.host.count(HostCall::Pump), 30);
+}
+
+TEST(MotToBin, CancelIsSeenAtTheNext100thRecord) {
+  for (int pump : {0, 1}) {
+    test::TempFolder dir;
+    test::writeFile("src", manyRecords(250));
+    test::writeFile("dst", "earlier");
+    ReadRun r;
+    r.host.onPump = [&](int i) {
+      if (i == pump) r.frame.Command3_Click();
+    };
+    r.run();
+    EXPECT_EQ(r.frame.lastEnding(), RunEnding::Canceled);
+    auto m = r.host.messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, "変換中止します．\r経過時間 0:00:00");
+    EXPECT_EQ(m[0].title, "Canceled");
+    EXPECT_EQ(r.frame.state().LineNo, 100 * (pump + 1));
+    EXPECT_EQ(test::readFile("dst"), "earlier");
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(r.host.value, 0);
+  }
+}
+
+TEST(MotToBin, FewerThan100RecordsNeverPump) {
+  test::TempFolder dir;
+  test::writeFile("src", manyRecords(97));  // 99 records with header and termination
+  ReadRun r;
+  r.host.onPump = [&](int) { r.frame.Command3_Click(); };
+  r.run();
+  EXPECT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
+  EXPECT_EQ(r.host.count(HostCall::Pump), 0);
+}
+
+TEST(MotToBin, MissingSourceClosesOnlyAndDeletesNothing) {
+  test::TempFolder dir;
+  test::writeFile("dst", "earlier");
+  ReadRun r;
+  r.host.cancelEnabled = true;
+  r.run();
+  auto m = r.host.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].text, "入力ファイルがありません");
+  EXPECT_TRUE(r.host.cancelEnabled);
+  EXPECT_EQ(test::readFile("dst"), "earlier");
+}
+
+TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
+  for (bool readFault : {true, false}) {
+    test::TempFolder dir;
+    test::writeFile("src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
+    test::writeFile("dst", "earlier");
+    ReadRun r;
+    if (readFault)
+      r.frame.slots().faults.failReadAt = 1 << 20;
+    else
+      r.frame.slots().faults.failWriteAt = 1 << 20;
+    r.run();
+    auto m = r.host.messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, readFault ? "src の読み込み中にエラーが発生しました．\r処理を中断します．"
+                                   : "dst の書き込み中にエラーが発生しました．\r"
+                                     "変換後ファイルは変更されていません．");
+    EXPECT_EQ(test::readFile("dst"), "earlier");
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+  }
+}
+
+}  // namespace
+}  // namespace zam
