@@ -56,12 +56,13 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   destSize_ = 0;
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
-  if (params.pumpAfterNames) host_.pumpEvents();
-
-  // The run's files are resolved once, here: a later change of the current folder (a new source
-  // chosen during the run) does not move them.
+  // The run's files are resolved once, here, together with the names: a later change of the
+  // current folder (a new source chosen during the run, even in the pump just below) does not
+  // move them.
   std::error_code ec;
   workFolder_ = fs::current_path(ec);
+  if (params.pumpAfterNames) host_.pumpEvents();
+
   sourcePath_ = state_.SourceName.empty() ? fs::path() : workFolder_ / state_.SourceName;
   if (state_.SourceName.empty() || !isRegularFile(sourcePath_)) {
     host_.message(text::kNoInput, Icon::Error, text::kTitleError);

@@ -5,7 +5,8 @@ set -eu
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-noto-cjk binutils srecord hyperfine time xvfb xauth
   clang libclang-rt-14-dev llvm imagemagick file dpkg-dev
-  librsvg2-bin desktop-file-utils man-db"
+  librsvg2-bin desktop-file-utils man-db
+  libqt6svg6 xdotool openbox"
 
 missing=""
 for p in $PACKAGES; do

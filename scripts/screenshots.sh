@@ -1,0 +1,50 @@
+#!/bin/sh
+# Remakes the README's screenshots: starts the real program under Xvfb (with openbox drawing the
+# title bars) on a binary source, captures the main window, presses Convert and captures the
+# summary box. Writes docs/main-window.png and docs/summary.png.
+#
+#   scripts/screenshots.sh [SOURCE]    (default: 200 KiB of pseudo-random bytes named ROM.BIN)
+#
+# Needs xvfb-run, openbox, xdotool and imagemagick's import; BUILD selects the build folder.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build}
+program=$build/ui/zamverter
+[ -x "$program" ] || { echo "screenshots: $program not built" >&2; exit 1; }
+
+if [ "${ZAM_SCREENSHOT_INNER:-}" != 1 ]; then
+  ZAM_SCREENSHOT_INNER=1 exec xvfb-run -a -s "-screen 0 640x480x24 -dpi 96" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'kill $app $wm 2>/dev/null || true; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"  # a fresh settings store: the window opens at its default
+if [ $# -ge 1 ]; then
+  cp "$1" "$work/$(basename "$1")"
+  source=$work/$(basename "$1")
+else
+  source=$work/ROM.BIN
+  head -c 204800 /dev/zero | tr '\0' '\132' >"$source"
+fi
+
+# Openbox draws its theme's title buttons whatever a window asks for; show only the window
+# icon, the caption and the close box, which is what the window asks its window manager for.
+sed 's|<titleLayout>.*</titleLayout>|<titleLayout>NLC</titleLayout>|' /etc/xdg/openbox/rc.xml \
+  >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
+wm=$!
+sleep 1
+"$program" "$source" >/dev/null 2>&1 &
+app=$!
+main=$(xdotool search --sync --name '^Zamverter$' | head -n 1)
+sleep 1
+mkdir -p "$root/docs"
+import -window "$main" -frame "$root/docs/main-window.png"
+
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key --window "$main" Return
+box=$(xdotool search --sync --name '^Finish!!$' | head -n 1)
+sleep 1
+import -window "$box" -frame "$root/docs/summary.png"
+xdotool key --window "$box" Return 2>/dev/null || true
+echo "screenshots: wrote docs/main-window.png and docs/summary.png"

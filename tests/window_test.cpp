@@ -1,0 +1,595 @@
+// The window, driven through its real widgets on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/detect.h"
+#include "support/files.h"
+#include "ui/frm_about.h"
+#include "ui/frm_main.h"
+
+namespace fs = std::filesystem;
+using namespace zam;
+using zam::ui::frmAbout;
+using zam::ui::frmMain;
+
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// Every message box that appears is recorded and closed with its OK button, as a user would.
+class BoxCloser {
+ public:
+  struct Box {
+    QString text;
+    QMessageBox::Icon icon;
+    QString title;
+  };
+
+  BoxCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      boxes.push_back({box->text(), box->icon(), box->windowTitle()});
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer_.start();
+  }
+  std::vector<Box> boxes;
+
+ private:
+  QTimer timer_;
+};
+
+// Acts on the Open dialog once it is shown: `act` gets the dialog and closes it.
+class DialogDriver {
+ public:
+  explicit DialogDriver(std::function<void(QFileDialog*)> act) : act_(std::move(act)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer_.stop();
+      act_(dialog);
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(QFileDialog*)> act_;
+  QTimer timer_;
+};
+
+std::unique_ptr<QMimeData> fileList(const std::vector<fs::path>& files) {
+  auto data = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  for (const auto& f : files) urls.append(QUrl::fromLocalFile(q(f)));
+  data->setUrls(urls);
+  return data;
+}
+
+// Drags the data over the window and drops it there. True when the window took the drag with
+// the copy effect.
+bool dragAndDrop(frmMain& w, const QMimeData* data) {
+  const QPoint at = w.rect().center();
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  const bool taken = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+  QDropEvent drop(QPointF(at), offered, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  return taken;
+}
+
+bool dropFiles(frmMain& w, const std::vector<fs::path>& files) {
+  auto data = fileList(files);
+  return dragAndDrop(w, data.get());
+}
+
+fs::path makeFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  test::writeFile(p, bytes);
+  return fs::canonical(p);
+}
+
+// A binary image: no byte of it lies in '0'..'F' or is 'S'.
+const std::string kBinary("\x00\x10\xFF\x80", 4);
+
+fs::path currentFolder() { return fs::canonical(QDir::currentPath().toStdString()); }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+  }
+
+  std::unique_ptr<frmMain> openWindow() {
+    auto w = std::make_unique<frmMain>();
+    w->show();
+    return w;
+  }
+
+  QVariant stored(const char* key) {
+    QSettings s("ZAM", "ZAM");
+    return s.value(QString("Settings/") + key);
+  }
+  void store(const char* key, const QString& value) {
+    QSettings s("ZAM", "ZAM");
+    s.setValue(QString("Settings/") + key, value);
+  }
+
+  // Runs Convert by its button, calling onPump(n) at the end of the n-th event pump of the run.
+  void convert(frmMain& w, std::function<void(int)> onPump = nullptr) {
+    int pumps = 0;
+    auto c = QObject::connect(&w, &frmMain::eventsPumped, [&] {
+      if (onPump) onPump(pumps);
+      ++pumps;
+    });
+    w.Command5->click();
+    QObject::disconnect(c);
+  }
+
+  test::TempFolder tmp_;
+  QTemporaryDir settingsDir_;
+  BoxCloser boxes_;
+};
+
+TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
+  auto w = openWindow();
+  EXPECT_EQ(w->windowTitle(), "Zamverter");
+  EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
+  EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
+  EXPECT_TRUE(QFontInfo(w->Label1->font()).family().startsWith("Noto Sans CJK"));
+  // Fixed size, no maximize or minimize button.
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+
+  EXPECT_EQ(w->Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(w->Text1->text(), "");
+  const std::tuple<QRadioButton*, const char*, const char*> options[] = {
+      {w->Option1, "Binary", "バイナリ－形式に変換します．"},
+      {w->Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
+      {w->Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
+  for (const auto& [option, label, hover] : options) {
+    EXPECT_EQ(option->text(), label);
+    EXPECT_EQ(option->toolTip(), q(hover));
+    EXPECT_FALSE(option->isEnabled());
+    EXPECT_FALSE(option->isChecked());
+  }
+  EXPECT_EQ(w->Command5->text(), q("変換"));
+  EXPECT_EQ(w->Command3->text(), q("中止"));
+  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_EQ(w->ProgressBar1->value(), 0);
+
+  // Every text fits its control in the font at hand.
+  for (QWidget* c : std::initializer_list<QWidget*>{w->Label1, w->Label2, w->Option1, w->Option2,
+                                                    w->Option3, w->Command5, w->Command3}) {
+    EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
+    EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
+  }
+
+  const QList<QAction*> bar = w->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->menu(), w->mnuFile);
+  EXPECT_EQ(w->mnuFile->title(), q("ファイル(&F)"));
+  EXPECT_EQ(bar[1], w->mnuHelpAbout);
+  EXPECT_EQ(w->mnuHelpAbout->text(), q("Ver情報(&A)..."));
+  EXPECT_EQ(w->mnuHelpAbout->menu(), nullptr);
+  const QList<QAction*> file = w->mnuFile->actions();
+  ASSERT_EQ(file.size(), 3);
+  EXPECT_EQ(file[0]->text(), q("開く(&O)"));
+  EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_TRUE(file[1]->isSeparator());
+  EXPECT_FALSE(file[1]->isVisible());
+  EXPECT_EQ(file[2]->text(), q("終了(&X)"));
+
+  const QList<QAction*> buttons = w->tbToolBar->actions();
+  ASSERT_EQ(buttons.size(), 2);
+  EXPECT_EQ(buttons[0]->data().toString(), "Open");
+  EXPECT_EQ(buttons[0]->toolTip(), q("開く"));
+  EXPECT_EQ(buttons[1]->data().toString(), "Exit");
+  EXPECT_EQ(buttons[1]->toolTip(), q("終了"));
+  for (QAction* b : buttons) {
+    EXPECT_TRUE(b->text().isEmpty());
+    EXPECT_FALSE(b->icon().pixmap(16, 16).isNull());
+  }
+  EXPECT_EQ(w->tbToolBar->iconSize(), QSize(16, 16));
+}
+
+TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* label1;
+    bool binaryOffered;
+    QRadioButton* frmMain::*selected;
+    const char* label2;
+    const char* proposal;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &frmMain::Option1,
+       "変換後ファイル名 [BIN]", "PROG.bin", "hex"},
+      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &frmMain::Option1,
+       "変換後ファイル名 [BIN]", "code.bin", "mot"},
+      // After a text source the binary one offers Intel HEX and Motorola S again.
+      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &frmMain::Option2,
+       "変換後ファイル名 [HEX]", "ROM.hex", "mot"},
+      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &frmMain::Option2,
+       "変換後ファイル名 [HEX]", "IMAGE.hex", "mot"},
+  };
+  auto w = openWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::path file = makeFile(tmp_.path() / c.file, c.bytes);
+    EXPECT_TRUE(dropFiles(*w, {file}));
+    ASSERT_EQ(w->List1->count(), 1);
+    EXPECT_EQ(w->List1->item(0)->text(), q(file.filename()));
+    EXPECT_EQ(currentFolder(), file.parent_path());
+    EXPECT_EQ(w->Label1->text(), q(c.label1));
+    EXPECT_EQ(w->Label2->text(), q(c.label2));
+    EXPECT_EQ(w->Option1->isEnabled(), c.binaryOffered);
+    EXPECT_EQ(w->Option2->isEnabled(), !c.binaryOffered);
+    EXPECT_EQ(w->Option3->isEnabled(), !c.binaryOffered);
+    EXPECT_TRUE((w.get()->*c.selected)->isChecked());
+    EXPECT_EQ(w->Text1->text(), c.proposal);
+    EXPECT_EQ(w->focusWidget(), w->Text1);
+    EXPECT_EQ(w->Text1->selectedText(), c.proposal);
+    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(w->frame().state().SourceKind, c.kind);
+    QCoreApplication::sendPostedEvents();  // the layout follows the longer label
+    EXPECT_GE(w->Label1->width(), w->Label1->sizeHint().width());
+  }
+}
+
+TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
+  auto w = openWindow();
+  fs::path a = makeFile(tmp_.path() / "a" / "FIRST.BIN", kBinary);
+  fs::path b = makeFile(tmp_.path() / "b" / "SECOND.HEX", ":00000001FF\r\n");
+  EXPECT_TRUE(dropFiles(*w, {a, b, b}));
+  EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
+  EXPECT_EQ(currentFolder(), a.parent_path());
+
+  // Text and remote addresses are refused while dragging and change nothing when dropped.
+  QMimeData text;
+  text.setText(q(b));
+  QMimeData remote;
+  remote.setUrls({QUrl("http://example.com/ROM.BIN")});
+  for (const QMimeData* data : {&text, &remote}) {
+    EXPECT_FALSE(dragAndDrop(*w, data));
+    EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
+    EXPECT_EQ(w->Text1->text(), "FIRST.hex");
+    EXPECT_TRUE(w->Command5->isEnabled());
+  }
+}
+
+TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
+  auto w = openWindow();
+  fs::path good = makeFile(tmp_.path() / "ROM.BIN", kBinary);
+  fs::create_directory(tmp_.path() / "folder");
+  for (const fs::path& bad : {tmp_.path() / "folder", tmp_.path() / "gone.bin"}) {
+    SCOPED_TRACE(bad.string());
+    ASSERT_TRUE(dropFiles(*w, {good}));
+    EXPECT_TRUE(dropFiles(*w, {bad}));
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->Label1->text(), q("変換するファイル"));
+    EXPECT_EQ(w->Label2->text(), q("変換後ファイル名"));
+    EXPECT_EQ(w->Text1->text(), "");
+    EXPECT_FALSE(w->Command5->isEnabled());
+    // The options keep what the detection had set when it failed.
+    EXPECT_TRUE(w->Option2->isEnabled());
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(WindowTest, OptionClicksProposeTheirNames) {
+  auto w = openWindow();
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.V2.BIN", kBinary)});
+  QTest::mouseClick(w->Option3, Qt::LeftButton);
+  EXPECT_TRUE(w->Option3->isChecked());
+  EXPECT_EQ(w->Text1->text(), "ROM.mot");
+  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [MOT]"));
+  w->Text1->setText("typed.txt");
+  w->Command5->setEnabled(false);
+  QTest::mouseClick(w->Option2, Qt::LeftButton);
+  EXPECT_EQ(w->Text1->text(), "ROM.hex");
+  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [HEX]"));
+  EXPECT_TRUE(w->Command5->isEnabled());
+}
+
+TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
+  dropFiles(*w, {source});
+  QTest::keyClick(w->Text1, Qt::Key_Return);
+
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  const auto& box = boxes_.boxes[0];
+  EXPECT_EQ(box.title, "Finish!!");
+  EXPECT_EQ(box.icon, QMessageBox::Information);
+  EXPECT_EQ(box.text, q("Bin to HEX 変換終了．\nデータサイズ: 4Byte\n変換時間: 0:00:00\n"
+                        "トータルサム: 000000018F"));
+  fs::path dest = tmp_.path() / "ROM.hex";
+  EXPECT_EQ(detectFormat(dest).format, SourceFormat::IntelHex);
+  EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+  if (*ZAM_OBJCOPY) {
+    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", dest.string(),
+                                (tmp_.path() / "back.bin").string()}),
+              0);
+    EXPECT_EQ(test::readFile(tmp_.path() / "back.bin"), kBinary);
+  }
+  // After the run Convert waits for a new choice; Enter then does nothing.
+  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_EQ(w->ProgressBar1->value(), 0);
+  QTest::keyClick(w->Text1, Qt::Key_Return);
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+}
+
+TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
+  for (bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
+    boxes_.boxes.clear();
+    auto w = openWindow();
+    fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x01'));
+    dropFiles(*w, {source});
+    int maximum = 0;
+    convert(*w, [&](int pump) {
+      // Pumps 0 and 1 come before the run has begun; from 2 on they are the poll points.
+      if (pump != 3) return;
+      EXPECT_TRUE(w->Command3->isEnabled());
+      EXPECT_FALSE(w->Command5->isEnabled());
+      EXPECT_GT(w->ProgressBar1->value(), 0);
+      maximum = w->ProgressBar1->maximum();
+      if (byEsc)
+        QTest::keyClick(w->Text1, Qt::Key_Escape);
+      else
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+    });
+    EXPECT_EQ(maximum, 11);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+    EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
+    // Nothing half-written is left behind.
+    EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_FALSE(w->Command5->isEnabled());
+    EXPECT_EQ(w->ProgressBar1->value(), 0);
+  }
+}
+
+TEST_F(WindowTest, OneRunAtATimeWhatevertheUserPicksDuringIt) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x02'));
+  fs::path other = makeFile(tmp_.path() / "OTHER.BIN", kBinary);
+  dropFiles(*w, {source});
+  convert(*w, [&](int pump) {
+    if (pump != 3) return;
+    QTest::mouseClick(w->Option3, Qt::LeftButton);
+    EXPECT_FALSE(w->Command5->isEnabled());
+    dropFiles(*w, {other});
+    EXPECT_EQ(w->Text1->text(), "OTHER.hex");
+    EXPECT_FALSE(w->Command5->isEnabled());
+    QTest::keyClick(w->Text1, Qt::Key_Return);
+    w->Command5->click();
+  });
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_TRUE(
+      boxes_.boxes[0].text.startsWith(q("Bin to HEX 変換終了．\nデータサイズ: 655,360Byte")));
+  EXPECT_EQ(test::listFolder(tmp_.path()),
+            (std::vector<std::string>{"BIG.BIN", "BIG.hex", "OTHER.BIN"}));
+  EXPECT_FALSE(w->Command5->isEnabled());
+  // A pick after the run offers Convert again.
+  QTest::mouseClick(w->Option2, Qt::LeftButton);
+  EXPECT_TRUE(w->Command5->isEnabled());
+}
+
+TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
+  // Pump 1 comes right after the run has read the names; pump 4 is a poll point.
+  for (int at : {1, 4}) {
+    SCOPED_TRACE(at);
+    boxes_.boxes.clear();
+    fs::path here = tmp_.path() / ("run" + std::to_string(at));
+    fs::path there = tmp_.path() / ("new" + std::to_string(at));
+    fs::path source = makeFile(here / "BIG.BIN", std::string(640 * 1024, '\x03'));
+    fs::path other = makeFile(there / "BIG.BIN", kBinary);
+    auto w = openWindow();
+    dropFiles(*w, {source});
+    convert(*w, [&](int pump) {
+      if (pump == at) dropFiles(*w, {other});
+    });
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+    EXPECT_EQ(test::listFolder(here), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
+    EXPECT_EQ(test::listFolder(there), std::vector<std::string>{"BIG.BIN"});
+    EXPECT_EQ(test::readFile(there / "BIG.BIN"), kBinary);
+    EXPECT_EQ(currentFolder(), fs::canonical(there));
+  }
+}
+
+TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x04'));
+  dropFiles(*w, {source});
+  // Closed in the pump before the run begins, and in one of its poll points.
+  for (int at : {0, 3}) {
+    SCOPED_TRACE(at);
+    boxes_.boxes.clear();
+    w->show();
+    dropFiles(*w, {source});
+    convert(*w, [&](int pump) {
+      if (pump == at) {
+        EXPECT_FALSE(w->close());
+      }
+    });
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+    EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(stored("MainLeft").isValid());
+  }
+}
+
+TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
+  {
+    auto w = openWindow();  // nothing stored: 1000 twips
+    EXPECT_EQ(w->pos(), QPoint(67, 67));
+    w->move(300, 150);
+    // The toolbar's Exit button closes the window like File > Exit.
+    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbExit), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(stored("MainLeft").toString(), "4500");
+  EXPECT_EQ(stored("MainTop").toString(), "2250");
+  {
+    auto w = openWindow();
+    EXPECT_EQ(w->pos(), QPoint(300, 150));
+    w->showMinimized();
+    w->mnuFileExit->trigger();
+  }
+  EXPECT_EQ(stored("MainLeft").toString(), "4500");
+  EXPECT_EQ(stored("MainTop").toString(), "2250");
+
+  store("MainLeft", "a lot");
+  store("MainTop", "-1500");
+  auto w = openWindow();
+  EXPECT_EQ(w->pos(), QPoint(67, -100));
+}
+
+TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
+  auto w = openWindow();
+  auto aboutWindows = [] {
+    int n = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      n += qobject_cast<frmAbout*>(t) && t->isVisible();
+    return n;
+  };
+  w->mnuHelpAbout->trigger();
+  frmAbout* about = w->about();
+  ASSERT_NE(about, nullptr);
+  w->mnuHelpAbout->trigger();
+  EXPECT_EQ(w->about(), about);
+  EXPECT_EQ(aboutWindows(), 1);
+  EXPECT_FALSE(about->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // A dialog owned by the main window stays out of the taskbar.
+  EXPECT_EQ(about->parentWidget(), w.get());
+  EXPECT_EQ(about->windowType(), Qt::Dialog);
+  EXPECT_EQ(about->windowTitle(), q("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
+  EXPECT_EQ(about->lblTitle->text(), "ZAM");
+  EXPECT_EQ(about->lblVersion->text(), "Version 0.72.0");
+  EXPECT_EQ(about->lblDescription->text(),
+            q("ROMライターに使用するソースファイルの形式を変更するソフトです．"));
+  EXPECT_EQ(about->Label1->text(), q("変換可能な形式: "));
+  EXPECT_EQ(about->Label2->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(about->lblDisclaimer->text(),
+            q("警告: ... このソフトは製作途上のβバージョンです．"
+              "このソフトを使用して発生した損害について，作者はこれを保証しません．"));
+  EXPECT_EQ(about->Line1->frameShadow(), QFrame::Sunken);
+  EXPECT_FALSE(about->picIcon->pixmap().isNull());
+  EXPECT_EQ(about->cmdOK->text(), "OK");
+
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    QTest::keyClick(w->about(), key);
+    EXPECT_EQ(aboutWindows(), 0);
+    w->mnuHelpAbout->trigger();
+    EXPECT_EQ(aboutWindows(), 1);
+  }
+  // Closing the main window closes the About window first.
+  w->close();
+  EXPECT_EQ(aboutWindows(), 0);
+  EXPECT_TRUE(stored("MainLeft").isValid());
+}
+
+TEST_F(WindowTest, FileOnTheCommandLineIsTakenLikeADrop) {
+  makeFile(tmp_.path() / "sub" / "ROM.BIN", kBinary);
+  auto w = openWindow();
+  w->takeArguments({"zamverter"});
+  EXPECT_EQ(w->List1->count(), 0);
+  w->takeArguments({"zamverter", "sub/ROM.BIN"});
+  EXPECT_EQ(w->List1->item(0)->text(), "ROM.BIN");
+  EXPECT_EQ(currentFolder(), fs::canonical(tmp_.path() / "sub"));
+  EXPECT_EQ(w->Text1->text(), "ROM.hex");
+  EXPECT_TRUE(w->Command5->isEnabled());
+  w->takeArguments({"zamverter", "no-such-file"});
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_FALSE(w->Command5->isEnabled());
+}
+
+TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
+  fs::path file = makeFile(tmp_.path() / "roms" / "IMAGE", kBinary);
+  auto w = openWindow();
+  QStringList filters;
+  QString shownFilter;
+  {
+    DialogDriver driver([&](QFileDialog* d) {
+      filters = d->nameFilters();
+      if (auto* combo = d->findChild<QComboBox*>("fileTypeCombo"))
+        shownFilter = combo->currentText();
+      d->selectFile(q(file));
+      static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() checks the choice
+    });
+    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbOpen), Qt::LeftButton);
+  }
+  EXPECT_EQ(filters, QStringList{q("すべてのファイル形式 (*.*) (*)")});
+  EXPECT_EQ(shownFilter, q("すべてのファイル形式 (*.*)"));
+  EXPECT_EQ(w->List1->item(0)->text(), "IMAGE");
+  EXPECT_EQ(currentFolder(), file.parent_path());
+  EXPECT_EQ(w->Text1->text(), "IMAGE.hex");
+
+  // A cancelled dialog leaves the list and the box empty; Convert keeps its state.
+  {
+    DialogDriver driver([](QFileDialog* d) { d->reject(); });
+    w->mnuFileOpen->trigger();
+  }
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(w->Text1->text(), "");
+  EXPECT_TRUE(w->Command5->isEnabled());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The window's tests need no display.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

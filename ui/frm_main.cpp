@@ -1,0 +1,505 @@
+#include "ui/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/convert.h"
+#include "core/detect.h"
+#include "ui/frm_about.h"
+#include "ui/look.h"
+
+namespace zam::ui {
+namespace {
+
+const char kLabel1[] = "変換するファイル";
+const char kLabel2[] = "変換後ファイル名";
+const char kSettingsGroup[] = "Settings";
+const char kMainLeft[] = "MainLeft";
+const char kMainTop[] = "MainTop";
+constexpr double kDefaultTwips = 1000;
+// Positions are stored in twips; a device-independent pixel is 1/96 inch, 15 twips.
+constexpr double kTwipsPerPixel = 15;
+
+QString label1For(SourceFormat format) {
+  const char* suffix = format == SourceFormat::IntelHex    ? " [HEX]"
+                       : format == SourceFormat::MotorolaS ? " [MOT]"
+                                                           : " [BIN]";
+  return QString::fromUtf8(kLabel1) + QLatin1String(suffix);
+}
+
+QString label2For(Target target) {
+  const char* suffix = target == Target::Binary     ? " [BIN]"
+                       : target == Target::IntelHex ? " [HEX]"
+                                                    : " [MOT]";
+  return QString::fromUtf8(kLabel2) + QLatin1String(suffix);
+}
+
+// Names cross into the core as the bytes the file system uses.
+std::string fileBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+QString fromFileBytes(const std::string& name) {
+  return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+// A stored position in twips; a missing value or one that is not a number gives the default.
+double storedTwips(const QSettings& settings, const char* key) {
+  QVariant value = settings.value(QLatin1String(key));
+  if (!value.isValid()) return kDefaultTwips;
+  bool ok = false;
+  double twips = value.toString().trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(twips) || std::fabs(twips) > 1e8) return kDefaultTwips;
+  return twips;
+}
+
+QSettings* openSettings(QObject* parent) {
+  auto* settings =
+      new QSettings(QString::fromLatin1(kAppTitle), QString::fromLatin1(kAppTitle), parent);
+  settings->beginGroup(QLatin1String(kSettingsGroup));
+  return settings;
+}
+
+// A drag or drop of the desktop's file list: a list of URLs whose first one is a local file.
+bool isFileList(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  const QList<QUrl> urls = data->urls();
+  return !urls.isEmpty() && urls.first().isLocalFile();
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
+  setObjectName("frmMain");
+  setFont(uiFont());
+  // The About window, the message boxes and the Open dialog take the window's font too.
+  setAttribute(Qt::WA_WindowPropagation);
+  setWindowTitle(QStringLiteral("Zamverter"));
+  setWindowIcon(QIcon(iconPath()));
+  // A fixed single border: no maximize and no minimize button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAcceptDrops(true);
+  buildMenus();
+  buildControls();
+  Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildMenus() {
+  mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
+  mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnuFileBar6 = mnuFile->addSeparator();
+  mnuFileBar6->setVisible(false);
+  mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
+  // A command on the menu bar itself, without sub-items.
+  mnuHelpAbout = menuBar()->addAction(QStringLiteral("Ver情報(&A)..."));
+  connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+  connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+  connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+
+  tbToolBar = addToolBar(QStringLiteral("tbToolBar"));
+  tbToolBar->setObjectName("tbToolBar");
+  tbToolBar->setMovable(false);
+  tbToolBar->setFloatable(false);
+  tbToolBar->setIconSize(QSize(16, 16));
+  tbToolBar->toggleViewAction()->setVisible(false);
+  tbOpen = tbToolBar->addAction(QIcon(openPicturePath()), QString());
+  tbOpen->setData(QStringLiteral("Open"));
+  tbOpen->setToolTip(QStringLiteral("開く"));
+  tbExit = tbToolBar->addAction(QIcon(exitPicturePath()), QString());
+  tbExit->setData(QStringLiteral("Exit"));
+  tbExit->setToolTip(QStringLiteral("終了"));
+  connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
+}
+
+void frmMain::buildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+
+  Label1 = new QLabel(QString::fromUtf8(kLabel1), central);
+  List1 = new QListWidget(central);
+  Option1 = new QRadioButton(QStringLiteral("Binary"), central);
+  Option2 = new QRadioButton(QStringLiteral("Intel HEX"), central);
+  Option3 = new QRadioButton(QStringLiteral("Motorola S"), central);
+  Command5 = new QPushButton(QStringLiteral("変換"), central);
+  Label2 = new QLabel(QString::fromUtf8(kLabel2), central);
+  Text1 = new QLineEdit(central);
+  ProgressBar1 = new QProgressBar(central);
+  Command3 = new QPushButton(QStringLiteral("中止"), central);
+  const std::pair<QWidget*, const char*> names[] = {
+      {Label1, "Label1"},    {List1, "List1"},     {Option1, "Option1"},
+      {Option2, "Option2"},  {Option3, "Option3"}, {Command5, "Command5"},
+      {Label2, "Label2"},    {Text1, "Text1"},     {ProgressBar1, "ProgressBar1"},
+      {Command3, "Command3"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
+
+  Option1->setToolTip(QStringLiteral("バイナリ－形式に変換します．"));
+  Option2->setToolTip(QStringLiteral("Intel HEX形式②変換します．4GByteまで変換可能です．"));
+  Option3->setToolTip(QStringLiteral("Motorola S形式に変換します．16MBまで変換可能です．"));
+  targets_ = new QButtonGroup(this);
+  targets_->addButton(Option1);
+  targets_->addButton(Option2);
+  targets_->addButton(Option3);
+  for (QRadioButton* o : {Option1, Option2, Option3}) o->setEnabled(false);
+  Command5->setEnabled(false);
+  Command3->setEnabled(false);
+
+  // One row for the source's bare name, as wide as the destination box.
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List1->setFixedHeight(List1->fontMetrics().height() + 2 * List1->frameWidth() + 4);
+  List1->setMinimumWidth(twips(this, 3135));
+  Text1->setMinimumWidth(twips(this, 3135));
+  // Only the desktop's file drops reach the window; the destination box takes no drops itself.
+  Text1->setAcceptDrops(false);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  Command5->setMinimumWidth(twips(this, 975));
+  Command5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  Command3->setMinimumWidth(twips(this, 615));
+  ProgressBar1->setFixedHeight(Command3->sizeHint().height());
+
+  auto indented = [this](QWidget* w, int indentTwips) {
+    auto* row = new QHBoxLayout;
+    row->addSpacing(twips(this, indentTwips));
+    row->addWidget(w);
+    row->addStretch(1);
+    return row;
+  };
+
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(twips(this, 120), twips(this, 60), twips(this, 105), twips(this, 135));
+  column->setSpacing(twips(this, 30));
+  column->addLayout(indented(Label1, 120));
+  column->addWidget(List1);
+  column->addSpacing(twips(this, 150));
+
+  auto* targetsRow = new QHBoxLayout;
+  targetsRow->addSpacing(twips(this, 240));
+  auto* options = new QVBoxLayout;
+  options->setSpacing(twips(this, 45));
+  options->addWidget(Option1);
+  options->addWidget(Option2);
+  options->addWidget(Option3);
+  targetsRow->addLayout(options);
+  targetsRow->addStretch(1);
+  targetsRow->addSpacing(twips(this, 240));
+  targetsRow->addWidget(Command5);
+  column->addLayout(targetsRow);
+  column->addSpacing(twips(this, 60));
+
+  column->addLayout(indented(Label2, 120));
+  column->addWidget(Text1);
+  column->addSpacing(twips(this, 30));
+  auto* runRow = new QHBoxLayout;
+  runRow->setSpacing(twips(this, 105));
+  runRow->addWidget(ProgressBar1, 1);
+  runRow->addWidget(Command3);
+  column->addLayout(runRow);
+
+  // Fixed size: the window is as large as its controls need in the font at hand.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Option1, &QRadioButton::clicked, this, &frmMain::Option1_Click);
+  connect(Option2, &QRadioButton::clicked, this, &frmMain::Option2_Click);
+  connect(Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
+  connect(Command5, &QPushButton::clicked, this, &frmMain::Command5_Click);
+  connect(Command3, &QPushButton::clicked, this, &frmMain::Command3_Click);
+}
+
+// --- Start and end --------------------------------------------------------------------------
+
+void frmMain::Form_Load() {
+  QSettings* settings = openSettings(this);
+  double left = storedTwips(*settings, kMainLeft);
+  double top = storedTwips(*settings, kMainTop);
+  delete settings;
+  move(static_cast<int>(std::lround(left / kTwipsPerPixel)),
+       static_cast<int>(std::lround(top / kTwipsPerPixel)));
+}
+
+void frmMain::Form_Unload() {
+  if (about_) about_->close();
+  if (isMinimized()) return;
+  QSettings* settings = openSettings(this);
+  settings->setValue(QLatin1String(kMainLeft), QString::number(pos().x() * kTwipsPerPixel));
+  settings->setValue(QLatin1String(kMainTop), QString::number(pos().y() * kTwipsPerPixel));
+  settings->sync();
+  delete settings;
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (frame_.running()) {
+    // The run owns the files it is writing: ask it to cancel, let it end through its cancel
+    // ending (which removes its partial output), and close when Convert returns.
+    closePending_ = true;
+    zam::Command3_Click(frame_);
+    event->ignore();
+    return;
+  }
+  Form_Unload();
+  event->accept();
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::mnuHelpAbout_Click() {
+  // A closed About window is deleted once control returns to the event loop; until then a new
+  // request gets a new window.
+  if (about_ && about_->isHidden()) about_.clear();
+  if (!about_) about_ = new frmAbout(this);
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+void frmMain::tbToolBar_ButtonClick(QAction* button) {
+  const QString key = button->data().toString();
+  if (key == QLatin1String("Open"))
+    mnuFileOpen_Click();
+  else if (key == QLatin1String("Exit"))
+    mnuFileExit_Click();
+}
+
+void frmMain::takeArguments(const QStringList& arguments) {
+  if (arguments.size() > 1) dropFile(arguments.at(1));
+}
+
+// --- Keys -----------------------------------------------------------------------------------
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  // Convert is the window's default button and Cancel its cancel button.
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Command5->isEnabled()) {
+    Command5->click();
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Escape && Command3->isEnabled()) {
+    Command3->click();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+// --- Source selection -----------------------------------------------------------------------
+
+void frmMain::mnuFileOpen_Click() {
+  List1->clear();
+  Text1->clear();
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  // One entry, showing every file, also those without a '.' in their names.
+  dialog.setNameFilter(QStringLiteral("すべてのファイル形式 (*.*) (*)"));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setDirectory(QDir::current());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty()) return;
+  // This dialog leaves the current directory alone; the drop path makes the folder current.
+  dropFile(files.first());
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+  if (!isFileList(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  Form_OLEDragDrop(event->mimeData());
+}
+
+void frmMain::Form_OLEDragDrop(const QMimeData* data) {
+  if (!isFileList(data)) return;
+  dropFile(data->urls().first().toLocalFile());
+}
+
+void frmMain::dropFile(const QString& path) {
+  List1->clear();
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  if (path.isEmpty() || name.isEmpty() || info.isDir() || !QDir::setCurrent(info.absolutePath())) {
+    resetSource();
+    return;
+  }
+  List1->addItem(name);
+  if (!fileCheck()) resetSource();
+}
+
+void frmMain::resetSource() {
+  List1->clear();
+  Label1->setText(QString::fromUtf8(kLabel1));
+  Label2->setText(QString::fromUtf8(kLabel2));
+  Text1->clear();
+  Command5->setEnabled(false);
+}
+
+// --- Detection and naming -------------------------------------------------------------------
+
+void frmMain::selectNoTarget() {
+  targets_->setExclusive(false);
+  for (QRadioButton* o : {Option1, Option2, Option3}) o->setChecked(false);
+  targets_->setExclusive(true);
+}
+
+QRadioButton* frmMain::option(Target target) const {
+  switch (target) {
+    case Target::Binary:
+      return Option1;
+    case Target::IntelHex:
+      return Option2;
+    case Target::MotorolaS:
+      break;
+  }
+  return Option3;
+}
+
+bool frmMain::fileCheck() {
+  Option1->setEnabled(false);
+  Option2->setEnabled(true);
+  Option3->setEnabled(true);
+  selectNoTarget();
+  Label1->setText(label1For(SourceFormat::Binary));
+
+  const std::string source = sourceEntry();
+  const Detection detection = detectFormat(source);
+  if (!detection.readable) return false;
+  const SourceFormat format = detection.format;
+  for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS})
+    option(t)->setEnabled(targetOffered(format, t));
+  if (const char* kind = sourceKindOf(format); *kind) frame_.state().SourceKind = kind;
+  Label1->setText(label1For(format));
+
+  const Target target = proposedTarget(format);
+  Label2->setText(QString::fromUtf8(kLabel2));
+  option(target)->setChecked(true);
+  Text1->setText(fromFileBytes(proposedName(source, target)));
+  Label2->setText(label2For(target));
+  Text1->setFocus();
+  Text1->selectAll();
+  offerConvert();
+  return true;
+}
+
+void frmMain::Option1_Click() { optionClicked(Target::Binary); }
+void frmMain::Option2_Click() { optionClicked(Target::IntelHex); }
+void frmMain::Option3_Click() { optionClicked(Target::MotorolaS); }
+
+void frmMain::optionClicked(Target target) {
+  offerConvert();
+  Text1->setText(fromFileBytes(proposedName(sourceEntry(), target)));
+  Label2->setText(label2For(target));
+}
+
+void frmMain::offerConvert() {
+  // One run at a time: while a run is active Convert stays disabled whatever the user picks.
+  if (!frame_.running()) Command5->setEnabled(true);
+}
+
+// --- Convert, Cancel and the run's host -----------------------------------------------------
+
+void frmMain::Command5_Click() {
+  if (frame_.running()) return;
+  zam::Command5_Click(frame_);
+  // After a run Convert waits for the user to pick a target or a source again.
+  Command5->setEnabled(false);
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void frmMain::Command3_Click() { zam::Command3_Click(frame_); }
+
+std::string frmMain::sourceEntry() {
+  return List1->count() > 0 ? fileBytes(List1->item(0)->text()) : std::string();
+}
+
+std::string frmMain::destinationText() { return fileBytes(Text1->text()); }
+
+void frmMain::setProgressMaximum(double maximum) {
+  progressMax_ = maximum;
+  // The bar counts in int; a very large maximum is scaled down.
+  progressScale_ = maximum > 1e9 ? 1e9 / maximum : 1;
+  ProgressBar1->setMaximum(static_cast<int>(std::lround(maximum * progressScale_)));
+}
+
+void frmMain::setProgressValue(double value) {
+  long scaled = std::lround(value * progressScale_);
+  if (scaled < 0) scaled = 0;
+  if (scaled > ProgressBar1->maximum()) scaled = ProgressBar1->maximum();
+  ProgressBar1->setValue(static_cast<int>(scaled));
+}
+
+void frmMain::pumpEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // A close during the run keeps asking for the cancel until the run has seen it (the start of
+  // a run resets the request).
+  if (closePending_) zam::Command3_Click(frame_);
+  Q_EMIT eventsPumped();
+}
+
+void frmMain::message(const std::string& text, Icon icon, const std::string& title) {
+  QString shown = QString::fromUtf8(text);
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information,
+                  QString::fromUtf8(title), shown, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void frmMain::setCancelEnabled(bool enabled) { Command3->setEnabled(enabled); }
+void frmMain::setConvertEnabled(bool enabled) { Command5->setEnabled(enabled); }
+bool frmMain::targetSelected(Target target) { return option(target)->isChecked(); }
+
+}  // namespace zam::ui

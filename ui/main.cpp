@@ -1,0 +1,18 @@
+// zamverter: the window of the ROM writer source file converter.
+#include <QApplication>
+
+#include "ui/frm_main.h"
+#include "ui/look.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(zam::ui::kAppTitle));
+  QApplication::setFont(zam::ui::uiFont());
+  // Lets the desktop match the window to the installed desktop entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("zamverter"));
+  zam::ui::frmMain window;
+  window.show();
+  // A file given on the command line (a desktop entry's %f) is taken as if it had been dropped.
+  window.takeArguments(QApplication::arguments());
+  return app.exec();
+}
