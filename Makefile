@@ -37,7 +37,10 @@ test-sanitize:
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-bench: build
+bench: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/bench/codec_bench
 	sh bench/run.sh
 
 format:

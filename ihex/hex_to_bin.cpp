@@ -10,7 +10,6 @@
 
 #include "core/hex_codec.h"
 #include "core/texts.h"
-#include "ihex/hex_decode.h"
 
 namespace zam {
 namespace {

@@ -10,10 +10,6 @@
 #include "core/hex_codec.h"
 #include "core/texts.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zam {
 namespace {
 
@@ -38,67 +34,6 @@ const ConverterParams kParams = {
     noRefusal,
     progressMaximum,
 };
-
-#if defined(__SSE2__)
-// The nibble values of 16 digit characters ('0'-'9', 'A'-'F', 'a'-'f'); invalid gets set where a
-// character is no digit.
-inline __m128i nibbles16(__m128i c, __m128i& invalid) {
-  const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-  const __m128i l = _mm_or_si128(c, _mm_set1_epi8(0x20));
-  const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(l, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(l, _mm_set1_epi8('f' + 1)));
-  invalid =
-      _mm_or_si128(invalid, _mm_andnot_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
-  const __m128i digit = _mm_and_si128(isDigit, _mm_sub_epi8(c, _mm_set1_epi8('0')));
-  const __m128i letter = _mm_andnot_si128(isDigit, _mm_sub_epi8(l, _mm_set1_epi8('a' - 10)));
-  return _mm_or_si128(digit, letter);
-}
-
-// 16 digit characters to 8 byte values, one in each 16-bit lane.
-inline __m128i pairs16(const uint8_t* p, __m128i& invalid) {
-  __m128i n = nibbles16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), invalid);
-  __m128i high = _mm_and_si128(n, _mm_set1_epi16(0x00FF));  // the first character of a pair
-  __m128i low = _mm_srli_epi16(n, 8);
-  return _mm_or_si128(_mm_slli_epi16(high, 4), low);
-}
-#endif
-
-// Decodes n digit pairs from p to dst and adds their values to sum; false when a character is
-// no hexadecimal digit.
-inline bool decodePairs(uint8_t* dst, const uint8_t* p, size_t n, unsigned& sum) {
-  size_t k = 0;
-  unsigned s = 0;
-#if defined(__SSE2__)
-  __m128i invalid = _mm_setzero_si128();
-  __m128i sums = _mm_setzero_si128();
-  for (; k + 16 <= n; k += 16) {
-    __m128i v = _mm_packus_epi16(pairs16(p + 2 * k, invalid), pairs16(p + 2 * k + 16, invalid));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), v);
-    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
-  }
-  if (k + 8 <= n) {
-    __m128i v = _mm_packus_epi16(pairs16(p + 2 * k, invalid), _mm_setzero_si128());
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), v);
-    sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
-    k += 8;
-  }
-  s = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-  bool bad = _mm_movemask_epi8(invalid) != 0;
-#else
-  bool bad = false;
-#endif
-  int digits = 0;  // negative once a character was no digit
-  for (; k < n; ++k) {
-    int hi = hexdetail::kDigits[p[2 * k]], lo = hexdetail::kDigits[p[2 * k + 1]];
-    digits |= hi | lo;
-    uint8_t v = static_cast<uint8_t>(static_cast<unsigned>(hi) << 4 | static_cast<unsigned>(lo));
-    dst[k] = v;
-    s += v;
-  }
-  sum += s;
-  return !bad && digits >= 0;
-}
 
 // Reads the source straight from the slot's buffer; only the end of a buffer goes the slow way.
 class Scanner {
@@ -148,7 +83,7 @@ class Scanner {
     if (static_cast<size_t>(e_ - p_) >= 2 * n) {
       const uint8_t* p = p_;
       p_ += 2 * n;
-      return decodePairs(dst, p, n, sum);
+      return decodeHexBytes(p, dst, static_cast<unsigned>(n), sum);
     }
     for (size_t k = 0; k < n; ++k) {
       if (!byte(dst[k])) return false;
@@ -319,7 +254,7 @@ class MotRun {
     uint8_t count;
     if (!in_.byte(count)) return cSumErr();
     unsigned RecSum = count;
-    uint8_t address[4];
+    uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
     if (!in_.bytes(address, addressBytes, RecSum)) return cSumErr();
     if (!checksumPasses(RecSum)) return cSumErr();
     return true;

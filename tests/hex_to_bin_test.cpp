@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/hex_codec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "core/texts.h"
-#include "ihex/hex_decode.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
 
