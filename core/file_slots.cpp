@@ -149,7 +149,10 @@ bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults)
   faults_ = faults;
   std::filesystem::path folder = dest.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / (".~" + dest.filename().string() + ".XXXXXX")).string();
+  // The temporary file is named for the destination where the name leaves room for it.
+  std::string name = ".~" + dest.filename().string() + ".XXXXXX";
+  if (name.size() > 255) name = ".~zam.XXXXXX";
+  std::string pattern = (folder / name).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     openError_ = errno;

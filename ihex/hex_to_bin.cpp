@@ -152,6 +152,10 @@ bool HexReader::carry() {
 // start - 0x10000 of the next segment.
 bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
   uint32_t p = start;
+  if (p >= kSegmentSize) {  // also for a record without data: the cursor moves on all the same
+    if (!carry()) return false;
+    p -= kSegmentSize;
+  }
   while (count > 0) {
     if (p >= kSegmentSize) {
       if (!carry()) return false;
@@ -187,7 +191,7 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   uint32_t start = address + static_cast<uint32_t>(SegOffset);
   unsigned dataSum = 0;
   uint8_t check[1];
-  if (start + count <= kSegmentSize) {
+  if (start < kSegmentSize && start + count <= kSegmentSize) {
     // The common case: the record lies inside the current segment; decode it in place.
     uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
     bool ok =

@@ -141,7 +141,7 @@ class MotRun {
         case Scanner::Found:
           break;
       }
-      ++st.LineNo;
+      st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
       if (st.LineNo % 100 == 0 && frame_.poll(static_cast<double>(in_.position() / kBankSize)))
         return;
       int type = in_.get();

@@ -167,6 +167,17 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
   }
 }
 
+// A destination name as long as the file system allows still gets its temporary file.
+TEST(Frame, TheLongestDestinationNameWorks) {
+  test::TempFolder dir;
+  test::writeFile("a.bin", "\x01");
+  std::string name = std::string(251, 'd') + ".hex";
+  Harness h("a.bin", name, Target::IntelHex);
+  h.convert();
+  EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
+  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"a.bin", name}));
+}
+
 TEST(Frame, CancelInIdleHasNoEffectOnTheNextRun) {
   test::TempFolder dir;
   test::writeFile("a.bin", test::randomBytes(200000, 1));
