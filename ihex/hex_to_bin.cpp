@@ -192,13 +192,13 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
     // The common case: the record lies inside the current segment; decode it in place.
     uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
     bool ok =
-        decodeHexBytes(s, at, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+        decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (count > 0) bankBlank_ = false;
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
   } else {
     uint8_t data[256];
     bool ok =
-        decodeHexBytes(s, data, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+        decodeHexBytes(s, data, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
     if (!place(data, count, start)) return Step::Ended;
   }
