@@ -372,7 +372,7 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   if (files != wantFiles)
     violation(target, "the folder holds " + joined(files) + ", expected " + joined(wantFiles));
   const std::string source = readAll(sourceName);
-  if (source.size() != size || std::memcmp(source.data(), data, size) != 0)
+  if (source.size() != size || (size > 0 && std::memcmp(source.data(), data, size) != 0))
     violation(target, "the source changed");
 
   switch (ending) {
