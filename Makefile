@@ -6,7 +6,7 @@ SANBUILD ?= build-san
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-release test-sanitize package bench format clean
+.PHONY: all deps build run test test-release test-sanitize test-fuzz package bench format clean
 
 all: build
 
@@ -20,7 +20,7 @@ build: deps
 run: build
 	@if [ -x $(BUILD)/ui/zamverter ]; then $(BUILD)/ui/zamverter; else $(BUILD)/cli/zam --help; fi
 
-test: deps test-release test-sanitize
+test: deps test-release test-sanitize test-fuzz
 
 test-release:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_WERROR=ON $(CMAKE_FLAGS)
@@ -32,6 +32,10 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for about a minute under libFuzzer (clang, AddressSanitizer, UBSan).
+test-fuzz:
+	FUZZ_BUILD=$(CURDIR)/$(BUILD)-fuzz sh fuzz/run-fuzz.sh
 
 # The Debian package, $(BUILD)/zamverter_<version>_<arch>.deb.
 package: build
@@ -47,4 +51,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(BUILD)-fuzz

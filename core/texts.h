@@ -26,6 +26,8 @@ inline constexpr char kM2a[] = "にエンドレコードがありません．";
 inline constexpr char kM2b[] = "ファイルを変換できません．";
 // Intel HEX reader: a data record that runs past the top of the 4 GiB address space.
 inline constexpr char kBeyondTop[] = "行目のレコードが4Gのアドレス範囲を超えています．";
+// Intel HEX reader: a bank file's name names the run's source or destination.
+inline constexpr char kBankIsRunFile[] = "が変換するファイルと同じです．";
 
 // Failures of the file system and of the names the user gave.
 inline constexpr char kNoDestName[] = "変換後ファイル名が指定されていません．";

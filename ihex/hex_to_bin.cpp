@@ -98,10 +98,22 @@ void HexReader::bankFailure() {
 }
 
 // Writes BankBuf whole to the bank file of CurBank. Every bank file is registered with the frame
-// before it is written, so that no ending of the run leaves one behind.
+// before it is written, so that no ending of the run leaves one behind. A bank file's name can
+// name the run's own source or destination (a source called "~[0].tmp", or a link to it): that
+// file is refused before the first write, which would overwrite it while it is being read or
+// must be kept; any other leftover file of that name is simply overwritten.
 bool HexReader::SaveBank() {
   std::filesystem::path path = bankPath(CurBank);
   if (!bankFileMade_[CurBank]) {
+    std::error_code ec;
+    const std::filesystem::path& folder = frame_.workFolder();
+    const RunState& st = frame_.state();
+    if (std::filesystem::equivalent(path, folder / st.SourceName, ec) ||
+        std::filesystem::equivalent(path, folder / st.DestName, ec)) {
+      frame_.failEnding(path.filename().string() + " " + text::kBankIsRunFile + "\r" +
+                        text::kAbort);
+      return false;
+    }
     frame_.trackTempFile(path);
     bankFileMade_[CurBank] = true;
   }
@@ -195,13 +207,13 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
     // The common case: the record lies inside the current segment; decode it in place.
     uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
     bool ok =
-        decodeHexBytes(s, at, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+        decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (count > 0) bankBlank_ = false;
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
   } else {
     uint8_t data[256];
     bool ok =
-        decodeHexBytes(s, data, count, dataSum) & decodeHexBytes(s + 2 * count, check, 1, recSum);
+        decodeHexBytes(s, data, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
     if (!place(data, count, start)) return Step::Ended;
   }

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
+# libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev

@@ -407,6 +407,45 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
   }
 }
 
+// A bank file's name that names the source (the source itself, or a hard link to it) or the
+// destination is refused before the bank file is first written: the source is read intact and
+// an earlier destination stays.
+TEST(HexToBin, ABankFileThatIsTheSourceOrTheDestinationIsRefused) {
+  const std::string toBank1 =
+      ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}) + kIhexEnd;
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* link;  // a hard link to the source, or null
+    const char* dest;
+    const char* bank;  // the bank file named in the box
+  };
+  const Case cases[] = {
+      {"the source is called ~[0].tmp", "~[0].tmp", nullptr, "out.bin", "~[0].tmp"},
+      {"~[0].tmp is a hard link to the source", "src.hex", "~[0].tmp", "out.bin", "~[0].tmp"},
+      {"the destination is called ~[1].tmp", "src.hex", nullptr, "~[1].tmp", "~[1].tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    test::writeFile(c.source, toBank1);
+    if (c.link) std::filesystem::create_hard_link(c.source, c.link);
+    test::writeFile(c.dest, "EARLIER");
+    const auto before = test::listFolder(dir.path());
+    test::ConvertRun r(c.source, c.dest);
+    EXPECT_EQ(r.run(), RunEnding::Failed);
+    auto messages = r.host.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              std::string(c.bank) + " が変換するファイルと同じです．\r処理を中断します．");
+    EXPECT_EQ(messages[0].title, "Error");
+    EXPECT_EQ(messages[0].icon, Icon::Error);
+    EXPECT_EQ(test::listFolder(dir.path()), before);
+    EXPECT_EQ(test::readFile(c.source), toBank1);
+    EXPECT_EQ(test::readFile(c.dest), "EARLIER");
+  }
+}
+
 TEST(HexToBin, ABankFileLeftFromAnEarlierRunIsNeverRead) {
   test::TempFolder dir;
   test::writeFile("~[1].tmp", std::vector<uint8_t>(kMiB, 0x00));

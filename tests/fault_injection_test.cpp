@@ -1,0 +1,187 @@
+// Broken disks for every converter: the file slots are made to fail (a read error, a full disk,
+// a bank file that cannot be written or read back, a rename that fails) or the destination's
+// folder is missing or closed. Each run must end with its error box and the failure ending,
+// lose nothing (the source and an earlier destination stay as they were) and leave nothing
+// behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/texts.h"
+#include "support/files.h"
+#include "support/ihex_run.h"
+
+namespace zam {
+namespace {
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Intel HEX of an image as the writers lay it out: a type-04 record at every MiB, a type-02
+// record at every 64 KiB, 32 data bytes a record.
+std::string intelHexOf(const Bytes& image) {
+  std::string out;
+  for (size_t at = 0; at < image.size(); at += 32) {
+    if (at % 1048576 == 0) out += test::ihexLinear(static_cast<uint16_t>(at >> 16));
+    if (at % 65536 == 0) out += test::ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000));
+    Bytes data(image.begin() + at, image.begin() + std::min(at + 32, image.size()));
+    out += test::ihexRecord(0x00, static_cast<uint16_t>(at), data);
+  }
+  return out + test::kIhexEnd;
+}
+
+// Motorola S of an image: S2 records of 32 data bytes and an S8 end.
+std::string motorolaOf(const Bytes& image) {
+  std::string out;
+  char field[3];
+  for (size_t at = 0; at < image.size(); at += 32) {
+    size_t n = std::min<size_t>(32, image.size() - at);
+    Bytes rec = {static_cast<uint8_t>(n + 4), static_cast<uint8_t>(at >> 16),
+                 static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at)};
+    rec.insert(rec.end(), image.begin() + at, image.begin() + at + n);
+    unsigned sum = 0;
+    out += "S2";
+    for (uint8_t b : rec) {
+      std::snprintf(field, sizeof field, "%02X", b);
+      out += field;
+      sum += b;
+    }
+    std::snprintf(field, sizeof field, "%02X", ~sum & 0xFF);
+    out += std::string(field) + "\r\n";
+  }
+  return out + "S804000000FB\r\n";
+}
+
+struct Converter {
+  const char* name;
+  Target target;
+  const char* kind;
+  const char* source;
+  const char* dest;
+  std::string text;  // the source's contents
+};
+
+const std::vector<Converter>& converters() {
+  static const std::vector<Converter> all = [] {
+    const Bytes image = test::randomBytes(1280 * 1024, 5);  // two banks of the Intel HEX reader
+    const Bytes small(image.begin(), image.begin() + 300000);
+    const std::string binary(image.begin(), image.end());
+    return std::vector<Converter>{
+        {"BinToHex", Target::IntelHex, "", "rom.bin", "rom.hex", binary},
+        {"HexToBin", Target::Binary, "hex", "rom.hex", "rom.bin", intelHexOf(image)},
+        {"BinToMot", Target::MotorolaS, "", "rom.bin", "rom.mot", binary},
+        {"MotToBin", Target::Binary, "mot", "rom.mot", "rom.bin", motorolaOf(small)},
+    };
+  }();
+  return all;
+}
+
+struct Fault {
+  const char* what;
+  // Sets the fault up for a source of that length; may change the destination's name.
+  std::function<void(IoFaults&, uint64_t sourceLength, std::string& dest)> arm;
+  // The box's text for a source and a destination name.
+  std::function<std::string(const std::string& source, const std::string& dest)> box;
+  bool bankFilesOnly = false;  // only the Intel HEX reader keeps bank files
+  bool needsNonRoot = false;   // permission bits do not stop root
+};
+
+std::string readError(const std::string& s, const std::string&) {
+  return s + " " + text::kReadError + "\r" + text::kAbort;
+}
+std::string writeError(const std::string&, const std::string& d) {
+  return d + " " + text::kWriteError + "\r" + text::kDestUnchanged;
+}
+std::string cannotCreate(const std::string&, const std::string& d) {
+  return fs::path(d).filename().string() + " " + text::kCannotCreate + "\r" + text::kAbort;
+}
+std::string cannotReplace(const std::string&, const std::string& d) {
+  return d + " " + text::kCannotReplace + "\r" + text::kDestUnchanged;
+}
+std::string tempError(const std::string&, const std::string&) {
+  return std::string(text::kTempError) + "\r" + text::kAbort;
+}
+
+const Fault kFaults[] = {
+    {"a read error in the middle of the source",
+     [](IoFaults& f, uint64_t n, std::string&) { f.failReadAt = static_cast<int64_t>(n / 2); },
+     readError},
+    {"a read error at the first byte of the source",
+     [](IoFaults& f, uint64_t, std::string&) { f.failReadAt = 0; }, readError},
+    {"a full disk after 100000 bytes of the destination",
+     [](IoFaults& f, uint64_t, std::string&) { f.failWriteAt = 100000; }, writeError},
+    {"a full disk at the first byte of the destination",
+     [](IoFaults& f, uint64_t, std::string&) { f.failWriteAt = 0; }, writeError},
+    {"the destination's folder does not exist",
+     [](IoFaults&, uint64_t, std::string& d) { d = "gone/" + d; }, cannotCreate},
+    {"the destination's folder is not writable",
+     [](IoFaults&, uint64_t, std::string& d) { d = "closed/" + d; }, cannotCreate, false, true},
+    {"the finished destination cannot be renamed into place",
+     [](IoFaults& f, uint64_t, std::string&) { f.failCommit = true; }, cannotReplace},
+    {"the first bank file cannot be written",
+     [](IoFaults& f, uint64_t, std::string&) { f.failBankWrite = 0; }, tempError, true},
+    {"the last bank file cannot be written",
+     [](IoFaults& f, uint64_t, std::string&) { f.failBankWrite = 1; }, tempError, true},
+    {"a bank file cannot be read back",
+     [](IoFaults& f, uint64_t, std::string&) { f.failBankRead = 0; }, tempError, true},
+};
+
+TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
+  for (const Converter& c : converters()) {
+    for (const Fault& f : kFaults) {
+      if (f.bankFilesOnly && c.kind != std::string("hex")) continue;
+      if (f.needsNonRoot && ::geteuid() == 0) continue;
+      SCOPED_TRACE(std::string(c.name) + ": " + f.what);
+      test::TempFolder dir;
+      test::writeFile(c.source, c.text);
+      test::writeFile(c.dest, "EARLIER");
+      fs::create_directory("closed");
+      test::writeFile("closed/" + std::string(c.dest), "EARLIER");
+      fs::permissions("closed", fs::perms::owner_read | fs::perms::owner_exec);
+      const auto before = test::listFolder(dir.path());
+
+      std::string dest = c.dest;
+      test::ConvertRun r(c.source, "", c.target, c.kind);
+      f.arm(r.frame.slots().faults, c.text.size(), dest);
+      r.host.dest = dest;
+      EXPECT_EQ(r.run(), RunEnding::Failed);
+
+      auto boxes = r.host.messages();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, f.box(c.source, dest));
+      EXPECT_EQ(boxes[0].title, "Error");
+      EXPECT_EQ(boxes[0].icon, Icon::Error);
+      EXPECT_FALSE(r.host.cancelEnabled);
+      EXPECT_FALSE(r.host.convertEnabled);
+      EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind or lost";
+      EXPECT_EQ(test::listFolder("closed"), std::vector<std::string>{c.dest});
+      EXPECT_TRUE(test::readFile(c.source) == c.text) << "the source changed";
+      EXPECT_EQ(test::readFile(c.dest), "EARLIER");
+      EXPECT_EQ(test::readFile("closed/" + std::string(c.dest)), "EARLIER");
+    }
+  }
+}
+
+// The same sources convert when no fault is armed, so every failure above is the fault's.
+TEST(FaultInjection, WithoutAFaultEveryConverterSucceeds) {
+  for (const Converter& c : converters()) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(c.source, c.text);
+    test::writeFile(c.dest, "EARLIER");
+    test::ConvertRun r(c.source, c.dest, c.target, c.kind);
+    EXPECT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_NE(test::readFile(c.dest), "EARLIER");
+    std::vector<std::string> files = {c.dest, c.source};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(test::listFolder(dir.path()), files);
+  }
+}
+
+}  // namespace
+}  // namespace zam
