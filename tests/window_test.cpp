@@ -299,21 +299,53 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   }
 }
 
+// The window after a source that failed: no source, plain labels, nothing to convert.
+void expectNoSource(const frmMain& w) {
+  EXPECT_EQ(w.List1->count(), 0);
+  EXPECT_EQ(w.Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(w.Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(w.Text1->text(), "");
+  EXPECT_FALSE(w.Command5->isEnabled());
+}
+
+// The options as the detection leaves them before it opens the file: Intel HEX and Motorola S
+// offered, none selected.
+void expectOptionsReset(const frmMain& w) {
+  EXPECT_FALSE(w.Option1->isEnabled());
+  EXPECT_TRUE(w.Option2->isEnabled());
+  EXPECT_TRUE(w.Option3->isEnabled());
+  for (const QRadioButton* o : {w.Option1, w.Option2, w.Option3}) EXPECT_FALSE(o->isChecked());
+}
+
 TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   auto w = openWindow();
-  fs::path good = makeFile(tmp_.path() / "ROM.BIN", kBinary);
-  fs::create_directory(tmp_.path() / "folder");
-  for (const fs::path& bad : {tmp_.path() / "folder", tmp_.path() / "gone.bin"}) {
-    SCOPED_TRACE(bad.string());
+  // A text source offers Binary only, so what the detection resets shows.
+  fs::path good = makeFile(tmp_.path() / "a" / "A.HEX", ":00000001FF\r\n");
+  fs::create_directories(tmp_.path() / "b" / "sub");
+  struct Case {
+    fs::path dropped;
+    fs::path current;   // the current folder afterwards
+    bool detectionRan;  // the folder was made current and the detection failed
+  };
+  const Case cases[] = {
+      {tmp_.path() / "b" / "sub", tmp_.path() / "b", true},
+      {tmp_.path() / "b" / "gone.bin", tmp_.path() / "b", true},
+      // The folder cannot be made current: the options stay as the last source left them.
+      {tmp_.path() / "nowhere" / "ROM.BIN", good.parent_path(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped.string());
     ASSERT_TRUE(dropFiles(*w, {good}));
-    EXPECT_TRUE(dropFiles(*w, {bad}));
-    EXPECT_EQ(w->List1->count(), 0);
-    EXPECT_EQ(w->Label1->text(), q("変換するファイル"));
-    EXPECT_EQ(w->Label2->text(), q("変換後ファイル名"));
-    EXPECT_EQ(w->Text1->text(), "");
-    EXPECT_FALSE(w->Command5->isEnabled());
-    // The options keep what the detection had set when it failed.
-    EXPECT_TRUE(w->Option2->isEnabled());
+    ASSERT_TRUE(w->Option1->isChecked());
+    EXPECT_TRUE(dropFiles(*w, {c.dropped}));
+    expectNoSource(*w);
+    EXPECT_EQ(currentFolder(), fs::canonical(c.current));
+    if (c.detectionRan) {
+      expectOptionsReset(*w);
+    } else {
+      EXPECT_TRUE(w->Option1->isEnabled() && w->Option1->isChecked());
+      EXPECT_FALSE(w->Option2->isEnabled() || w->Option3->isEnabled());
+    }
   }
   EXPECT_TRUE(boxes_.boxes.empty());
 }
@@ -467,11 +499,24 @@ TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
   }
 }
 
+// The window's position is its client area's top-left corner, where it was placed and where it
+// is read back; this platform gives the window a frame around it.
+QPoint placeOf(const frmMain& w) { return w.geometry().topLeft(); }
+
 TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
+  // An unmoved window stores the place it was given, start after start.
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    auto w = openWindow();  // nothing stored at first: 1000 twips, 67 pixels
+    EXPECT_EQ(placeOf(*w), QPoint(67, 67));
+    EXPECT_NE(w->frameGeometry().topLeft(), placeOf(*w));
+    w->mnuFileExit->trigger();
+    EXPECT_EQ(stored("MainLeft").toString(), "1005");
+    EXPECT_EQ(stored("MainTop").toString(), "1005");
+  }
   {
-    auto w = openWindow();  // nothing stored: 1000 twips
-    EXPECT_EQ(w->pos(), QPoint(67, 67));
-    w->move(300, 150);
+    auto w = openWindow();
+    w->setGeometry(QRect(QPoint(300, 150), w->size()));
     // The toolbar's Exit button closes the window like File > Exit.
     QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbExit), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
@@ -480,7 +525,7 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   EXPECT_EQ(stored("MainTop").toString(), "2250");
   {
     auto w = openWindow();
-    EXPECT_EQ(w->pos(), QPoint(300, 150));
+    EXPECT_EQ(placeOf(*w), QPoint(300, 150));
     w->showMinimized();
     w->mnuFileExit->trigger();
   }
@@ -490,7 +535,7 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   store("MainLeft", "a lot");
   store("MainTop", "-1500");
   auto w = openWindow();
-  EXPECT_EQ(w->pos(), QPoint(67, -100));
+  EXPECT_EQ(placeOf(*w), QPoint(67, -100));
 }
 
 TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
@@ -582,6 +627,33 @@ TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
   EXPECT_EQ(w->List1->count(), 0);
   EXPECT_EQ(w->Text1->text(), "");
   EXPECT_TRUE(w->Command5->isEnabled());
+}
+
+TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
+  fs::path hex = makeFile(tmp_.path() / "a" / "A.HEX", ":00000001FF\r\n");
+  fs::path other = tmp_.path() / "b";
+  fs::create_directory(other);
+  auto w = openWindow();
+  dropFiles(*w, {hex});
+  ASSERT_TRUE(w->Option1->isChecked());
+  bool closedByAccept = false;
+  {
+    DialogDriver driver([&](QFileDialog* d) {
+      d->setDirectory(q(other));
+      auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      QTest::keyClicks(edit, "missing.bin");
+      QTest::keyClick(edit, Qt::Key_Return);  // the dialog's Open button checks the typed name
+      closedByAccept = !d->isVisible();
+      if (d->isVisible()) d->reject();
+    });
+    w->mnuFileOpen->trigger();
+  }
+  EXPECT_TRUE(closedByAccept);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(currentFolder(), fs::canonical(other));
+  expectNoSource(*w);
+  expectOptionsReset(*w);
 }
 
 }  // namespace

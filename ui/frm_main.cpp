@@ -242,16 +242,24 @@ void frmMain::Form_Load() {
   double left = storedTwips(*settings, kMainLeft);
   double top = storedTwips(*settings, kMainTop);
   delete settings;
-  move(static_cast<int>(std::lround(left / kTwipsPerPixel)),
-       static_cast<int>(std::lround(top / kTwipsPerPixel)));
+  // The stored position is the top-left corner of the client area, both when placing the window
+  // here and when reading it in Form_Unload. The frame belongs to the window manager and its size
+  // is unknown until the window is mapped, so on X11 a frame position given now ends up as the
+  // client's, and the window would climb by its title bar at every start; the client position
+  // is kept as given, so an unmoved window stores what it was placed at.
+  const QPoint at(static_cast<int>(std::lround(left / kTwipsPerPixel)),
+                  static_cast<int>(std::lround(top / kTwipsPerPixel)));
+  layout()->activate();  // the fixed size, so that placing the window keeps it
+  setGeometry(QRect(at, size()));
 }
 
 void frmMain::Form_Unload() {
   if (about_) about_->close();
   if (isMinimized()) return;
   QSettings* settings = openSettings(this);
-  settings->setValue(QLatin1String(kMainLeft), QString::number(pos().x() * kTwipsPerPixel));
-  settings->setValue(QLatin1String(kMainTop), QString::number(pos().y() * kTwipsPerPixel));
+  const QPoint at = geometry().topLeft();
+  settings->setValue(QLatin1String(kMainLeft), QString::number(at.x() * kTwipsPerPixel));
+  settings->setValue(QLatin1String(kMainTop), QString::number(at.y() * kTwipsPerPixel));
   settings->sync();
   delete settings;
 }
@@ -318,7 +326,9 @@ void frmMain::mnuFileOpen_Click() {
   Text1->clear();
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  // The dialog takes any name, also one of a file that does not exist: the detection then
+  // fails and resets the window as a failed drop does.
+  dialog.setFileMode(QFileDialog::AnyFile);
   // One entry, showing every file, also those without a '.' in their names.
   dialog.setNameFilter(QStringLiteral("すべてのファイル形式 (*.*) (*)"));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -365,13 +375,16 @@ void frmMain::Form_OLEDragDrop(const QMimeData* data) {
 
 void frmMain::dropFile(const QString& path) {
   List1->clear();
+  // The folder before the last '/' becomes current (the root for a file in the root), and the
+  // name after it goes into the list. A folder, a missing or an unreadable file fails in the
+  // detection, after it has reset the options; a folder that cannot be made current fails
+  // before anything else has changed.
   const QFileInfo info(path);
-  const QString name = info.fileName();
-  if (path.isEmpty() || name.isEmpty() || info.isDir() || !QDir::setCurrent(info.absolutePath())) {
+  if (path.isEmpty() || !QDir::setCurrent(info.absolutePath())) {
     resetSource();
     return;
   }
-  List1->addItem(name);
+  List1->addItem(info.fileName());
   if (!fileCheck()) resetSource();
 }
 
