@@ -504,15 +504,16 @@ TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
 QPoint placeOf(const frmMain& w) { return w.geometry().topLeft(); }
 
 TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
-  // An unmoved window stores the place it was given, start after start.
+  // An unmoved window stores the twips it was given, start after start (the default 1000 lies
+  // between two pixels).
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     auto w = openWindow();  // nothing stored at first: 1000 twips, 67 pixels
     EXPECT_EQ(placeOf(*w), QPoint(67, 67));
     EXPECT_NE(w->frameGeometry().topLeft(), placeOf(*w));
     w->mnuFileExit->trigger();
-    EXPECT_EQ(stored("MainLeft").toString(), "1005");
-    EXPECT_EQ(stored("MainTop").toString(), "1005");
+    EXPECT_EQ(stored("MainLeft").toString(), "1000");
+    EXPECT_EQ(stored("MainTop").toString(), "1000");
   }
   {
     auto w = openWindow();

@@ -251,6 +251,9 @@ void frmMain::Form_Load() {
                   static_cast<int>(std::lround(top / kTwipsPerPixel)));
   layout()->activate();  // the fixed size, so that placing the window keeps it
   setGeometry(QRect(at, size()));
+  loadedAt_ = at;
+  loadedLeft_ = left;
+  loadedTop_ = top;
 }
 
 void frmMain::Form_Unload() {
@@ -258,8 +261,13 @@ void frmMain::Form_Unload() {
   if (isMinimized()) return;
   QSettings* settings = openSettings(this);
   const QPoint at = geometry().topLeft();
-  settings->setValue(QLatin1String(kMainLeft), QString::number(at.x() * kTwipsPerPixel));
-  settings->setValue(QLatin1String(kMainTop), QString::number(at.y() * kTwipsPerPixel));
+  // A window that was not moved keeps the twips it was placed at, which need not be a whole
+  // number of pixels (the default 1000 is 66.7 pixels).
+  const bool moved = at != loadedAt_;
+  settings->setValue(QLatin1String(kMainLeft),
+                     QString::number(moved ? at.x() * kTwipsPerPixel : loadedLeft_));
+  settings->setValue(QLatin1String(kMainTop),
+                     QString::number(moved ? at.y() * kTwipsPerPixel : loadedTop_));
   settings->sync();
   delete settings;
 }

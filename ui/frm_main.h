@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,9 @@ class frmMain : public QMainWindow, public RunHost {
   RunFrame frame_;
   QButtonGroup* targets_;
   QPointer<frmAbout> about_;
+  QPoint loadedAt_;  // where Form_Load placed the window, and the twips it was given
+  double loadedLeft_ = 0;
+  double loadedTop_ = 0;
   double progressMax_ = 100;
   double progressScale_ = 1;
   bool closePending_ = false;  // the window was closed during a run: cancel it, then close
