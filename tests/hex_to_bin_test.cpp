@@ -14,9 +14,12 @@
 #include "core/texts.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
+#include "support/sums.h"
 
 namespace zam {
 namespace {
+
+using test::sumText;
 
 using test::ihexLinear;
 using test::ihexRecord;
@@ -35,13 +38,6 @@ uint64_t byteSum(const std::vector<uint8_t>& v) {
   uint64_t s = 0;
   for (uint8_t b : v) s += b;
   return s;
-}
-
-std::string sumText(uint64_t sum) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
-                static_cast<unsigned long long>(sum & 0xFFFFFF));
-  return buf;
 }
 
 std::string summary(uint64_t size, uint64_t sum) {

@@ -9,10 +9,13 @@
 #include "srec/mot_to_bin.h"
 #include "support/files.h"
 #include "support/recording_host.h"
+#include "support/sums.h"
 
 namespace zam {
 namespace {
+
 using test::HostCall;
+using test::sumText;
 using Bytes = std::vector<uint8_t>;
 
 // A run of MotToBin on the file "src" (already written) into "dst", with a clock that stands.
@@ -63,13 +66,6 @@ struct Store {
   uint32_t address;
   Bytes bytes;
 };
-
-std::string sumText(uint64_t sum) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
-                static_cast<unsigned long long>(sum & 0xFFFFFF));
-  return buf;
-}
 
 TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
   Bytes low = test::randomBytes(256, 11);
