@@ -210,6 +210,13 @@ void RunFrame::failEnding(const std::string& message) {
 
 void RunFrame::ioFailEnding() { failEnding(join(text::kTempError, text::kAbort)); }
 
+void RunFrame::shortReadEnding() {
+  if (ioFailed())
+    ioFailEnding();
+  else
+    failEnding(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
+}
+
 bool RunFrame::ioFailed() const {
   return slots_.source.error() != 0 || slots_.dest.error() != 0 || bankFailed_;
 }

@@ -66,8 +66,11 @@ class RunFrame {
   void successEnding();                         // destination put in place, summary, OkfinSub
   void failEnding(const std::string& message);  // error box, finSub
   void ioFailEnding();                          // the box for the slot that failed, finSub
-  void cSumErr();                               // record errors: box, then all files closed;
-  void badRecErr();                             // the caller then calls finSub
+  // The source gave fewer bytes than its length promised (a read error, or a file that shrank
+  // while it was read): the read-error box, finSub.
+  void shortReadEnding();
+  void cSumErr();    // record errors: box, then all files closed;
+  void badRecErr();  // the caller then calls finSub
   void finSub();
   void OkfinSub();
 

@@ -92,13 +92,6 @@ void BinToHex(RunFrame& frame) {
   const bool linear = length / 1048576 > 0;
   auto scratch = std::make_unique<uint8_t[]>(kSection);
 
-  auto readFailed = [&] {
-    if (frame.ioFailed())
-      frame.ioFailEnding();
-    else  // the source became shorter while it was read
-      frame.failEnding(frame.sourceLookupName() + " " + text::kReadError + "\r" + text::kAbort);
-  };
-
   for (uint64_t i = 0;; ++i) {
     host.setProgressValue(static_cast<double>(i));
     host.pumpEvents();
@@ -114,14 +107,14 @@ void BinToHex(RunFrame& frame) {
     }
     if (i % 16 == 0 && linear) linearRecord(frame, i);
     if (!writeSection(frame, static_cast<unsigned>(i % 16), kSection, scratch.get())) {
-      readFailed();
+      frame.shortReadEnding();
       return;
     }
   }
   if (rest > 0) {
     if (sections % 16 == 0 && linear) linearRecord(frame, sections);
     if (!writeSection(frame, static_cast<unsigned>(sections % 16), rest, scratch.get())) {
-      readFailed();
+      frame.shortReadEnding();
       return;
     }
   }

@@ -72,13 +72,6 @@ void BinToMot(RunFrame& frame) {
   const unsigned rest = static_cast<unsigned>(length % 32);
   uint8_t scratch[kUnit];
 
-  auto readFailed = [&] {
-    if (frame.ioFailed())
-      frame.ioFailEnding();
-    else  // the source became shorter while it was read
-      frame.failEnding(frame.sourceLookupName() + " " + text::kReadError + "\r" + text::kAbort);
-  };
-
   frame.dest().write(kHeader, sizeof kHeader - 1);
   // The cancel request is tested before every full record, but it can only change inside the
   // event pump, which comes every 128 records; so the 128 records behind one poll point are
@@ -87,14 +80,14 @@ void BinToMot(RunFrame& frame) {
     if (frame.poll(static_cast<double>(i / kUnitRecords))) return;
     size_t records = full - i < kUnitRecords ? full - i : kUnitRecords;
     if (!writeFull(frame, i, records, scratch)) {
-      readFailed();
+      frame.shortReadEnding();
       return;
     }
   }
   if (rest > 0) {
     const uint8_t* data = frame.source().take(rest, scratch);
     if (!data) {
-      readFailed();
+      frame.shortReadEnding();
       return;
     }
     char* start = frame.dest().reserve(kFullLine);
