@@ -211,10 +211,8 @@ void RunFrame::failEnding(const std::string& message) {
 void RunFrame::ioFailEnding() { failEnding(join(text::kTempError, text::kAbort)); }
 
 void RunFrame::shortReadEnding() {
-  if (ioFailed())
-    ioFailEnding();
-  else
-    failEnding(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
+  // A slot's own failure, if any, takes the box's place in failEnding.
+  failEnding(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
 }
 
 bool RunFrame::ioFailed() const {
@@ -271,6 +269,16 @@ void RunFrame::trackTempFile(const fs::path& path) {
   for (const auto& p : tempFiles_)
     if (p == path) return;
   tempFiles_.push_back(path);
+}
+
+bool RunFrame::claimWorkFile(const fs::path& path) {
+  std::error_code ec;
+  if (fs::equivalent(path, sourcePath_, ec) || fs::equivalent(path, destPath_, ec)) {
+    failEnding(join(path.filename().string() + " " + text::kBankIsRunFile, text::kAbort));
+    return false;
+  }
+  trackTempFile(path);
+  return true;
 }
 
 void RunFrame::removeTempFiles() {

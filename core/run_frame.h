@@ -25,7 +25,7 @@ struct ConverterParams {
   bool textReader;               // resets LineNo and the progress value at the start
   bool pumpInSummary;            // the binary readers pump once more before the summary
   uint64_t maxSourceLength;      // a longer source is refused before anything is converted
-  std::string (*sizeRefusal)(const std::string& name);  // the refusal's message
+  std::string (*sizeRefusal)(const std::string& name);  // its message; null without a limit
   double (*progressMaximum)(uint64_t sourceLength);     // never below 1 once applied
 };
 
@@ -88,6 +88,10 @@ class RunFrame {
   const std::filesystem::path& workFolder() const { return workFolder_; }
   // A file of the run (a bank file) that no ending may leave behind.
   void trackTempFile(const std::filesystem::path& path);
+  // Takes a work file for the run before its first write: false, with the failure ending, when
+  // the name is that of the run's source or destination (which the work file would overwrite);
+  // otherwise the file is tracked like trackTempFile.
+  bool claimWorkFile(const std::filesystem::path& path);
 
   // The Cancel command: only stores "27".
   void Command3_Click() { state_.CancelCode = "27"; }

@@ -21,12 +21,8 @@ constexpr int kSegments = 16;
 // SumLow is folded once it passes this, which keeps it far inside 32 bits.
 constexpr int64_t kFoldAt = int64_t{1} << 30;
 
-std::string noRefusal(const std::string&) { return {}; }
-
-double progressMaximum(uint64_t length) {
-  uint64_t units = length / 65536;
-  return static_cast<double>(units > 0 ? units : 1);
-}
+// BeginRun raises a maximum below 1 to 1.
+double progressMaximum(uint64_t length) { return static_cast<double>(length / 65536); }
 
 const ConverterParams kParams = {
     /*pumpAfterNames=*/false,
@@ -37,7 +33,7 @@ const ConverterParams kParams = {
     /*textReader=*/true,
     /*pumpInSummary=*/false,
     UINT64_MAX,
-    noRefusal,
+    nullptr,
     progressMaximum,
 };
 
@@ -97,24 +93,14 @@ void HexReader::bankFailure() {
   frame_.ioFailEnding();
 }
 
-// Writes BankBuf whole to the bank file of CurBank. Every bank file is registered with the frame
-// before it is written, so that no ending of the run leaves one behind. A bank file's name can
-// name the run's own source or destination (a source called "~[0].tmp", or a link to it): that
-// file is refused before the first write, which would overwrite it while it is being read or
-// must be kept; any other leftover file of that name is simply overwritten.
+// Writes BankBuf whole to the bank file of CurBank. The frame takes every bank file before its
+// first write, so that no ending of the run leaves one behind and none overwrites the run's
+// source or destination (a source called "~[0].tmp", say); any other leftover file of that name
+// is simply overwritten.
 bool HexReader::SaveBank() {
   std::filesystem::path path = bankPath(CurBank);
   if (!bankFileMade_[CurBank]) {
-    std::error_code ec;
-    const std::filesystem::path& folder = frame_.workFolder();
-    const RunState& st = frame_.state();
-    if (std::filesystem::equivalent(path, folder / st.SourceName, ec) ||
-        std::filesystem::equivalent(path, folder / st.DestName, ec)) {
-      frame_.failEnding(path.filename().string() + " " + text::kBankIsRunFile + "\r" +
-                        text::kAbort);
-      return false;
-    }
-    frame_.trackTempFile(path);
+    if (!frame_.claimWorkFile(path)) return false;
     bankFileMade_[CurBank] = true;
   }
   if (!frame_.slots().bank.writeFile(path, BankBuf.get(), kBankSize)) {
@@ -184,10 +170,7 @@ bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
 }
 
 HexReader::Step HexReader::missingEnd(const char* first, const char* second) {
-  if (frame_.ioFailed())
-    frame_.ioFailEnding();
-  else
-    frame_.failEnding(frame_.sourceLookupName() + " " + first + "\r" + second);
+  frame_.failEnding(frame_.sourceLookupName() + " " + first + "\r" + second);
   return Step::Ended;
 }
 

@@ -20,8 +20,6 @@ constexpr uint32_t kSpace = kBankSize * kBanks;  // 24-bit addresses
 // BeginRun raises a maximum below 1 to 1.
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kBankSize); }
 
-std::string noRefusal(const std::string&) { return {}; }
-
 const ConverterParams kParams = {
     /*pumpAfterNames=*/false,
     NoInputExit::CloseOnly,
@@ -31,7 +29,7 @@ const ConverterParams kParams = {
     /*textReader=*/true,
     /*pumpInSummary=*/false,
     std::numeric_limits<uint64_t>::max(),
-    noRefusal,
+    nullptr,
     progressMaximum,
 };
 
