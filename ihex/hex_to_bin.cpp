@@ -312,32 +312,17 @@ void HexReader::run() {
   FillBank();
   BankUsed[0] = -1;
   for (;;) {
-    const uint8_t* cur = src_.cursor();
-    const uint8_t* lim = src_.limit();
-    if (cur == lim) {
-      if (!src_.refill()) {
+    // Line ends and any other text up to the next ':' are skipped.
+    switch (src_.skipPast(':')) {
+      case SourceSlot::Mark::EndedBefore:
         missingEnd(text::kM1a, text::kM1b);
         return;
-      }
-      continue;
-    }
-    // Line ends and any other text up to the next ':' are skipped; usually it is two bytes away.
-    const uint8_t* mark = nullptr;
-    if (*cur == ':')
-      mark = cur;
-    else if (lim - cur > 2 && cur[2] == ':' && cur[1] != ':')
-      mark = cur + 2;
-    else
-      mark = static_cast<const uint8_t*>(std::memchr(cur, ':', static_cast<size_t>(lim - cur)));
-    if (!mark) {
-      src_.advanceTo(lim);
-      if (!src_.refill()) {
+      case SourceSlot::Mark::EndedWhileLooking:
         missingEnd(text::kM2a, text::kM2b);
         return;
-      }
-      continue;
+      case SourceSlot::Mark::Found:
+        break;
     }
-    src_.advanceTo(mark + 1);
     if (record() == Step::Ended) return;
   }
 }

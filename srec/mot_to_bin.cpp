@@ -33,83 +33,6 @@ const ConverterParams kParams = {
     progressMaximum,
 };
 
-// Reads the source straight from the slot's buffer; only the end of a buffer goes the slow way.
-class Scanner {
- public:
-  explicit Scanner(SourceSlot& src) : src_(src), p_(src.cursor()), e_(src.limit()) {}
-
-  enum Mark { Found, EndedBefore, EndedWhileLooking };
-
-  // Consumes bytes up to and including the next 'S'. EndedBefore when no byte was left at all,
-  // EndedWhileLooking when the source ended among bytes that were not 'S'.
-  Mark nextMark() {
-    if (p_ == e_ && !more()) return EndedBefore;
-    for (;;) {
-      auto* s = static_cast<const uint8_t*>(std::memchr(p_, 'S', static_cast<size_t>(e_ - p_)));
-      if (s) {
-        p_ = s + 1;
-        return Found;
-      }
-      p_ = e_;
-      if (!more()) return EndedWhileLooking;
-    }
-  }
-
-  // The next byte, or -1 when the source has ended.
-  int get() {
-    if (p_ == e_ && !more()) return -1;
-    return *p_++;
-  }
-
-  // Two hexadecimal digits as a byte; false when either is no digit or the source ended.
-  bool byte(uint8_t& out) {
-    int hi, lo;
-    if (e_ - p_ >= 2) {
-      hi = hexdetail::kDigits[p_[0]];
-      lo = hexdetail::kDigits[p_[1]];
-      p_ += 2;
-    } else {
-      hi = hexDigit(get());
-      lo = hexDigit(get());
-    }
-    out = static_cast<uint8_t>(static_cast<unsigned>(hi) << 4 | static_cast<unsigned>(lo));
-    return (hi | lo) >= 0;
-  }
-
-  // n bytes of digit pairs into dst, their values added to sum; false as for byte().
-  bool bytes(uint8_t* dst, size_t n, unsigned& sum) {
-    if (static_cast<size_t>(e_ - p_) >= 2 * n) {
-      const uint8_t* p = p_;
-      p_ += 2 * n;
-      return decodeHexBytes(p, dst, static_cast<unsigned>(n), sum);
-    }
-    for (size_t k = 0; k < n; ++k) {
-      if (!byte(dst[k])) return false;
-      sum += dst[k];
-    }
-    return true;
-  }
-
-  // Bytes consumed so far.
-  uint64_t position() {
-    src_.advanceTo(p_);
-    return src_.position();
-  }
-
- private:
-  bool more() {
-    src_.advanceTo(p_);
-    if (!src_.refill()) return false;
-    p_ = src_.cursor();
-    e_ = src_.limit();
-    return true;
-  }
-
-  SourceSlot& src_;
-  const uint8_t* p_;
-  const uint8_t* e_;
-};
-
 const std::array<uint8_t, kBankSize>& unclaimedBank() {
   static const auto bank = [] {
     std::array<uint8_t, kBankSize> b;
@@ -123,7 +46,7 @@ const std::array<uint8_t, kBankSize>& unclaimedBank() {
 class MotRun {
  public:
   MotRun(RunFrame& frame, std::unique_ptr<uint8_t[]> image)
-      : frame_(frame), in_(frame.source()), image_(std::move(image)), MotImage(image_.get()) {
+      : frame_(frame), src_(frame.source()), image_(std::move(image)), MotImage(image_.get()) {
     MotBankUsed.fill(false);
     ClaimBank(0);
   }
@@ -131,18 +54,18 @@ class MotRun {
   void run() {
     RunState& st = frame_.state();
     for (;;) {
-      switch (in_.nextMark()) {
-        case Scanner::EndedBefore:
+      switch (src_.skipPast('S')) {
+        case SourceSlot::Mark::EndedBefore:
           return missingEnd(text::kM1a, text::kM1b);
-        case Scanner::EndedWhileLooking:
+        case SourceSlot::Mark::EndedWhileLooking:
           return missingEnd(text::kM2a, text::kM2b);
-        case Scanner::Found:
+        case SourceSlot::Mark::Found:
           break;
       }
       st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
-      if (st.LineNo % 100 == 0 && frame_.poll(static_cast<double>(in_.position() / kBankSize)))
+      if (st.LineNo % 100 == 0 && frame_.poll(static_cast<double>(src_.position() / kBankSize)))
         return;
-      int type = in_.get();
+      int type = src_.get();
       switch (type) {
         case '1':
         case '2':
@@ -195,14 +118,21 @@ class MotRun {
 
   bool checksumPasses(unsigned RecSum) {
     uint8_t c;
-    return in_.byte(c) && static_cast<uint8_t>(RecSum + c) == 0xFF;
+    return bGet(src_, c) && static_cast<uint8_t>(RecSum + c) == 0xFF;
+  }
+
+  // n fields of two digits into dst, their values added to sum; false when one is no pair of
+  // digits or the source ends first.
+  bool fields(uint8_t* dst, unsigned n, unsigned& sum) {
+    const uint8_t* text = src_.take(2 * size_t{n}, scratch_);
+    return text && decodeHexBytes(text, dst, n, sum);
   }
 
   // S1, S2, S3: kind 1, 2, 3 with 2, 3, 4 address bytes.
   bool dataRecord(int kind) {
     const unsigned addressBytes = static_cast<unsigned>(kind) + 1;
     uint8_t count;
-    if (!in_.byte(count)) return cSumErr();
+    if (!bGet(src_, count)) return cSumErr();
     // A count that leaves no room for address and checksum would mean fewer than no data.
     if (count < addressBytes + 1) {
       frame_.badRecErr();
@@ -213,15 +143,15 @@ class MotRun {
     unsigned RecSum = count;
     uint8_t MotBank = 0;
     if (kind >= 2) {
-      if (!in_.byte(MotBank)) return cSumErr();
+      if (!bGet(src_, MotBank)) return cSumErr();
       if (kind == 3) {
         if (MotBank != 0) return addressErr(text::kS3TooHigh, text::kNo16M);
-        if (!in_.byte(MotBank)) return cSumErr();
+        if (!bGet(src_, MotBank)) return cSumErr();
       }
       RecSum += MotBank;
     }
     uint8_t high, low;
-    if (!in_.byte(high) || !in_.byte(low)) return cSumErr();
+    if (!bGet(src_, high) || !bGet(src_, low)) return cSumErr();
     RecSum += high + low;
     const uint32_t start = uint32_t{MotBank} * kBankSize + high * 256u + low;
     // A record that runs past the end of its bank goes on in the next; none goes past the top.
@@ -229,7 +159,7 @@ class MotRun {
     ClaimBank(MotBank);
     if (n > 0) ClaimBank((start + n - 1) / kBankSize);
     unsigned data = 0;
-    if (!in_.bytes(MotImage + start, n, data)) return cSumErr();
+    if (!fields(MotImage + start, n, data)) return cSumErr();
     RecSum += data;
     frame_.state().SumLow += data;
     if (!checksumPasses(RecSum)) return cSumErr();
@@ -239,10 +169,10 @@ class MotRun {
   // S0: checked, neither stored nor summed.
   bool headerRecord() {
     uint8_t count, high, low;
-    if (!in_.byte(count) || !in_.byte(high) || !in_.byte(low)) return cSumErr();
+    if (!bGet(src_, count) || !bGet(src_, high) || !bGet(src_, low)) return cSumErr();
     unsigned RecSum = count + high + low;
     uint8_t text[256];
-    if (!in_.bytes(text, count > 3 ? count - 3u : 0u, RecSum)) return cSumErr();
+    if (!fields(text, count > 3 ? count - 3u : 0u, RecSum)) return cSumErr();
     if (!checksumPasses(RecSum)) return cSumErr();
     return true;
   }
@@ -250,10 +180,10 @@ class MotRun {
   // S7, S8, S9: the count is not used; the start address is read and ignored.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
-    if (!in_.byte(count)) return cSumErr();
+    if (!bGet(src_, count)) return cSumErr();
     unsigned RecSum = count;
     uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
-    if (!in_.bytes(address, addressBytes, RecSum)) return cSumErr();
+    if (!fields(address, addressBytes, RecSum)) return cSumErr();
     if (!checksumPasses(RecSum)) return cSumErr();
     return true;
   }
@@ -286,7 +216,8 @@ class MotRun {
   }
 
   RunFrame& frame_;
-  Scanner in_;
+  SourceSlot& src_;
+  uint8_t scratch_[2 * 256];  // a record's digits where they straddle two reads
   std::unique_ptr<uint8_t[]> image_;
   uint8_t* MotImage;
   std::array<bool, kBanks> MotBankUsed;
