@@ -17,6 +17,13 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZAM_FUZZ=ON -DZAM_TESTS=OFF -DZAM_GUI=OFF -DZAM_WERROR=ON
 cmake --build "$BUILD" --target $(for t in $TARGETS; do printf 'zam_fuzz_%s ' "$t"; done)
 
+# libFuzzer ends its processes without running their exit handlers, so the scratch folders of
+# the targets go into one folder of this run, removed when the run ends.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then SCRATCH_BASE=/dev/shm; else SCRATCH_BASE=${TMPDIR:-/tmp}; fi
+ZAM_FUZZ_TMP=$(mktemp -d "$SCRATCH_BASE/zamfuzz-run.XXXXXX")
+export ZAM_FUZZ_TMP
+trap 'rm -rf "$ZAM_FUZZ_TMP"' EXIT INT TERM
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=""

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "core/convert.h"
 #include "core/detect.h"
 #include "core/run_frame.h"
+#include "support/files.h"
 #include "support/recording_host.h"
 
 namespace zam::fuzz {
@@ -33,31 +32,38 @@ fs::path& startFolder() {
   return p;
 }
 
-// One folder per process, on tmpfs where there is one, removed at exit; each input gets a fresh
-// folder inside it. ZAM_FUZZ_TMP names another place.
+// One folder per process, on tmpfs where there is one, removed when the process ends normally
+// (libFuzzer's own exit skips that; fuzz/run-fuzz.sh points ZAM_FUZZ_TMP into a folder that it
+// removes itself). Each input gets a fresh folder inside it.
+struct BaseFolder {
+  fs::path path;
+  ~BaseFolder() {
+    std::error_code ec;
+    fs::current_path(startFolder(), ec);
+    fs::remove_all(path, ec);
+  }
+};
+
+fs::path makeBaseFolder() {
+  startFolder();  // constructed first, so that it outlives the base folder
+  fs::path root;
+  if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env)
+    root = env;
+  else if (::access("/dev/shm", W_OK) == 0)
+    root = "/dev/shm";
+  else
+    root = fs::temp_directory_path();
+  std::string pattern = (root / "zamfuzz-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("zam fuzz: mkdtemp");
+    std::abort();
+  }
+  return pattern;
+}
+
 const fs::path& baseFolder() {
-  static fs::path base = [] {
-    startFolder();
-    fs::path root;
-    if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env)
-      root = env;
-    else if (::access("/dev/shm", W_OK) == 0)
-      root = "/dev/shm";
-    else
-      root = fs::temp_directory_path();
-    std::string pattern = (root / "zamfuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      std::perror("zam fuzz: mkdtemp");
-      std::abort();
-    }
-    std::atexit([] {
-      std::error_code ec;
-      fs::current_path(startFolder(), ec);
-      fs::remove_all(baseFolder(), ec);
-    });
-    return fs::path(pattern);
-  }();
-  return base;
+  static BaseFolder base{makeBaseFolder()};
+  return base.path;
 }
 
 // The current directory for one input; the converters resolve every name against it.
@@ -87,25 +93,6 @@ class Scratch {
   std::error_code ec;
   fs::current_path(startFolder(), ec);  // libFuzzer writes its artifact relative to it
   std::abort();
-}
-
-void writeBytes(const fs::path& p, const uint8_t* data, size_t size) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> listFolder() {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(".")) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -339,8 +326,8 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   const bool cancel = (h & 3) == 0;
   const int cancelAt = 1 + static_cast<int>((h >> 4) % 3);
 
-  writeBytes(sourceName, data, size);
-  if (earlier) writeBytes(kDest, reinterpret_cast<const uint8_t*>(kEarlier), sizeof kEarlier - 1);
+  test::writeFile(sourceName, std::string(reinterpret_cast<const char*>(data), size));
+  if (earlier) test::writeFile(kDest, kEarlier);
 
   test::RecordingHost host;
   RunFrame frame(host);
@@ -368,10 +355,10 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   std::sort(wantFiles.begin(), wantFiles.end());
   if (ending != RunEnding::Succeeded && !earlier)
     wantFiles.erase(std::find(wantFiles.begin(), wantFiles.end(), kDest));
-  const auto files = listFolder();
+  const auto files = test::listFolder(".");
   if (files != wantFiles)
     violation(target, "the folder holds " + joined(files) + ", expected " + joined(wantFiles));
-  const std::string source = readAll(sourceName);
+  const std::string source = test::readFile(sourceName);
   if (source.size() != size || (size > 0 && std::memcmp(source.data(), data, size) != 0))
     violation(target, "the source changed");
 
@@ -424,7 +411,7 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
     default:
       violation(target, "the run ended without one of its endings");
   }
-  if (ending != RunEnding::Succeeded && earlier && readAll(kDest) != kEarlier)
+  if (ending != RunEnding::Succeeded && earlier && test::readFile(kDest) != kEarlier)
     violation(target, "the earlier destination changed");
 }
 
@@ -504,7 +491,7 @@ int motToBinOne(const uint8_t* data, size_t size) {
 int detectOne(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   Scratch scratch;
-  writeBytes("src", data, size);
+  test::writeFile("src", std::string(reinterpret_cast<const char*>(data), size));
   Detection d = detectFormat("src");
   if (!d.readable) violation("detect", "a readable file was reported unreadable");
   SourceFormat want = referenceDetect(data, size);
