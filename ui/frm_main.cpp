@@ -348,14 +348,8 @@ void frmMain::mnuFileOpen_Click() {
   dropFile(files.first());
 }
 
-void frmMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+// Entering the window is the first move over it.
+void frmMain::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void frmMain::dragMoveEvent(QDragMoveEvent* event) {
   if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
