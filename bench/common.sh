@@ -45,8 +45,7 @@ ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 # for the same source ($SRC) and output size, and prints one report block.
 compare() {
   label=$1; out=$2; shift 2
-  zcmd=""; while [ "$1" != "--" ]; do zcmd="$zcmd '$1'"; shift; done; shift
-  eval "set -- $zcmd -- $(printf "'%s' " "$@")"
+  # The zam command, quoted for eval; what follows the -- is the peer's.
   z=""; while [ "$1" != "--" ]; do z="$z '$1'"; shift; done; shift
   eval "zam_s=\$(median_seconds $z)"
   peer_s=$(median_seconds "$@")

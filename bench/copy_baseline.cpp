@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
   unsigned long long want = std::strtoull(argv[3], nullptr, 10);
   std::vector<char> buf(1 << 20);
   unsigned long long written = 0;
+  // A block written for every block read, so that reads and writes interleave as a converter's
+  // do; then the rest of the output.
   for (;;) {
     ssize_t r = ::read(in, buf.data(), buf.size());
     if (r < 0) return 1;
     if (r == 0) break;
-    // Scale each block to the output's size so reads and writes interleave as a converter's do.
-    (void)r;
     size_t n = buf.size();
     if (written + n > want) n = static_cast<size_t>(want - written);
     if (n && ::write(out, buf.data(), n) != static_cast<ssize_t>(n)) return 1;
