@@ -73,6 +73,16 @@ TEST(BinToHex, LaysOutSectionsAndMebibytes) {
       {32, "02:0000 32x1 EOF"},
       {65536, "02:0000 32x2048 EOF"},
       {65537, "02:0000 32x2048 02:1000 1@0000 EOF"},
+      {1048575,
+       "02:0000 32x2048 02:1000 32x2048 02:2000 32x2048 02:3000 32x2048 02:4000 32x2048 02:5000 "
+       "32x2048 02:6000 32x2048 02:7000 32x2048 02:8000 32x2048 02:9000 32x2048 02:A000 32x2048 "
+       "02:B000 32x2048 02:C000 32x2048 02:D000 32x2048 02:E000 32x2048 02:F000 32x2047 31@FFE0 "
+       "EOF"},
+      {1048576,
+       "04:0000 02:0000 32x2048 02:1000 32x2048 02:2000 32x2048 02:3000 32x2048 02:4000 32x2048 "
+       "02:5000 32x2048 02:6000 32x2048 02:7000 32x2048 02:8000 32x2048 02:9000 32x2048 02:A000 "
+       "32x2048 02:B000 32x2048 02:C000 32x2048 02:D000 32x2048 02:E000 32x2048 02:F000 32x2048 "
+       "EOF"},
       {1048577,
        "04:0000 02:0000 32x2048 02:1000 32x2048 02:2000 32x2048 02:3000 32x2048 02:4000 32x2048 "
        "02:5000 32x2048 02:6000 32x2048 02:7000 32x2048 02:8000 32x2048 02:9000 32x2048 02:A000 "
@@ -159,6 +169,8 @@ TEST(BinToHex, RefusesASourceBeyondFourGiB) {
 // What we write reads back byte for byte in GNU objcopy, and below 1 MiB in srec_cat (which
 // reads a type-02 record after a type-04 one as replacing the linear base, not adding to it).
 TEST(BinToHexInterop, PeersReadItBack) {
+  if (!test::peerFound(ZAM_OBJCOPY) || !test::peerFound(ZAM_SREC_CAT))
+    GTEST_SKIP() << "objcopy or srec_cat not found";
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 200000, 1048576 + 1}) {
     test::TempFolder dir;
     auto bytes = test::randomBytes(size, static_cast<uint32_t>(size));

@@ -32,7 +32,33 @@ Result zam(std::vector<std::string> args) {
 TEST(Cli, VersionAndUsage) {
   test::TempFolder dir;
   EXPECT_EQ(zam({"--version"}).out, "zam 0.72.0\n");
-  EXPECT_EQ(zam({"--help"}).status, 0);
+  Result help = zam({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out,
+            "usage: zam [-t bin|hex|mot] [-o DEST] [-q] SOURCE\n"
+            "       zam --help | --version\n"
+            "\n"
+            "Converts a ROM writer's source file between a binary image, Intel HEX and Motorola "
+            "S.\n"
+            "\n"
+            "SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary "
+            "image.\n"
+            "A text source becomes a binary image; a binary image becomes Intel HEX (default) or\n"
+            "Motorola S.\n"
+            "\n"
+            "  -t bin|hex|mot  the target format (default: bin for text sources, hex for binary "
+            "ones)\n"
+            "  -o DEST         the destination (default: SOURCE's name up to its first '.' with "
+            "the\n"
+            "                  target's extension .bin, .hex or .mot, in SOURCE's folder)\n"
+            "  -q              no progress bar\n"
+            "  --help          this text\n"
+            "  --version       the version\n"
+            "\n"
+            "The summary goes to standard output, errors to standard error. Ctrl+C cancels the "
+            "run.\n"
+            "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.\n");
   const std::vector<std::vector<std::string>> usage = {{},          {"-t"},     {"-t", "elf", "x"},
                                                        {"-x", "x"}, {"a", "b"}, {"-o"}};
   for (const auto& args : usage) {
@@ -57,6 +83,19 @@ TEST(Cli, ConvertsBesideTheSourceByDefault) {
   // -o is taken relative to the shell's folder.
   EXPECT_EQ(zam({"-q", "-o", "here.hex", "roms/ROM.V1.BIN"}).status, 0);
   EXPECT_TRUE(fs::exists("here.hex"));
+}
+
+// After "--" every word is the source, also one that starts with '-'.
+TEST(Cli, DoubleDashEndsTheOptions) {
+  test::TempFolder dir;
+  test::writeFile("-rom.bin", std::string("\x01\x02", 2));
+  Result plain = zam({"-q", "-rom.bin"});
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.err.rfind("zam: unknown option '-rom.bin'\nusage: zam", 0), 0u) << plain.err;
+  Result r = zam({"-q", "--", "-rom.bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile("-rom.hex"), ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
+  EXPECT_EQ(zam({"--", "-q"}).status, 1) << "-q after -- is a source's name, and none is there";
 }
 
 TEST(Cli, TargetsMustFitTheSource) {

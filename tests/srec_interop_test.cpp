@@ -16,10 +16,6 @@ using Bytes = std::vector<uint8_t>;
 const std::string kObjcopy = ZAM_OBJCOPY;
 const std::string kSrecCat = ZAM_SREC_CAT;
 
-bool found(const std::string& tool) {
-  return !tool.empty() && tool.find("NOTFOUND") == std::string::npos;
-}
-
 // Runs one converter from `source` to `dest` in the current folder; true when it succeeded.
 bool convert(void (*converter)(RunFrame&), const std::string& source, const std::string& dest) {
   test::RecordingHost host;
@@ -30,19 +26,25 @@ bool convert(void (*converter)(RunFrame&), const std::string& source, const std:
   return frame.lastEnding() == RunEnding::Succeeded;
 }
 
-// The image that the reader writes for a source of `length` bytes from address 0.
-Bytes padded(const Bytes& source) {
-  size_t top = source.empty() ? 0 : (source.size() - 1) / 65536;
-  size_t banks = top == 0 ? 1 : top == 1 ? 2 : top <= 3 ? 4 : top <= 7 ? 8 : (top / 16 + 1) * 16;
-  Bytes image(banks * 65536, 0xFF);
-  std::copy(source.begin(), source.end(), image.begin());
-  return image;
+// The source from address 0, then 0xFF up to the ROM size the reader cuts its image to.
+Bytes padded(Bytes source, size_t romSize) {
+  source.resize(romSize, 0xFF);
+  return source;
 }
+
+// Source lengths and the ROM sizes of their images: 64, 128, 256 or 512 KiB by the highest
+// 64 KiB unit in use, else whole MiB.
+struct Sized {
+  size_t length, rom;
+};
 
 // What our writer makes reads back byte for byte in both peers and in our own reader.
 TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
-  if (!found(kObjcopy) || !found(kSrecCat)) GTEST_SKIP() << "objcopy or srec_cat missing";
-  for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 16777215}) {
+  if (!test::peerFound(kObjcopy) || !test::peerFound(kSrecCat))
+    GTEST_SKIP() << "objcopy or srec_cat missing";
+  const Sized cases[] = {{1, 65536},     {31, 65536},    {32, 65536},     {33, 65536},
+                         {65535, 65536}, {65536, 65536}, {65537, 131072}, {16777215, 16777216}};
+  for (auto [size, rom] : cases) {
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
     test::writeFile("a.bin", src);
@@ -52,14 +54,16 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
     ASSERT_EQ(test::runProgram({kSrecCat, "a.mot", "-motorola", "-o", "s.bin", "-binary"}), 0);
     EXPECT_TRUE(test::readBytes("s.bin") == src) << "srec_cat, " << size;
     ASSERT_TRUE(convert(MotToBin, "a.mot", "z.bin")) << size;
-    EXPECT_TRUE(test::readBytes("z.bin") == padded(src)) << "our reader, " << size;
+    EXPECT_TRUE(test::readBytes("z.bin") == padded(src, rom)) << "our reader, " << size;
   }
 }
 
 TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
-  if (!found(kObjcopy)) GTEST_SKIP() << "objcopy missing";
+  if (!test::peerFound(kObjcopy)) GTEST_SKIP() << "objcopy missing";
   for (bool forceS3 : {false, true}) {
-    for (size_t size : {100, 65536, 70000, 300000, 1048577}) {
+    const Sized cases[] = {
+        {100, 65536}, {65536, 65536}, {70000, 131072}, {300000, 524288}, {1048577, 2097152}};
+    for (auto [size, rom] : cases) {
       test::TempFolder dir;
       Bytes src = test::randomBytes(size, static_cast<uint32_t>(size + forceS3));
       test::writeFile("image.bin", src);
@@ -71,7 +75,7 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
       ASSERT_EQ(text.substr(0, 2), "S0");
       EXPECT_EQ(text.find("\nS3") != std::string::npos, forceS3);
       ASSERT_TRUE(convert(MotToBin, "image.srec", "out.bin")) << size << (forceS3 ? " S3" : "");
-      EXPECT_TRUE(test::readBytes("out.bin") == padded(src)) << size << (forceS3 ? " S3" : "");
+      EXPECT_TRUE(test::readBytes("out.bin") == padded(src, rom)) << size << (forceS3 ? " S3" : "");
     }
   }
 }
@@ -79,13 +83,17 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
 // Every file our writer makes comes back as its source, padded to the ROM size.
 TEST(SrecInterop, RoundTripThroughBothConverters) {
   test::TempFolder dir;
-  for (size_t size : {0, 1, 31, 32, 33, 4095, 4096, 4097, 65504, 65535, 65536, 131073, 262145,
-                      524289, 1048576, 3 << 20}) {
+  const Sized cases[] = {
+      {0, 65536},       {1, 65536},        {31, 65536},        {32, 65536},
+      {33, 65536},      {4095, 65536},     {4096, 65536},      {4097, 65536},
+      {65504, 65536},   {65535, 65536},    {65536, 65536},     {131073, 262144},
+      {262145, 524288}, {524289, 1048576}, {1048576, 1048576}, {3 << 20, 3 << 20}};
+  for (auto [size, rom] : cases) {
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
     test::writeFile("r.bin", src);
     ASSERT_TRUE(convert(BinToMot, "r.bin", "r.mot")) << size;
     ASSERT_TRUE(convert(MotToBin, "r.mot", "back.bin")) << size;
-    EXPECT_TRUE(test::readBytes("back.bin") == padded(src)) << size;
+    EXPECT_TRUE(test::readBytes("back.bin") == padded(src, rom)) << size;
   }
 }
 
@@ -101,7 +109,7 @@ TEST(SrecInterop, CommandLineConvertsBothWays) {
   EXPECT_NE(test::readFile("out.txt").find("Bin to Mot 変換終了．"), std::string::npos);
   ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "back.img", "rom.mot"}, "out.txt", "err.txt"), 0)
       << test::readFile("err.txt");
-  EXPECT_TRUE(test::readBytes("back.img") == padded(src));
+  EXPECT_TRUE(test::readBytes("back.img") == padded(src, 131072));
   EXPECT_NE(test::readFile("out.txt").find("出力データサイズ: 131,072Byte"), std::string::npos);
 
   // A broken record: exit status 1, the message on standard error, no destination.

@@ -97,4 +97,8 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool peerFound(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace zam::test

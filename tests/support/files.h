@@ -31,5 +31,8 @@ std::vector<std::string> listFolder(const std::filesystem::path& p);
 // when given.
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
                const std::string& stderrFile = "");
+// Whether a peer program that the build looked for (objcopy, srec_cat) is there to run: its
+// path is not empty and names an executable file. Tests that need one skip without it.
+bool peerFound(const std::string& path);
 
 }  // namespace zam::test
