@@ -40,12 +40,13 @@ struct Result {
   std::string out, err;
 };
 
-// Runs zam with the arguments in the current folder; standard output and error are kept.
-Result zamWith(const Limits& limits, std::vector<std::string> args) {
+// Runs zam with the arguments from a shell in the folder; standard output and error are kept.
+Result zamWith(const fs::path& folder, const Limits& limits, std::vector<std::string> args) {
   args.insert(args.begin(), ZAM_CLI);
   pid_t pid = ::fork();
   if (pid < 0) return {-1, "", "fork failed"};
   if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(123);
     int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int in = ::open("/dev/null", O_RDONLY);
@@ -71,13 +72,15 @@ Result zamWith(const Limits& limits, std::vector<std::string> args) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-           test::readFile("stdout.txt"), test::readFile("stderr.txt")};
-  fs::remove("stdout.txt");
-  fs::remove("stderr.txt");
+           test::readFile(folder / "stdout.txt"), test::readFile(folder / "stderr.txt")};
+  fs::remove(folder / "stdout.txt");
+  fs::remove(folder / "stderr.txt");
   return r;
 }
 
-Result zam(std::vector<std::string> args) { return zamWith(Limits{}, std::move(args)); }
+Result zam(const fs::path& folder, std::vector<std::string> args) {
+  return zamWith(folder, Limits{}, std::move(args));
+}
 
 const char kWriteErrorOfRomHex[] =
     "rom.hex の書き込み中にエラーが発生しました．\n変換後ファイルは変更されていません．\n";
@@ -87,18 +90,18 @@ const char kWriteErrorOfRomBin[] =
     "rom.bin の書き込み中にエラーが発生しました．\n変換後ファイルは変更されていません．\n";
 const char kWorkFileError[] = "一時ファイルの処理中にエラーが発生しました．\n処理を中断します．\n";
 
-// Writes `name` as a source holding an image of `size` random bytes: the image itself for a
-// .bin name, else the Intel HEX or Motorola S text that zam writes of it.
-void makeSource(const std::string& name, size_t size) {
+// Writes `name` in the folder as a source holding an image of `size` random bytes: the image
+// itself for a .bin name, else the Intel HEX or Motorola S text that zam writes of it.
+void makeSource(const fs::path& folder, const std::string& name, size_t size) {
   auto image = test::randomBytes(size, static_cast<uint32_t>(size));
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0) {
-    test::writeFile(name, image);
+    test::writeFile(folder / name, image);
     return;
   }
-  test::writeFile("image.dat", image);
+  test::writeFile(folder / "image.dat", image);
   const bool mot = name.compare(name.size() - 4, 4, ".mot") == 0;
-  ASSERT_EQ(zam({"-q", "-t", mot ? "mot" : "hex", "-o", name, "image.dat"}).status, 0);
-  fs::remove("image.dat");
+  ASSERT_EQ(zam(folder, {"-q", "-t", mot ? "mot" : "hex", "-o", name, "image.dat"}).status, 0);
+  fs::remove(folder / "image.dat");
 }
 
 // A file-size limit makes the destination's (or a bank file's) writes fail for real: the run
@@ -129,39 +132,39 @@ TEST(RealIo, AFileSizeLimitFailsTheRunAndKeepsTheEarlierDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    makeSource(c.source, c.imageSize);
-    const std::string source = test::readFile(c.source);
-    test::writeFile(c.dest, "EARLIER");
-    const auto before = test::listFolder(".");
+    makeSource(dir.path(), c.source, c.imageSize);
+    const std::string source = test::readFile(dir / c.source);
+    test::writeFile(dir / c.dest, "EARLIER");
+    const auto before = test::listFolder(dir.path());
     std::vector<std::string> args = {"-q", "-o", c.dest};
     if (c.target) args.insert(args.end(), {"-t", c.target});
     args.push_back(c.source);
 
-    Result r = zamWith(Limits{c.limit}, args);
+    Result r = zamWith(dir.path(), Limits{c.limit}, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(test::listFolder("."), before) << "a file was left behind";
-    EXPECT_EQ(test::readFile(c.dest), "EARLIER");
-    EXPECT_TRUE(test::readFile(c.source) == source);
+    EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind";
+    EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
+    EXPECT_TRUE(test::readFile(dir / c.source) == source);
 
-    Result free = zam(args);
+    Result free = zam(dir.path(), args);
     EXPECT_EQ(free.status, 0) << free.err;
-    EXPECT_NE(test::readFile(c.dest), "EARLIER");
-    EXPECT_EQ(test::listFolder("."), before);
+    EXPECT_NE(test::readFile(dir / c.dest), "EARLIER");
+    EXPECT_EQ(test::listFolder(dir.path()), before);
   }
 }
 
-// Runs `scenario` in a child process in which the folder "disk" of the current folder is a
-// tmpfs of `bytes`, seen by that process alone. The child's exit status comes back; 99 when no
-// private mount namespace or tmpfs could be made.
-int onSmallDisk(size_t bytes, const std::function<int()>& scenario) {
-  fs::create_directory("disk");
+// Runs `scenario` in a child process, in the folder, in which the folder's "disk" is a tmpfs of
+// `bytes` that this process alone sees. The child's exit status comes back; 99 when no private
+// mount namespace or tmpfs could be made.
+int onSmallDisk(const fs::path& folder, size_t bytes, const std::function<int()>& scenario) {
+  fs::create_directory(folder / "disk");
   pid_t pid = ::fork();
   if (pid < 0) return 99;
   if (pid == 0) {
     const std::string options = "size=" + std::to_string(bytes);
-    if (::unshare(CLONE_NEWNS) != 0 ||
+    if (::chdir(folder.c_str()) != 0 || ::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", "disk", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
       ::_exit(99);
@@ -254,11 +257,12 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    makeSource("rom.bin", 200000);
-    makeSource("rom.mot", 200000);
-    int status = onSmallDisk(c.diskBytes, [&] {
+    makeSource(dir.path(), "rom.bin", 200000);
+    makeSource(dir.path(), "rom.mot", 200000);
+    // The child works in the folder, so its names are relative to it.
+    int status = onSmallDisk(dir.path(), c.diskBytes, [&] {
       for (const auto& [name, text] : c.onDisk) test::writeFile("disk/" + name, text);
-      Result r = zam(c.args);
+      Result r = zam(".", c.args);
       // The disk goes with this process: what the test checks is copied out of it.
       test::writeFile("zam-err.txt", r.err);
       test::writeFile("disk-listing.txt", joined(test::listFolder("disk")));
@@ -268,21 +272,21 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
     });
     if (status == 99) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(test::readFile("zam-err.txt"), c.err);
-    EXPECT_EQ(test::readFile("disk-listing.txt"), joined(c.diskAfter)) << "a file was left";
+    EXPECT_EQ(test::readFile(dir / "zam-err.txt"), c.err);
+    EXPECT_EQ(test::readFile(dir / "disk-listing.txt"), joined(c.diskAfter)) << "a file was left";
     if (c.kept) {
-      EXPECT_EQ(test::readFile("disk-kept.txt"), c.kept);
+      EXPECT_EQ(test::readFile(dir / "disk-kept.txt"), c.kept);
     }
     const bool wroteOutBin = c.status == 0 && c.args[2] == "out.bin";
     std::vector<std::string> here = {"disk",    "disk-kept.txt", "disk-listing.txt",
                                      "rom.bin", "rom.mot",       "zam-err.txt"};
     if (wroteOutBin) here.insert(here.begin() + 3, "out.bin");
-    EXPECT_EQ(test::listFolder("."), here) << "a file was left beside the disk";
+    EXPECT_EQ(test::listFolder(dir.path()), here) << "a file was left beside the disk";
     if (wroteOutBin) {
       std::vector<uint8_t> want(3 << 20, 0xFF);
       want[0] = 1;
       want[2 << 20] = 2;
-      EXPECT_TRUE(test::readBytes("out.bin") == want);
+      EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
     }
   }
 }
@@ -302,19 +306,20 @@ TEST(RealIo, TheDestinationsModeIsThatOfANewFileOrOfTheEarlierOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE("umask " + std::to_string(c.umask) + ", earlier " + std::to_string(c.earlier));
     test::TempFolder dir;
-    test::writeFile("rom.bin", std::string("\x01\x02", 2));
+    test::writeFile(dir / "rom.bin", std::string("\x01\x02", 2));
     if (c.earlier >= 0) {
-      test::writeFile("rom.hex", "EARLIER");
-      ASSERT_EQ(::chmod("rom.hex", static_cast<mode_t>(c.earlier)), 0);
+      test::writeFile(dir / "rom.hex", "EARLIER");
+      ASSERT_EQ(::chmod((dir / "rom.hex").c_str(), static_cast<mode_t>(c.earlier)), 0);
     }
     Limits limits;
     limits.umask = c.umask;
-    Result r = zamWith(limits, {"-q", "rom.bin"});
+    Result r = zamWith(dir.path(), limits, {"-q", "rom.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat st;
-    ASSERT_EQ(::stat("rom.hex", &st), 0);
+    ASSERT_EQ(::stat((dir / "rom.hex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.want);
-    EXPECT_EQ(test::readFile("rom.hex"), ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
+    EXPECT_EQ(test::readFile(dir / "rom.hex"),
+              ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
   }
 }
 
@@ -337,14 +342,14 @@ TEST(RealIo, ASourceThatCannotBeReadEndsWithStatus1) {
     limits.asNobody = ::geteuid() == 0;
     // nobody must be able to enter the folder and write the destination there.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    test::writeFile("src.bin", std::string("\x01\x02", 2));
-    ASSERT_EQ(::chmod("src.bin", c.mode), 0);
-    Result r = zamWith(limits, {"-q", "src.bin"});
+    test::writeFile(dir / "src.bin", std::string("\x01\x02", 2));
+    ASSERT_EQ(::chmod((dir / "src.bin").c_str(), c.mode), 0);
+    Result r = zamWith(dir.path(), limits, {"-q", "src.bin"});
     if (r.status == 125) GTEST_SKIP() << "cannot run as the user nobody";
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.empty(), c.status != 0);
-    EXPECT_EQ(fs::exists("src.hex"), c.status == 0);
+    EXPECT_EQ(fs::exists(dir / "src.hex"), c.status == 0);
   }
 }
 
