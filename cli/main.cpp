@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "cli/console_host.h"
 #include "core/convert.h"
 #include "core/detect.h"
+#include "core/os/user_language.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -87,6 +89,9 @@ void onInterrupt(int) { ConsoleHost::requestCancel(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The box lines follow the user's language; usage and help stay English.
+  text::setLanguage(os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                      std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
   std::optional<Target> target;
   std::optional<std::string> dest;
   std::optional<std::string> source;

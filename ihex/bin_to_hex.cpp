@@ -18,8 +18,8 @@ std::string tooBig(const std::string& name) {
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kSection + 1); }
 
 const ConverterParams kParams = {
-    /*pumpAfterNames=*/true, NoInputExit::FinSub,  text::kBinToHexDone,
-    text::kDataSize,         SizeFrom::SourceRead, /*textReader=*/false,
+    /*pumpAfterNames=*/true, NoInputExit::FinSub,  &text::kBinToHexDone,
+    &text::kDataSize,        SizeFrom::SourceRead, /*textReader=*/false,
     /*pumpInSummary=*/true,  kMaxSource,           tooBig,
     progressMaximum,
 };

@@ -23,8 +23,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / kB
 const ConverterParams kParams = {
     /*pumpAfterNames=*/false,
     NoInputExit::CloseOnly,
-    text::kMotToBinDone,
-    text::kOutSize,
+    &text::kMotToBinDone,
+    &text::kOutSize,
     SizeFrom::DestWritten,
     /*textReader=*/true,
     /*pumpInSummary=*/false,
@@ -107,8 +107,8 @@ class MotRun {
 
   // The failure boxes that name the record: name, record number, text; second line.
   bool addressErr(const char* line1, const char* line2) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
-                      line1 + "\r" + line2);
+    frame_.failEnding(frame_.sourceLookupName() + " " + text::kRecordNo +
+                      std::to_string(frame_.state().LineNo) + line1 + "\r" + line2);
     return false;
   }
 

@@ -80,10 +80,12 @@ TEST(Frame, MissingSourceDeletesNothing) {
   EXPECT_EQ(test::readFile("keep.hex"), "old");
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
 
+  static const char* const kFirstLine = "x";
+  static const char* const kSizeLabel = "y";
   static const ConverterParams textReader = {false,
                                              NoInputExit::CloseOnly,
-                                             "x",
-                                             "y",
+                                             &kFirstLine,
+                                             &kSizeLabel,
                                              SizeFrom::DestWritten,
                                              true,
                                              false,
