@@ -70,7 +70,7 @@ std::vector<std::string> listFolder(const fs::path& p) {
 }
 
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& stderrFile) {
+               const std::string& stderrFile, const Locale& locale) {
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -84,6 +84,8 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
     };
     redirect(stdoutFile, 1);
     redirect(stderrFile, 2);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    for (const auto& [name, value] : locale) ::setenv(name.c_str(), value.c_str(), 1);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     std::vector<char*> args;
