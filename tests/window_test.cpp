@@ -676,6 +676,7 @@ struct WindowTexts {
   const char *file, *open, *exit, *about, *openHover, *exitHover;
   const char *aboutTitle, *description, *formats, *disclaimer;
   const char* summary;
+  const char* filter;  // the Open dialog's one entry
   // Qt's own texts: the Open dialog's title, name and folder labels and its Cancel button, and
   // the first three entries of a text box's context menu.
   const char *dialogTitle, *fileName, *lookIn, *dialogCancel, *undo, *redo, *cut;
@@ -703,6 +704,7 @@ const WindowTexts kLanguages[] = {
      "警告: ... このソフトは製作途上のβバージョンです．"
      "このソフトを使用して発生した損害について，作者はこれを保証しません．",
      "Bin to HEX 変換終了．\nデータサイズ: 4Byte\n変換時間: 0:00:00\nトータルサム: 000000018F",
+     "すべてのファイル形式 (*.*) (*)",
      "開く",
      "ファイル名(&N):",
      "アドレス:",
@@ -732,6 +734,7 @@ const WindowTexts kLanguages[] = {
      "guarantee for any damage caused by its use.",
      "Bin to HEX conversion finished.\nData size: 4 bytes\nConversion time: 0:00:00\n"
      "Total sum: 000000018F",
+     "All files (*.*) (*)",
      "Open",
      "File &name:",
      "Look in:",
@@ -863,9 +866,11 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
   const WindowTexts& t = GetParam();
   auto w = openWindow();
   QString title, fileName, lookIn, cancel;
+  QStringList filters;
   {
     DialogDriver driver([&](QFileDialog* d) {
       title = d->windowTitle();
+      filters = d->nameFilters();
       if (auto* l = d->findChild<QLabel*>("fileNameLabel")) fileName = l->text();
       if (auto* l = d->findChild<QLabel*>("lookInLabel")) lookIn = l->text();
       if (auto* b = d->findChild<QDialogButtonBox*>("buttonBox"))
@@ -874,6 +879,7 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
     });
     w->mnuFileOpen->trigger();
   }
+  EXPECT_EQ(filters, QStringList{q(t.filter)});
   EXPECT_EQ(title, q(t.dialogTitle));
   EXPECT_EQ(fileName, q(t.fileName));
   EXPECT_EQ(lookIn, q(t.lookIn));
