@@ -11,13 +11,14 @@
 // The host chooses that language once at start-up (setLanguage); until then, and in every test
 // that does not choose, the texts are Japanese.
 //
-// Adding a text is one line in ZAM_TEXTS below:
+// Adding a text is one entry in ZAM_TEXTS below, a line ending in a backslash like the others
+// (clang-format wraps a long one onto a second line):
 //     X(kName, "日本語の文です．", "The English sentence.")
-// The English form gives the same facts in the same order as the Japanese (name, record number,
-// what is wrong, what happens next), keeps the blanks where the pieces of a message are joined,
-// and holds no Japanese character; a test checks every entry. Anything that keeps a text from
-// before start-up (a converter's static ConverterParams) keeps its address, &text::kName, and
-// reads it when it is shown.
+// after which text::kName is usable everywhere. The English form gives the same facts in the same
+// order as the Japanese (name, record number, what is wrong, what happens next), keeps the blanks
+// where the pieces of a message are joined, and holds no Japanese character; a test checks every
+// entry. Anything that keeps a text from before start-up (a converter's static ConverterParams)
+// keeps its address, &text::kName, and reads it when it is shown.
 #define ZAM_TEXTS(X)                                                                              \
   X(kTitleError, "Error", "Error")                                                                \
   X(kTitleFinish, "Finish!!", "Finish!!")                                                         \
