@@ -151,9 +151,10 @@ TEST_F(EnglishRun, BoxesOfEveryEnding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.source) != "gone.bin") test::writeFile(c.source, c.bytes);
-    test::Harness h(c.source, "out.dat", c.target);
-    h.frame.state().SourceKind = std::string(c.source).ends_with(".mot") ? "mot" : "hex";
+    if (std::string(c.source) != "gone.bin") test::writeFile(dir_ / c.source, c.bytes);
+    test::Harness h(dir_.path(), c.source, "out.dat", c.target);
+    h.frame.state().SourceKind =
+        std::string(c.source).ends_with(".mot") ? SourceKind::MotorolaS : SourceKind::IntelHex;
     h.convert();
     const auto boxes = h.host.messages();
     ASSERT_EQ(boxes.size(), 1u);
