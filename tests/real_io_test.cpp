@@ -54,6 +54,8 @@ Result zamWith(const fs::path& folder, const Limits& limits, std::vector<std::st
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::dup2(in, 0);
+    // The lines checked here are the Japanese ones, whatever the caller's locale.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
     ::signal(SIGXFSZ, SIG_IGN);
     ::umask(limits.umask);
     if (limits.asNobody &&
