@@ -91,6 +91,15 @@ inline unsigned encodeBytes(char* out, const uint8_t* in, size_t n) {
   return sum;
 }
 
+// Writes the digits of n bytes of any length to out and returns their sum: 32 bytes a step, then
+// the rest one by one.
+inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
+  unsigned sum = 0;
+  size_t k = 0;
+  for (; k + 32 <= n; k += 32) sum += encode32(out + 2 * k, in + k);
+  return sum + encodeBytes(out + 2 * k, in + k, n - k);
+}
+
 // Many digit pairs at once, 16 bytes a step with SSE2: the readers' field decoder.
 #if defined(__SSE2__)
 namespace hexdetail {

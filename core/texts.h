@@ -49,6 +49,18 @@ inline constexpr char kHexTooBig2[] = "ZAMは4Gを超えるIntel HEX変換に対
 inline constexpr char kMotTooBig[] = "のサイズが16Mを超えています．";
 inline constexpr char kMotTooBig2[] = "ZAMは16M以上のMotolora S変換に対応していません．";
 
+// Both writers: a source that, placed at the base address, reaches past the top of 4 GiB. The
+// name, kPastTopA, the base address (0x08000000), kPastTopB; then the writer's second line.
+inline constexpr char kPastTopA[] = "をベースアドレス";
+inline constexpr char kPastTopB[] = "に置くと4Gのアドレス範囲を超えます．";
+inline constexpr char kMotPastTop2[] = "ZAMは4Gを超えるMotorola S変換に対応していません．";
+// Both writers: a record length the format cannot hold. The length, then the first line; the
+// second line gives the range.
+inline constexpr char kHexRecordLength[] = "バイトのレコード長はIntel HEX変換に使用できません．";
+inline constexpr char kHexRecordLength2[] = "レコード長は1～255バイトで指定してください．";
+inline constexpr char kMotRecordLength[] = "バイトのレコード長はMotorola S変換に使用できません．";
+inline constexpr char kMotRecordLength2[] = "レコード長は1～250バイトで指定してください．";
+
 // Motorola S reader: addresses beyond the 16 MiB space.
 inline constexpr char kS3TooHigh[] = "行目のS3レコードに16Mを超えるアドレスが指定されています．";
 inline constexpr char kPast16M[] = "行目のレコードが16Mのアドレス範囲を超えています．";
