@@ -107,8 +107,9 @@ void BinToMot(RunFrame& frame) {
   const ConversionSettings& s = frame.settings();
   const uint64_t base = s.base;
   const unsigned n = static_cast<unsigned>(s.recordLength);
-  // S2 records while every address fits 24 bits, else S3 records throughout, ended by S7.
-  const bool s3 = base + length > k16MiB;
+  // S2 records while every address fits 24 bits, else S3 records throughout, ended by S7; an
+  // empty source goes by its base.
+  const bool s3 = base + (length > 0 ? length - 1 : 0) >= k16MiB;
   const uint64_t full = length / n;
   const unsigned rest = static_cast<unsigned>(length % n);
   // The records behind one poll point: 4 KiB of source (128 records of 32 bytes), or as many
