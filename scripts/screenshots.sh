@@ -1,7 +1,8 @@
 #!/bin/sh
 # Remakes the README's screenshots: starts the real program under Xvfb (with openbox drawing the
 # title bars) on a binary source, captures the main window, presses Convert and captures the
-# summary box. Writes docs/main-window.png and docs/summary.png.
+# summary box, then opens the settings dialog (Alt+S) and captures it. Writes
+# docs/main-window.png, docs/summary.png and docs/settings.png.
 #
 #   scripts/screenshots.sh [SOURCE]    (default: 200 KiB of pseudo-random bytes named ROM.BIN)
 #
@@ -47,4 +48,12 @@ box=$(xdotool search --sync --name '^Finish!!$' | head -n 1)
 sleep 1
 import -window "$box" -frame "$root/docs/summary.png"
 xdotool key --window "$box" Return 2>/dev/null || true
-echo "screenshots: wrote docs/main-window.png and docs/summary.png"
+
+sleep 1
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key --window "$main" alt+s
+dialog=$(xdotool search --sync --name '^設定$' | head -n 1)
+sleep 1
+import -window "$dialog" -frame "$root/docs/settings.png"
+xdotool key --window "$dialog" Escape 2>/dev/null || true
+echo "screenshots: wrote docs/main-window.png, docs/summary.png and docs/settings.png"
