@@ -49,7 +49,9 @@ char* addressRecord(char* p, uint8_t type, uint8_t hi, uint8_t lo) {
 }
 
 // One data record of n (1..255) bytes at `offset` within its section; adds the bytes to byteSum.
-char* dataRecord(char* p, unsigned offset, const uint8_t* data, unsigned n, unsigned& byteSum) {
+// The inner loop of the writer: kept inline in its caller.
+[[gnu::always_inline]] inline char* dataRecord(char* p, unsigned offset, const uint8_t* data,
+                                               unsigned n, unsigned& byteSum) {
   uint8_t hi = static_cast<uint8_t>(offset >> 8), lo = static_cast<uint8_t>(offset);
   p[0] = ':';
   putHex(p + 1, static_cast<uint8_t>(n));

@@ -43,20 +43,29 @@ const ConverterParams kParams = {
 
 // One data record of n (1..250) bytes at the address with its line end: S2 with a 24-bit address,
 // or S3 with a 32-bit one. Adds the bytes to byteSum.
+// The inner loop of the writer: kept inline in its callers.
 template <bool S3>
-char* dataRecord(char* p, uint32_t address, const uint8_t* data, unsigned n, unsigned& byteSum) {
+[[gnu::always_inline]] inline char* dataRecord(char* p, uint32_t address, const uint8_t* data,
+                                               unsigned n, unsigned& byteSum) {
   const unsigned count = n + (S3 ? 5 : 4);  // the address, the data and the checksum
   p[0] = 'S';
   p[1] = S3 ? '3' : '2';
   putHex(p + 2, static_cast<uint8_t>(count));
   unsigned sum = count;
   char* q = p + 4;
-  for (int shift = S3 ? 24 : 16; shift >= 0; shift -= 8) {
-    const uint8_t b = static_cast<uint8_t>(address >> shift);
-    putHex(q, b);
-    sum += b;
+  if constexpr (S3) {
+    const uint8_t top = static_cast<uint8_t>(address >> 24);
+    putHex(q, top);
+    sum += top;
     q += 2;
   }
+  const uint8_t hi = static_cast<uint8_t>(address >> 16), mid = static_cast<uint8_t>(address >> 8),
+                lo = static_cast<uint8_t>(address);
+  putHex(q, hi);
+  putHex(q + 2, mid);
+  putHex(q + 4, lo);
+  sum += hi + mid + lo;
+  q += 6;
   unsigned bytes = n == 32 ? encode32(q, data) : encodeHexRun(q, data, n);
   byteSum += bytes;
   putHex(q + 2 * n, static_cast<uint8_t>(~(sum + bytes)));
