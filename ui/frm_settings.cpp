@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "core/texts.h"
 #include "ui/look.h"
 
 namespace zam::ui {
@@ -164,7 +165,8 @@ void frmSettings::showValues(const ConversionSettings& s) {
 void frmSettings::cmdDefaults_Click() { showValues(ConversionSettings{}); }
 
 void frmSettings::refuse(QWidget* field, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(text::kTitleError), text,
+                  QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
   field->setFocus();
