@@ -208,10 +208,10 @@ TEST(WriterSettings, RefusalsComeBeforeAnythingIsWritten) {
   };
   const Row rows[] = {
       {"Intel HEX past 4 GiB from the base", Target::IntelHex, 65537, settingsOf(0xFFFF0000),
-       "src.binをベースアドレス0xFFFF0000に置くと4Gのアドレス範囲を超えます．\r"
+       "src.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\r"
        "ZAMは4Gを超えるIntel HEX変換に対応していません．"},
       {"Motorola S past 4 GiB from the base", Target::MotorolaS, 65537, settingsOf(0xFFFF0000),
-       "src.binをベースアドレス0xFFFF0000に置くと4Gのアドレス範囲を超えます．\r"
+       "src.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\r"
        "ZAMは4Gを超えるMotorola S変換に対応していません．"},
       {"Motorola S, 251 bytes a record", Target::MotorolaS, 10, settingsOf(0, 251),
        "251バイトのレコード長はMotorola S変換に使用できません．\r"

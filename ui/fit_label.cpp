@@ -43,20 +43,27 @@ void FitLabel::setTexts(const QStringList& texts) {
 
 // Lines of a CJK font carry much room above and below their glyphs; lines a little more than
 // the glyphs' height apart keep two of them inside a toolbar.
-int FitLabel::lineStep() const {
-  return static_cast<int>(std::ceil(QFontInfo(font()).pixelSize() * 1.15));
+int FitLabel::lineStep(const QFont& font) {
+  return static_cast<int>(std::ceil(QFontInfo(font).pixelSize() * 1.15));
 }
 
-QStringList FitLabel::shownLines() const {
+QStringList FitLabel::fitted(QFont& used) const {
   const QRect room = contentsRect();
-  const QFontMetrics metrics(font());
-  const int maxLines = std::max(1, room.height() / lineStep());
   QStringList lines;
-  for (const QString& text : texts_)
-    if (wrap(text, metrics, room.width(), maxLines, lines)) return lines;
-  if (texts_.isEmpty()) return {};
-  wrap(texts_.last(), metrics, room.width(), maxLines, lines);
+  if (texts_.isEmpty()) return lines;
+  // The label's font first, then a little smaller ones, before anything is elided.
+  for (double scale : {1.0, 0.9, 0.8}) {
+    used = font();
+    used.setPointSizeF(font().pointSizeF() * scale);
+    const QFontMetrics metrics(used);
+    const int maxLines = std::max(1, room.height() / lineStep(used));
+    for (const QString& text : texts_)
+      if (wrap(text, metrics, room.width(), maxLines, lines)) return lines;
+  }
   // What does not fit goes into the last line, elided there.
+  const QFontMetrics metrics(used);
+  const int maxLines = std::max(1, room.height() / lineStep(used));
+  wrap(texts_.last(), metrics, room.width(), maxLines, lines);
   while (lines.size() > maxLines) {
     const QString last = lines.takeLast();
     lines.last() += QLatin1Char(' ') + last;
@@ -65,15 +72,22 @@ QStringList FitLabel::shownLines() const {
   return lines;
 }
 
+QStringList FitLabel::shownLines() const {
+  QFont used;
+  return fitted(used);
+}
+
 QSize FitLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
 QSize FitLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
 void FitLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  QFont used;
+  const QStringList lines = fitted(used);
+  painter.setFont(used);
   painter.setPen(palette().color(foregroundRole()));
   const QRect room = contentsRect();
-  const QStringList lines = shownLines();
-  const int step = lineStep();
+  const int step = lineStep(used);
   int top = room.top() + (room.height() - step * static_cast<int>(lines.size())) / 2;
   for (const QString& line : lines) {
     painter.drawText(QRect(room.left(), top, room.width(), step),

@@ -30,7 +30,7 @@ const char kRecordLengthKey[] = "RecordLength";
 const char kLinearKey[] = "LinearAddress";
 
 // The ROM size choice: automatic first, then the sizes of the usual EPROMs and flash parts.
-QString automaticText() { return QStringLiteral("自動"); }
+QString automaticText() { return frmSettings::tr("自動"); }
 const char* const kRomSizes[] = {"2K",   "4K", "8K", "16K", "32K", "64K", "128K", "256K",
                                  "512K", "1M", "2M", "4M",  "8M",  "16M", "32M",  "64M"};
 
@@ -49,46 +49,43 @@ frmSettings::frmSettings(const ConversionSettings& settings, QWidget* parent)
       settings_(settings) {
   setObjectName("frmSettings");
   setModal(true);
-  setWindowTitle(QStringLiteral("設定"));
+  setWindowTitle(tr("設定"));
   setWindowIcon(QIcon(iconPath()));
 
-  chkAllRecords =
-      new QCheckBox(QStringLiteral("開始アドレス・レコード数のレコードも読み込む(&A)"), this);
+  chkAllRecords = new QCheckBox(tr("開始アドレス・レコード数のレコードも読み込む(&A)"), this);
   chkAllRecords->setToolTip(
-      QStringLiteral("Intel HEXのタイプ03・05レコードとMotorola SのS5・S6レコードも読み込みます．"
-                     "Binaryへの変換で使用します．"));
+      tr("Intel HEXのタイプ03・05レコードとMotorola SのS5・S6レコードも読み込みます．"
+         "Binaryへの変換で使用します．"));
   txtBase = new QLineEdit(this);
   txtBase->setToolTip(
-      QStringLiteral("イメージの先頭バイトのアドレスです．0x10000の倍数で指定します．"
-                     "すべての変換で使用します．"));
-  lblBase = new QLabel(QStringLiteral("ベースアドレス(&B):"), this);
+      tr("イメージの先頭バイトのアドレスです．0x10000の倍数で指定します．"
+         "すべての変換で使用します．"));
+  lblBase = new QLabel(tr("ベースアドレス(&B):"), this);
   cboRomSize = new QComboBox(this);
   cboRomSize->setEditable(true);
   cboRomSize->setInsertPolicy(QComboBox::NoInsert);
   cboRomSize->addItem(automaticText());
   for (const char* size : kRomSizes) cboRomSize->addItem(QLatin1String(size));
-  cboRomSize->setToolTip(QStringLiteral(
-      "Binaryに変換するときのイメージのサイズです．自動ではデータに合わせて64K，128K，256K，512K"
-      "またはM単位のサイズにします．"));
-  lblRomSize = new QLabel(QStringLiteral("ROMサイズ(&R):"), this);
+  cboRomSize->setToolTip(
+      tr("Binaryに変換するときのイメージのサイズです．自動ではデータに合わせて64K，128K，256K，512K"
+         "またはM単位のサイズにします．"));
+  lblRomSize = new QLabel(tr("ROMサイズ(&R):"), this);
   txtFill = new QLineEdit(this);
-  txtFill->setToolTip(
-      QStringLiteral("Binaryに変換するとき，レコードで指定されないバイトに入れる値です．"));
-  lblFill = new QLabel(QStringLiteral("空き領域の値(&F):"), this);
+  txtFill->setToolTip(tr("Binaryに変換するとき，レコードで指定されないバイトに入れる値です．"));
+  lblFill = new QLabel(tr("空き領域の値(&F):"), this);
   spnRecordLength = new QSpinBox(this);
   spnRecordLength->setRange(1, kMaxHexRecordLength);
-  spnRecordLength->setSuffix(QStringLiteral(" バイト"));
+  spnRecordLength->setSuffix(tr(" バイト"));
   spnRecordLength->setToolTip(
-      QStringLiteral("Intel HEXとMotorola Sに変換するときの1レコードのデータバイト数です．"
-                     "Intel HEXは255まで，Motorola Sは250までです．"));
-  lblRecordLength = new QLabel(QStringLiteral("レコード長(&L):"), this);
-  chkLinear =
-      new QCheckBox(QStringLiteral("Intel HEXのアドレスを04レコードだけで指定する(&I)"), this);
-  chkLinear->setToolTip(QStringLiteral(
-      "Intel HEXに変換するとき，64Kごとに04レコードを出力し，02レコードを使用しません．"));
-  cmdDefaults = new QPushButton(QStringLiteral("既定値に戻す(&D)"), this);
+      tr("Intel HEXとMotorola Sに変換するときの1レコードのデータバイト数です．"
+         "Intel HEXは255まで，Motorola Sは250までです．"));
+  lblRecordLength = new QLabel(tr("レコード長(&L):"), this);
+  chkLinear = new QCheckBox(tr("Intel HEXのアドレスを04レコードだけで指定する(&I)"), this);
+  chkLinear->setToolTip(
+      tr("Intel HEXに変換するとき，64Kごとに04レコードを出力し，02レコードを使用しません．"));
+  cmdDefaults = new QPushButton(tr("既定値に戻す(&D)"), this);
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  cmdCancel = new QPushButton(tr("キャンセル"), this);
   lblBase->setBuddy(txtBase);
   lblRomSize->setBuddy(cboRomSize);
   lblFill->setBuddy(txtFill);
@@ -114,12 +111,6 @@ frmSettings::frmSettings(const ConversionSettings& settings, QWidget* parent)
   connect(cmdOK, &QPushButton::clicked, this, &frmSettings::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(cmdDefaults, &QPushButton::clicked, this, &frmSettings::cmdDefaults_Click);
-
-  const int fieldWidth = twips(this, 1800);
-  txtBase->setFixedWidth(fieldWidth);
-  cboRomSize->setFixedWidth(fieldWidth);
-  txtFill->setFixedWidth(fieldWidth);
-  spnRecordLength->setFixedWidth(fieldWidth);
 
   auto* form = new QFormLayout;
   form->setHorizontalSpacing(twips(this, 120));
@@ -179,19 +170,19 @@ void frmSettings::cmdOK_Click() {
   ConversionSettings s;
   s.allRecords = chkAllRecords->isChecked();
   if (parseBase(bytesOf(txtBase->text()), s.base) != ValueError::None) {
-    refuse(txtBase, QStringLiteral("ベースアドレスが正しくありません．\n"
-                                   "0x10000の倍数を0～0xFFFF0000の範囲で指定してください．"));
+    refuse(txtBase, tr("ベースアドレスが正しくありません．\n"
+                       "0x10000の倍数を0～0xFFFF0000の範囲で指定してください．"));
     return;
   }
   const QString size = cboRomSize->currentText().trimmed();
   if (size != automaticText() && parseRomSize(bytesOf(size), s.romSize) != ValueError::None) {
-    refuse(cboRomSize, QStringLiteral("ROMサイズが正しくありません．\n"
-                                      "1～4096Mの範囲で指定してください (例: 32K，2M)．"));
+    refuse(cboRomSize, tr("ROMサイズが正しくありません．\n"
+                          "1～4096Mの範囲で指定してください (例: 32K，2M)．"));
     return;
   }
   if (parseFill(bytesOf(txtFill->text()), s.fill) != ValueError::None) {
-    refuse(txtFill, QStringLiteral("空き領域の値が正しくありません．\n"
-                                   "0～0xFFの範囲で指定してください．"));
+    refuse(txtFill, tr("空き領域の値が正しくありません．\n"
+                       "0～0xFFの範囲で指定してください．"));
     return;
   }
   s.recordLength = spnRecordLength->value();
@@ -247,23 +238,23 @@ Described describe(Setting setting, const ConversionSettings& s) {
   const QString length = QString::number(s.recordLength);
   switch (setting) {
     case Setting::AllRecords:
-      return {QStringLiteral("全レコード"), QStringLiteral("全レコード"),
-              QStringLiteral("開始アドレス・レコード数のレコードも読み込む")};
+      return {frmSettings::tr("全レコード"), frmSettings::tr("全レコード"),
+              frmSettings::tr("開始アドレス・レコード数のレコードも読み込む")};
     case Setting::Base:
-      return {QStringLiteral("ベース%1").arg(base), QStringLiteral("ベース"),
-              QStringLiteral("ベースアドレス: %1").arg(base)};
+      return {frmSettings::tr("ベース%1").arg(base), frmSettings::tr("ベース"),
+              frmSettings::tr("ベースアドレス: %1").arg(base)};
     case Setting::RomSize:
-      return {QStringLiteral("ROM%1").arg(size), QStringLiteral("ROM"),
-              QStringLiteral("ROMサイズ: %1").arg(size)};
+      return {frmSettings::tr("ROM%1").arg(size), QStringLiteral("ROM"),
+              frmSettings::tr("ROMサイズ: %1").arg(size)};
     case Setting::Fill:
-      return {QStringLiteral("空き%1").arg(fill), QStringLiteral("空き"),
-              QStringLiteral("空き領域の値: %1").arg(fill)};
+      return {frmSettings::tr("空き%1").arg(fill), frmSettings::tr("空き"),
+              frmSettings::tr("空き領域の値: %1").arg(fill)};
     case Setting::RecordLength:
-      return {QStringLiteral("長さ%1").arg(length), QStringLiteral("長さ"),
-              QStringLiteral("レコード長: %1バイト").arg(length)};
+      return {frmSettings::tr("長さ%1").arg(length), frmSettings::tr("長さ"),
+              frmSettings::tr("レコード長: %1バイト").arg(length)};
     case Setting::Linear:
-      return {QStringLiteral("04のみ"), QStringLiteral("04のみ"),
-              QStringLiteral("Intel HEXのアドレスを04レコードだけで指定する")};
+      return {frmSettings::tr("04のみ"), frmSettings::tr("04のみ"),
+              frmSettings::tr("Intel HEXのアドレスを04レコードだけで指定する")};
   }
   return {};
 }
@@ -285,7 +276,7 @@ QString settingsInForceDetails(const ConversionSettings& settings) {
   QStringList lines;
   for (Setting s : changedSettings(settings)) lines << describe(s, settings).line;
   if (lines.isEmpty()) return QString();
-  return QStringLiteral("設定:\n") + lines.join(QLatin1Char('\n'));
+  return frmSettings::tr("設定:\n") + lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace zam::ui
