@@ -42,34 +42,41 @@ TEST(Cli, VersionAndUsage) {
   Result help = zam(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out,
-            usage +
-                "\n"
-                "Converts a ROM writer's source file between a binary image, Intel HEX and "
-                "Motorola S.\n"
-                "\n"
-                "SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a "
-                "binary image.\n"
-                "A text source becomes a binary image; a binary image becomes Intel HEX "
-                "(default) or\n"
-                "Motorola S.\n"
-                "\n"
-                "  -t bin|hex|mot  the target format (default: bin for text sources, hex for "
-                "binary ones)\n"
-                "  -o DEST         the destination (default: SOURCE's name up to its first '.' "
-                "with the\n"
-                "                  target's extension .bin, .hex or .mot, in SOURCE's folder)\n"
-                "  -q              no progress bar\n"
-                "  --help          this text\n"
-                "  --version       the version\n"
-                "\n"
-                "The summary goes to standard output, errors to standard error. Ctrl+C cancels "
-                "the run.\n"
-                "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one "
-                "set)\n"
-                "names English, in Japanese otherwise.\n"
-                "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 "
-                "cancelled.\n");
+  EXPECT_EQ(help.out, usage + R"help(
+Converts a ROM writer's source file between a binary image, Intel HEX and Motorola S.
+
+SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary image.
+A text source becomes a binary image; a binary image becomes Intel HEX (default) or
+Motorola S.
+
+  -t bin|hex|mot  the target format (default: bin for text sources, hex for binary ones)
+  -o DEST         the destination (default: SOURCE's name up to its first '.' with the
+                  target's extension .bin, .hex or .mot, in SOURCE's folder)
+  -q              no progress bar
+  --help          this text
+  --version       the version
+
+Settings, each for the conversions it names (for any other one it is a usage error):
+  -a, --all-records  text sources: also take the start address records (Intel HEX types
+                     03 and 05) and the record counts (Motorola S S5 and S6)
+  -b, --base ADDR    the address of the image's first byte, a multiple of 0x10000
+                     (default 0): a binary source is written at ADDR, a text source's
+                     image starts at ADDR
+  --rom-size SIZE    text sources: the image is exactly SIZE bytes, with an optional K
+                     or M (32K, 2M; default: 64K, 128K, 256K, 512K or whole MiB, the
+                     smallest that holds the data)
+  --fill BYTE        text sources: the value of every byte no record sets (default 0xFF)
+  --record-length N  binary sources: data bytes per record, 1 to 255 for Intel HEX and
+                     1 to 250 for Motorola S (default 32)
+  --linear           Intel HEX output: addresses set by type-04 records only, one every
+                     64 KiB, and no type-02 records
+Numbers are decimal or hexadecimal with 0x.
+
+The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.
+They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
+names English, in Japanese otherwise.
+Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.
+)help");
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
   const std::pair<std::vector<std::string>, const char*> errors[] = {
       {{}, "no SOURCE given"},
