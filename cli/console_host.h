@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <string>
 
 #include "core/run_frame.h"
@@ -9,16 +8,16 @@
 namespace zam {
 
 // The console's RunHost: information boxes go to standard output and error boxes to standard
-// error, a line of text per line of the box; the event pump looks at the Ctrl+C flag and redraws
-// the progress bar, which is drawn on standard error when it is a terminal.
+// error, a line of text per line of the box; the event pump passes a Ctrl+C on to the run as its
+// Cancel command, at every pump until the run ends (so that a run's start, which clears the
+// request, does not lose it), and the progress bar is drawn on standard error when it is a
+// terminal.
 class ConsoleHost : public RunHost {
  public:
   ConsoleHost(std::string source, std::string dest, Target target, bool progressBar);
 
   // The frame whose Cancel command a Ctrl+C presses.
   void attach(RunFrame& frame) { frame_ = &frame; }
-  // Called from the SIGINT handler: only sets a flag.
-  static void requestCancel() { interrupted_ = 1; }
 
   std::string sourceEntry() override { return source_; }
   std::string destinationText() override { return dest_; }
@@ -34,7 +33,6 @@ class ConsoleHost : public RunHost {
  private:
   void clearBar();
 
-  static volatile std::sig_atomic_t interrupted_;
   std::string source_;
   std::string dest_;
   Target target_;

@@ -1,9 +1,5 @@
 // zam: the command-line host of the conversion core.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +8,7 @@
 #include "cli/console_host.h"
 #include "core/convert.h"
 #include "core/detect.h"
+#include "core/os/process.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -43,8 +40,16 @@ constexpr char kHelp[] =
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
-    "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
-    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.\n";
+    "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run;\n"
+    "a second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop it at once. Either way the run's files\n"
+    "go and an earlier destination stays as it was.\n"
+    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,\n"
+    "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n";
+
+// Shown when a Ctrl+C has waited a second for a point where the run can stop.
+constexpr char kStopHint[] =
+    "zam: the cancel waits for the next point where the run can stop; press Ctrl+C again to "
+    "stop at once\n";
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "zam: %s\n%s", what.c_str(), kUsage);
@@ -82,11 +87,15 @@ const char* targetName(Target t) {
   return "";
 }
 
-void onInterrupt(int) { ConsoleHost::requestCancel(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::setUpConsole();
+  os::ignoreBrokenPipe();
+  const bool terminal = os::stderrIsTerminal();
+  // On a terminal the hint takes the place of the progress bar's line, and the bar goes on below.
+  os::installConsoleInterrupts(terminal ? (std::string("\r\033[K") + kStopHint).c_str()
+                                        : kStopHint);
   std::optional<Target> target;
   std::optional<std::string> dest;
   std::optional<std::string> source;
@@ -138,7 +147,8 @@ int main(int argc, char** argv) {
   if (dest) destText = fs::absolute(*dest, ec).string();
   fs::path folder = sourcePath.parent_path();
   std::string bare = sourcePath.filename().string();
-  if (::chdir(folder.c_str()) != 0) {
+  fs::current_path(folder, ec);
+  if (ec) {
     std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
     return kExitFailed;
   }
@@ -158,19 +168,13 @@ int main(int argc, char** argv) {
                       targetName(chosen) + "' is not built yet");
   if (!dest) destText = proposedName(bare, chosen);
 
-  ConsoleHost host(bare, destText, chosen, !quiet && ::isatty(STDERR_FILENO));
+  ConsoleHost host(bare, destText, chosen, !quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
   if (!kind.empty()) frame.state().SourceKind = kind;
 
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = onInterrupt;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-
   Command5_Click(frame);
+  os::consoleRunEnded();
 
   switch (frame.lastEnding()) {
     case RunEnding::Succeeded:
