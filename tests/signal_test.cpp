@@ -114,12 +114,13 @@ class Child {
 
   void signal(int sig) const { ::kill(pid_, sig); }
 
-  // Lets a stopped process go on until it has taken the signals pending for it, then stops it
-  // again where it is.
+  // Lets a stopped process go on until it has handled the signals pending for it and is back at
+  // its work (it reads on), then stops it again.
   void deliverPending() {
+    const long long before = bytesRead();
     ::kill(pid_, SIGCONT);
     for (auto until = std::chrono::steady_clock::now() + 10s;
-         pending() && std::chrono::steady_clock::now() < until;)
+         (pending() || bytesRead() == before) && std::chrono::steady_clock::now() < until;)
       std::this_thread::yield();
     ::kill(pid_, SIGSTOP);
     int status = 0;
