@@ -167,6 +167,7 @@ std::string describe(int status) {
 // nothing of the run is left in the folder (hidden files included), the earlier destination is
 // as it was, nothing is printed but the hint, and the status is 128 + the signal's number.
 TEST(Signals, EndTheRunAtOnceAndLeaveNothing) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
   test::TempFolder dir;
   // Tens of MiB of Intel HEX without a poll point (Ctrl+C cannot be honoured before the end),
   // and a binary image converted to Intel HEX (poll points every 64 KiB).
