@@ -20,8 +20,11 @@ const char kHelp[] =
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
-    "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
-    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.\n";
+    "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run;\n"
+    "a second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop it at once. Either way the run's files\n"
+    "go and an earlier destination stays as it was.\n"
+    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,\n"
+    "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n";
 
 namespace {
 

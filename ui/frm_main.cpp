@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +35,7 @@
 #include "core/detect.h"
 #include "core/formats.h"
 #include "core/naming.h"
+#include "core/os/process.h"
 #include "ui/frm_about.h"
 #include "ui/look.h"
 
@@ -111,6 +114,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
   buildMenus();
   buildControls();
   Form_Load();
+  // A request to end the program (SIGTERM, SIGHUP) is looked for here while the window waits for
+  // the user, and at every event pump of a run.
+  auto* quitWatch = new QTimer(this);
+  connect(quitWatch, &QTimer::timeout, this, [this] {
+    if (os::takeQuitRequest()) quitOnRequest();
+  });
+  quitWatch->start(200);
 }
 
 frmMain::~frmMain() = default;
@@ -293,6 +303,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
   Form_Unload();
   event->accept();
+  os::quitCarriedOut();
+}
+
+void frmMain::quitOnRequest() {
+  // A dialog that waits for the user (the Open dialog, a box of the run) would hold the close
+  // back: it is dismissed. Then the window closes as its close box would: a run is cancelled,
+  // and the window closes when the run has ended.
+  for (int i = 0; i < 8; ++i) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) break;
+    dialog->reject();
+  }
+  close();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
@@ -510,6 +533,7 @@ void frmMain::setProgressValue(double value) {
 
 void frmMain::pumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (os::takeQuitRequest()) quitOnRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::Command3_Click(frame_);

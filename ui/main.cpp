@@ -1,6 +1,7 @@
 // zamverter: the window of the ROM writer source file converter.
 #include <QApplication>
 
+#include "core/os/process.h"
 #include "ui/frm_main.h"
 #include "ui/look.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char* argv[]) {
   // Lets the desktop match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("zamverter"));
   zam::ui::frmMain window;
+  // SIGTERM and SIGHUP close the window as its close box does: a run is cancelled first.
+  zam::os::installQuitRequests();
   window.show();
   // A file given on the command line (a desktop entry's %f) is taken as if it had been dropped.
   window.takeArguments(QApplication::arguments());
