@@ -26,8 +26,6 @@ inline constexpr char kM2a[] = "にエンドレコードがありません．";
 inline constexpr char kM2b[] = "ファイルを変換できません．";
 // Intel HEX reader: a data record that runs past the top of the 4 GiB address space.
 inline constexpr char kBeyondTop[] = "行目のレコードが4Gのアドレス範囲を超えています．";
-// Intel HEX reader: a bank file's name names the run's source or destination.
-inline constexpr char kBankIsRunFile[] = "が変換するファイルと同じです．";
 
 // Failures of the file system and of the names the user gave.
 inline constexpr char kNoDestName[] = "変換後ファイル名が指定されていません．";
@@ -39,6 +37,11 @@ inline constexpr char kReadError[] = "の読み込み中にエラーが発生し
 inline constexpr char kWriteError[] = "の書き込み中にエラーが発生しました．";
 inline constexpr char kCannotReplace[] = "を置き換えできません．";
 inline constexpr char kTempError[] = "一時ファイルの処理中にエラーが発生しました．";
+inline constexpr char kNameTooLong[] = "ファイル名が長すぎます．";
+// A work file of the run: the folder first, the system's reason on the second line.
+inline constexpr char kWorkCreate[] = "に一時ファイルを作成できません．";
+inline constexpr char kWorkWrite[] = "の一時ファイルの書き込み中にエラーが発生しました．";
+inline constexpr char kWorkRead[] = "の一時ファイルの読み込み中にエラーが発生しました．";
 inline constexpr char kDestUnchanged[] = "変換後ファイルは変更されていません．";
 
 // Intel HEX writer: sources beyond the format's 4 GiB reach.
