@@ -109,6 +109,7 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
 // (a file through a temporary file in the folder of the file it names, a device or a pipe
 // straight into), and a name that cannot work is refused. False after the failure ending.
 bool RunFrame::checkDestination() {
+  destIsStream_ = false;
   if (state_.DestName.empty()) {
     failEnding(join(text::kNoDestName, text::kAbort));
     return false;
@@ -129,6 +130,15 @@ bool RunFrame::checkDestination() {
     return false;
   }
   os::FileSystem& files = slots_.fileSystem();
+  // A name longer than its folder holds, as given and once its links are followed.
+  const auto tooLong = [&](const fs::path& name) {
+    fs::path folder = name.parent_path();
+    if (name.filename().native().size() <= files.maxNameLength(folder.empty() ? "." : folder))
+      return false;
+    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kNameTooLong));
+    return true;
+  };
+  if (tooLong(destPath_)) return false;
   os::Error err;
   os::Node node = files.inspect(destPath_, err);
   const std::string cannotCreate = join(destShown_ + " " + text::kCannotCreate, text::kAbort);
@@ -154,11 +164,7 @@ bool RunFrame::checkDestination() {
   destPath_ = node.target;
   bankFolder_ = destPath_.parent_path();
   if (bankFolder_.empty()) bankFolder_ = workFolder_;
-  if (destPath_.filename().native().size() > files.maxNameLength(bankFolder_)) {
-    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kNameTooLong));
-    return false;
-  }
-  return true;
+  return !tooLong(destPath_);
 }
 
 bool RunFrame::IsCancelRequested() const { return std::atoi(state_.CancelCode.c_str()) == 27; }
@@ -263,8 +269,10 @@ bool RunFrame::ioFailed() const {
 std::string RunFrame::ioErrorMessage() const {
   if (slots_.source.error() != 0)
     return join(sourceLookupName() + " " + text::kReadError, text::kAbort);
+  // What reached a device or a pipe is out; a file destination is still as it was.
   if (slots_.dest.error() != 0)
-    return join(destShown_ + " " + text::kWriteError, text::kDestUnchanged);
+    return join(destShown_ + " " + text::kWriteError,
+                destIsStream_ ? text::kAbort : text::kDestUnchanged);
   const char* bankText = nullptr;
   switch (slots_.bank.failure()) {
     case BankSlot::Failure::None:

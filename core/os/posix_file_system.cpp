@@ -114,16 +114,15 @@ std::string nameSuffix() {
 constexpr int kNameTries = 100;
 
 size_t nameMax(const fs::path& folder) {
-  errno = 0;
   long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   return n > 0 ? static_cast<size_t>(n) : SIZE_MAX;  // no limit, or none known
 }
 
 // A hidden name in `folder` for a file that becomes `dest`: ".~<dest's name>.XXXXXX", or
-// ".~zam.XXXXXX" where the folder cannot hold the longer one.
-fs::path hiddenName(const fs::path& folder, const fs::path& dest) {
+// ".~zam.XXXXXX" where the folder cannot hold the longer one (or `shortName` asks for it).
+fs::path hiddenName(const fs::path& folder, const fs::path& dest, bool shortName) {
   std::string name = ".~" + dest.filename().native() + "." + nameSuffix();
-  if (name.size() > nameMax(folder)) name = ".~zam." + nameSuffix();
+  if (shortName || name.size() > nameMax(folder)) name = ".~zam." + nameSuffix();
   return folder / name;
 }
 
@@ -299,13 +298,18 @@ class PosixTempFile final : public FdFile<TempFile> {
   // Links the unnamed file under a fresh hidden name beside dest, for the one rename over it.
   bool giveName(const fs::path& dest) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    bool shortName = false;
     for (int i = 0; i < kNameTries; ++i) {
-      fs::path name = hiddenName(folder_, dest);
+      fs::path name = hiddenName(folder_, dest, shortName);
       SignalsHeld held;
       if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name_ = name;
         index_ = enterName(name.native(), false);
         return true;
+      }
+      if (errno == ENAMETOOLONG && !shortName) {
+        shortName = true;
+        continue;
       }
       if (errno != EEXIST) return fail(errno);
     }
@@ -400,8 +404,9 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
 #endif
+    bool shortName = false;
     for (int i = 0; i < kNameTries; ++i) {
-      fs::path name = hiddenName(folder, target);
+      fs::path name = hiddenName(folder, target, shortName);
       SignalsHeld held;
       int named =
           ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
@@ -409,6 +414,10 @@ class PosixFileSystem final : public FileSystem {
         int index = enterName(name.native(), false);
         if (earlier) ::fchmod(named, st.st_mode & 07777);
         return std::make_unique<PosixTempFile>(named, folder, name, index);
+      }
+      if (errno == ENAMETOOLONG && !shortName) {
+        shortName = true;
+        continue;
       }
       if (errno != EEXIST) {
         err = errorOf(errno);
