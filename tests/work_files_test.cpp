@@ -452,13 +452,20 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   }
   ::close(sock);
 
-  // zam says so on standard error, with status 1.
-  std::vector<std::string> argv = {ZAM_CLI, "-q", "-o", longName, "rom.bin"};
-  EXPECT_EQ(test::runProgram(argv, "", "../err.txt"), 1);
-  EXPECT_EQ(test::readFile("../err.txt"),
-            longName + " " + text::kCannotCreate + "\n" + text::kNameTooLong + "\n");
-  fs::remove("../err.txt");
-  EXPECT_EQ(test::listFolder("."), before);
+  // zam says so on standard error, with status 1 (its -o is made absolute: the box still names
+  // what was given).
+  const std::pair<std::string, std::string> given[] = {
+      {longName, longName + " " + text::kCannotCreate + "\n" + text::kNameTooLong + "\n"},
+      {"new/", std::string("new/ ") + text::kCannotCreate + "\n" + text::kAbort + "\n"},
+  };
+  for (const auto& [dest, err] : given) {
+    SCOPED_TRACE(dest);
+    std::vector<std::string> argv = {ZAM_CLI, "-q", "-o", dest, "rom.bin"};
+    EXPECT_EQ(test::runProgram(argv, "", "../err.txt"), 1);
+    EXPECT_EQ(test::readFile("../err.txt"), err);
+    fs::remove("../err.txt");
+    EXPECT_EQ(test::listFolder("."), before);
+  }
 }
 
 // Where the system has no unnamed files, every file and folder that a run names (a temporary
