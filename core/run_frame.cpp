@@ -54,10 +54,10 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
   // The run's files are resolved once, here, together with the names: a later change of the
-  // current folder (a new source chosen during the run, even in the pump just below) does not
+  // host's folder (a new source chosen during the run, even in the pump just below) does not
   // move them.
   std::error_code ec;
-  workFolder_ = fs::current_path(ec);
+  workFolder_ = host_.workFolder();
   if (params.pumpAfterNames) host_.pumpEvents();
 
   sourcePath_ =
@@ -101,7 +101,7 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   }
   double maximum = params.progressMaximum(length);
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
-  state_.CancelCode = "0";
+  state_.CancelCode = CancelCode::Clear;
   return true;
 }
 
@@ -167,7 +167,7 @@ bool RunFrame::checkDestination() {
   return !tooLong(destPath_);
 }
 
-bool RunFrame::IsCancelRequested() const { return std::atoi(state_.CancelCode.c_str()) == 27; }
+bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }
 
 void RunFrame::FoldSum() {
   state_.SumHigh += state_.SumLow / 16777216;
@@ -212,8 +212,9 @@ void RunFrame::ShowSummary() {
   FoldSum();
   std::string sum = SumText();
   uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
-  std::string msg = params_->summaryFirstLine;
-  msg += "\r" + std::string(params_->sizeLabel) + groupedDecimal(size) + text::kByte;
+  std::string msg = *params_->summaryFirstLine;
+  msg += "\r" + std::string(*params_->sizeLabel) + (size ? groupedDecimal(size) : text::kZeroSize) +
+         text::kByte;
   msg += "\r" + std::string(text::kConvTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
   host_.message(msg, Icon::Information, text::kTitleFinish);
@@ -291,14 +292,16 @@ std::string RunFrame::ioErrorMessage() const {
 }
 
 void RunFrame::cSumErr() {
-  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kCsumErr,
-                 text::kAbort));
+  showError(join(
+      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kCsumErr,
+      text::kAbort));
   slots_.closeAll();
 }
 
 void RunFrame::badRecErr() {
-  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kBadRecErr,
-                 text::kAbort));
+  showError(join(
+      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kBadRecErr,
+      text::kAbort));
   slots_.closeAll();
 }
 

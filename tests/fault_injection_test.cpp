@@ -62,7 +62,7 @@ std::string motorolaOf(const Bytes& image) {
 struct Converter {
   const char* name;
   Target target;
-  const char* kind;
+  SourceKind kind;
   const char* source;
   const char* dest;
   std::string text;  // the source's contents
@@ -74,10 +74,11 @@ const std::vector<Converter>& converters() {
     const Bytes small(image.begin(), image.begin() + 300000);
     const std::string binary(image.begin(), image.end());
     return std::vector<Converter>{
-        {"BinToHex", Target::IntelHex, "", "rom.bin", "rom.hex", binary},
-        {"HexToBin", Target::Binary, "hex", "rom.hex", "rom.bin", intelHexOf(image)},
-        {"BinToMot", Target::MotorolaS, "", "rom.bin", "rom.mot", binary},
-        {"MotToBin", Target::Binary, "mot", "rom.mot", "rom.bin", motorolaOf(small)},
+        {"BinToHex", Target::IntelHex, SourceKind::None, "rom.bin", "rom.hex", binary},
+        {"HexToBin", Target::Binary, SourceKind::IntelHex, "rom.hex", "rom.bin", intelHexOf(image)},
+        {"BinToMot", Target::MotorolaS, SourceKind::None, "rom.bin", "rom.mot", binary},
+        {"MotToBin", Target::Binary, SourceKind::MotorolaS, "rom.mot", "rom.bin",
+         motorolaOf(small)},
     };
   }();
   return all;
@@ -87,36 +88,38 @@ struct Fault {
   const char* what;
   // Sets the fault up for a source of that length; may change the destination's name.
   std::function<void(test::Faults&, uint64_t sourceLength, std::string& dest)> arm;
-  // The box's text for a source and a destination name.
-  std::function<std::string(const std::string& source, const std::string& dest)> box;
+  // The box's text for a source, a destination name and the run's folder.
+  std::function<std::string(const std::string& source, const std::string& dest,
+                            const fs::path& folder)>
+      box;
   bool bankFilesOnly = false;  // only the Intel HEX reader keeps bank files
   bool needsNonRoot = false;   // permission bits do not stop root
 };
 
-std::string readError(const std::string& s, const std::string&) {
+std::string readError(const std::string& s, const std::string&, const fs::path&) {
   return s + " " + text::kReadError + "\r" + text::kAbort;
 }
-std::string writeError(const std::string&, const std::string& d) {
+std::string writeError(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kWriteError + "\r" + text::kDestUnchanged;
 }
-std::string cannotCreate(const std::string&, const std::string& d) {
+std::string cannotCreate(const std::string&, const std::string& d, const fs::path&) {
   return fs::path(d).filename().string() + " " + text::kCannotCreate + "\r" + text::kAbort;
 }
-std::string cannotReplace(const std::string&, const std::string& d) {
+std::string cannotReplace(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kCannotReplace + "\r" + text::kDestUnchanged;
 }
 // A work file's box: its folder (the destination's) and the system's reason.
-std::string workError(const char* what, int code) {
-  return os::utf8(fs::current_path()) + " " + what + "\r" + test::reasonOf(code);
+std::string workError(const fs::path& folder, const char* what, int code) {
+  return os::utf8(folder) + " " + what + "\r" + test::reasonOf(code);
 }
-std::string workCreateError(const std::string&, const std::string&) {
-  return workError(text::kWorkCreate, EACCES);
+std::string workCreateError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkCreate, EACCES);
 }
-std::string workWriteError(const std::string&, const std::string&) {
-  return workError(text::kWorkWrite, ENOSPC);
+std::string workWriteError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkWrite, ENOSPC);
 }
-std::string workReadError(const std::string&, const std::string&) {
-  return workError(text::kWorkRead, EIO);
+std::string workReadError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkRead, EIO);
 }
 
 const Fault kFaults[] = {
@@ -148,19 +151,19 @@ const Fault kFaults[] = {
 TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
   for (const Converter& c : converters()) {
     for (const Fault& f : kFaults) {
-      if (f.bankFilesOnly && c.kind != std::string("hex")) continue;
+      if (f.bankFilesOnly && c.kind != SourceKind::IntelHex) continue;
       if (f.needsNonRoot && ::geteuid() == 0) continue;
       SCOPED_TRACE(std::string(c.name) + ": " + f.what);
       test::TempFolder dir;
-      test::writeFile(c.source, c.text);
-      test::writeFile(c.dest, "EARLIER");
-      fs::create_directory("closed");
-      test::writeFile("closed/" + std::string(c.dest), "EARLIER");
-      fs::permissions("closed", fs::perms::owner_read | fs::perms::owner_exec);
+      test::writeFile(dir / c.source, c.text);
+      test::writeFile(dir / c.dest, "EARLIER");
+      fs::create_directory(dir / "closed");
+      test::writeFile(dir / "closed" / c.dest, "EARLIER");
+      fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
       const auto before = test::listFolder(dir.path());
 
       std::string dest = c.dest;
-      test::ConvertRun r(c.source, "", c.target, c.kind);
+      test::ConvertRun r(dir.path(), c.source, "", c.target, c.kind);
       test::FailingFileSystem files;
       r.frame.slots().setFileSystem(files);
       f.arm(files.faults, c.text.size(), dest);
@@ -169,16 +172,16 @@ TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
 
       auto boxes = r.host.messages();
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, f.box(c.source, dest));
+      EXPECT_EQ(boxes[0].text, f.box(c.source, dest, dir.path()));
       EXPECT_EQ(boxes[0].title, "Error");
       EXPECT_EQ(boxes[0].icon, Icon::Error);
       EXPECT_FALSE(r.host.cancelEnabled);
       EXPECT_FALSE(r.host.convertEnabled);
       EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind or lost";
-      EXPECT_EQ(test::listFolder("closed"), std::vector<std::string>{c.dest});
-      EXPECT_TRUE(test::readFile(c.source) == c.text) << "the source changed";
-      EXPECT_EQ(test::readFile(c.dest), "EARLIER");
-      EXPECT_EQ(test::readFile("closed/" + std::string(c.dest)), "EARLIER");
+      EXPECT_EQ(test::listFolder(dir / "closed"), std::vector<std::string>{c.dest});
+      EXPECT_TRUE(test::readFile(dir / c.source) == c.text) << "the source changed";
+      EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
+      EXPECT_EQ(test::readFile(dir / "closed" / c.dest), "EARLIER");
     }
   }
 }
@@ -188,11 +191,11 @@ TEST(FaultInjection, WithoutAFaultEveryConverterSucceeds) {
   for (const Converter& c : converters()) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;
-    test::writeFile(c.source, c.text);
-    test::writeFile(c.dest, "EARLIER");
-    test::ConvertRun r(c.source, c.dest, c.target, c.kind);
+    test::writeFile(dir / c.source, c.text);
+    test::writeFile(dir / c.dest, "EARLIER");
+    test::ConvertRun r(dir.path(), c.source, c.dest, c.target, c.kind);
     EXPECT_EQ(r.run(), RunEnding::Succeeded);
-    EXPECT_NE(test::readFile(c.dest), "EARLIER");
+    EXPECT_NE(test::readFile(dir / c.dest), "EARLIER");
     std::vector<std::string> files = {c.dest, c.source};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(test::listFolder(dir.path()), files);

@@ -102,21 +102,23 @@ bool refuseUnnamedFiles() {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
 
-// A child process that runs `inChild` and then zam with `args`, its output in out.txt and
-// err.txt of the current folder. inChild returns false to end the child with status 77.
-pid_t startZam(const std::vector<std::string>& args, const std::string& tag = "",
-               const std::function<bool()>& inChild = {}) {
+// A child process that runs `inChild` and then zam with `args` in `folder`, as a shell there
+// would, with no locale variables (so that it speaks Japanese); its output goes to out<tag>.txt
+// and err<tag>.txt beside the folder. inChild returns false to end the child with status 77.
+pid_t startZam(const fs::path& folder, const std::vector<std::string>& args,
+               const std::string& tag = "", const std::function<bool()>& inChild = {}) {
   std::vector<std::string> argv = {ZAM_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  const std::string out = "out" + tag + ".txt", err = "err" + tag + ".txt";
-  const std::string outPath = (fs::current_path() / ".." / out).string();
-  const std::string errPath = (fs::current_path() / ".." / err).string();
+  const std::string outPath = (folder.parent_path() / ("out" + tag + ".txt")).string();
+  const std::string errPath = (folder.parent_path() / ("err" + tag + ".txt")).string();
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(o, 1);
   ::dup2(e, 2);
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+  if (::chdir(folder.c_str()) != 0) ::_exit(127);
   if (inChild && !inChild()) ::_exit(77);
   std::vector<char*> cargs;
   for (auto& a : argv) cargs.push_back(a.data());
@@ -143,12 +145,10 @@ int waitFor(pid_t pid, int seconds = 120) {
 struct Scratch {
   test::TempFolder top;
   fs::path run;
-  Scratch() : run(top.path() / "run") {
-    fs::create_directory(run);
-    fs::current_path(run);
-  }
+  Scratch() : run(top / "run") { fs::create_directory(run); }
+  fs::path operator/(const fs::path& name) const { return run / name; }
   std::string err(const std::string& tag = "") const {
-    return test::readFile(top.path() / ("err" + tag + ".txt"));
+    return test::readFile(top / ("err" + tag + ".txt"));
   }
 };
 
@@ -166,7 +166,7 @@ TEST(WorkFiles, EightRunsAtOnceInOneFolderEachGiveTheirOwnImage) {
     for (size_t i = 0; i < std::size(mib); ++i) {
       images.push_back(test::randomBytes(mib[i] * kMiB, static_cast<uint32_t>(100 + i)));
       names.push_back("rom" + std::to_string(i) + ".hex");
-      test::writeFile(names.back(), interleavedHex(images.back()));
+      test::writeFile(dir / names.back(), interleavedHex(images.back()));
     }
     struct Run {
       size_t source;
@@ -178,17 +178,18 @@ TEST(WorkFiles, EightRunsAtOnceInOneFolderEachGiveTheirOwnImage) {
       runs.push_back({i, "out" + std::to_string(i) + ".bin"});
     runs.push_back({0, "again.bin"});
     for (auto& r : runs) {
-      r.pid = startZam({"-q", "-o", r.dest, names[r.source]}, r.dest,
+      r.pid = startZam(dir.run, {"-q", "-o", r.dest, names[r.source]}, r.dest,
                        named ? std::function<bool()>(refuseUnnamedFiles) : nullptr);
     }
     std::vector<std::string> expected = names;
     for (auto& r : runs) {
       SCOPED_TRACE(r.dest);
       EXPECT_EQ(waitFor(r.pid), 0) << dir.err(r.dest);
-      EXPECT_TRUE(test::readBytes(r.dest) == images[r.source]) << "not the image of its source";
+      EXPECT_TRUE(test::readBytes(dir / r.dest) == images[r.source])
+          << "not the image of its source";
       expected.push_back(r.dest);
     }
-    EXPECT_EQ(test::listFolder("."), sorted(expected));
+    EXPECT_EQ(test::listFolder(dir.run), sorted(expected));
   }
 }
 
@@ -197,50 +198,51 @@ TEST(WorkFiles, EightRunsAtOnceInOneFolderEachGiveTheirOwnImage) {
 // never opens any of them (the system reports no open, no change), and they stay as they were.
 TEST(WorkFiles, FilesPlantedUnderBankNamesAreNeverOpened) {
   Scratch dir;
-  fs::create_directory(dir.top.path() / "outside");
-  const fs::path target = dir.top.path() / "outside" / "target";
-  test::writeFile("~[0].tmp", "PLANTED");
+  fs::create_directory(dir.top / "outside");
+  const fs::path target = dir.top / "outside" / "target";
+  test::writeFile(dir / "~[0].tmp", "PLANTED");
   test::writeFile(target, "TARGET");
-  fs::create_symlink(target, "~[1].tmp");
-  ASSERT_EQ(::mkfifo("~[2].tmp", 0600), 0);
+  fs::create_symlink(target, dir / "~[1].tmp");
+  ASSERT_EQ(::mkfifo((dir / "~[2].tmp").c_str(), 0600), 0);
   const Bytes image = test::randomBytes(4 * kMiB, 7);
-  test::writeFile("rom.hex", interleavedHex(image));
+  test::writeFile(dir / "rom.hex", interleavedHex(image));
 
   int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   const uint32_t any =
       IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE | IN_DELETE_SELF | IN_MOVE_SELF;
-  for (const char* name : {"~[0].tmp", "~[1].tmp", "~[2].tmp"})
-    ASSERT_GE(::inotify_add_watch(watch, name, any), 0) << name;  // ~[1].tmp: its target
+  for (const char* name : {"~[0].tmp", "~[1].tmp", "~[2].tmp"})  // ~[1].tmp: its target
+    ASSERT_GE(::inotify_add_watch(watch, (dir / name).c_str(), any), 0) << name;
 
-  pid_t pid = startZam({"-q", "-o", "rom.bin", "rom.hex"});
+  pid_t pid = startZam(dir.run, {"-q", "-o", "rom.bin", "rom.hex"});
   EXPECT_EQ(waitFor(pid, 60), 0) << "a run that opens the FIFO waits for ever";
   char events[4096];
   EXPECT_LT(::read(watch, events, sizeof events), 0) << "a planted file was touched";
   ::close(watch);
 
-  EXPECT_TRUE(test::readBytes("rom.bin") == image);
-  EXPECT_EQ(test::readFile("~[0].tmp"), "PLANTED");
-  EXPECT_TRUE(fs::is_symlink("~[1].tmp"));
-  EXPECT_EQ(fs::read_symlink("~[1].tmp"), target);
+  EXPECT_TRUE(test::readBytes(dir / "rom.bin") == image);
+  EXPECT_EQ(test::readFile(dir / "~[0].tmp"), "PLANTED");
+  EXPECT_TRUE(fs::is_symlink(dir / "~[1].tmp"));
+  EXPECT_EQ(fs::read_symlink(dir / "~[1].tmp"), target);
   EXPECT_EQ(test::readFile(target), "TARGET");
-  EXPECT_TRUE(fs::is_fifo("~[2].tmp"));
-  EXPECT_EQ(test::listFolder("."),
+  EXPECT_TRUE(fs::is_fifo(dir / "~[2].tmp"));
+  EXPECT_EQ(test::listFolder(dir.run),
             (std::vector<std::string>{"rom.bin", "rom.hex", "~[0].tmp", "~[1].tmp", "~[2].tmp"}));
-  EXPECT_EQ(test::listFolder(dir.top.path() / "outside"), std::vector<std::string>{"target"});
+  EXPECT_EQ(test::listFolder(dir.top / "outside"), std::vector<std::string>{"target"});
 }
 
 // A destination named like a bank file is a name like any other: the image is kept.
 TEST(WorkFiles, ADestinationNamedLikeABankFileConverts) {
   Scratch dir;
   const Bytes image = test::randomBytes(3 * kMiB, 8);
-  test::writeFile("rom.hex", interleavedHex(image));
+  test::writeFile(dir / "rom.hex", interleavedHex(image));
   for (const char* dest : {"~[0].tmp", "~[2].tmp"}) {
     SCOPED_TRACE(dest);
-    EXPECT_EQ(waitFor(startZam({"-q", "-o", dest, "rom.hex"})), 0) << dir.err();
-    EXPECT_TRUE(test::readBytes(dest) == image);
+    EXPECT_EQ(waitFor(startZam(dir.run, {"-q", "-o", dest, "rom.hex"})), 0) << dir.err();
+    EXPECT_TRUE(test::readBytes(dir / dest) == image);
   }
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"rom.hex", "~[0].tmp", "~[2].tmp"}));
+  EXPECT_EQ(test::listFolder(dir.run),
+            (std::vector<std::string>{"rom.hex", "~[0].tmp", "~[2].tmp"}));
 }
 
 // A source in a folder that cannot be written (a CD, a mounted image) converts to a destination
@@ -248,11 +250,11 @@ TEST(WorkFiles, ADestinationNamedLikeABankFileConverts) {
 // read-only mount in a private mount namespace; otherwise its write permission is taken away.
 TEST(WorkFiles, ASourceInAReadOnlyFolderConverts) {
   Scratch dir;
-  fs::create_directory("ro");
-  fs::create_directory("out");
+  const fs::path ro = dir / "ro";
+  fs::create_directory(ro);
+  fs::create_directory(dir / "out");
   const Bytes image = test::randomBytes(3 * kMiB, 9);
-  test::writeFile("ro/rom.hex", interleavedHex(image));
-  const fs::path ro = fs::absolute("ro");
+  test::writeFile(ro / "rom.hex", interleavedHex(image));
   std::function<bool()> readOnly;
   if (::geteuid() == 0) {
     readOnly = [ro] {
@@ -266,7 +268,7 @@ TEST(WorkFiles, ASourceInAReadOnlyFolderConverts) {
       return true;
     };
   } else {
-    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
   }
   const auto probe = [ro] {
     int fd = ::open((ro / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -276,14 +278,14 @@ TEST(WorkFiles, ASourceInAReadOnlyFolderConverts) {
     std::fprintf(stderr, "the folder can still be written\n");
     return false;
   };
-  pid_t pid = startZam({"-q", "-o", "out/rom.bin", "ro/rom.hex"}, "",
+  pid_t pid = startZam(dir.run, {"-q", "-o", "out/rom.bin", "ro/rom.hex"}, "",
                        [&] { return (!readOnly || readOnly()) && probe(); });
   int status = waitFor(pid);
   if (status == 77) GTEST_SKIP() << dir.err();
   EXPECT_EQ(status, 0) << dir.err();
-  EXPECT_TRUE(test::readBytes("out/rom.bin") == image);
-  EXPECT_EQ(test::listFolder("ro"), std::vector<std::string>{"rom.hex"});
-  EXPECT_EQ(test::listFolder("out"), std::vector<std::string>{"rom.bin"});
+  EXPECT_TRUE(test::readBytes(dir / "out/rom.bin") == image);
+  EXPECT_EQ(test::listFolder(ro), std::vector<std::string>{"rom.hex"});
+  EXPECT_EQ(test::listFolder(dir / "out"), std::vector<std::string>{"rom.bin"});
 }
 
 // A FIFO destination is opened and written into, never replaced; the test reads it. A source
@@ -291,14 +293,14 @@ TEST(WorkFiles, ASourceInAReadOnlyFolderConverts) {
 TEST(Destinations, AFifoIsWrittenStraightInto) {
   Scratch dir;
   const Bytes image = test::randomBytes(3 * kMiB, 10);
-  test::writeFile("rom.hex", interleavedHex(image));
-  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  test::writeFile(dir / "rom.hex", interleavedHex(image));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   // A second name of the FIFO, to end the test's read even when the run never writes into it.
-  const fs::path spare = dir.top.path() / "spare";
-  fs::create_hard_link("pipe", spare);
-  const fs::path tmp = dir.top.path() / "tmp";
+  const fs::path spare = dir.top / "spare";
+  fs::create_hard_link(dir / "pipe", spare);
+  const fs::path tmp = dir.top / "tmp";
   fs::create_directory(tmp);
-  pid_t pid = startZam({"-q", "-o", "pipe", "rom.hex"}, "",
+  pid_t pid = startZam(dir.run, {"-q", "-o", "pipe", "rom.hex"}, "",
                        [tmp] { return ::setenv("TMPDIR", tmp.c_str(), 1) == 0; });
   std::string got;
   std::thread reader([&] { got = test::readFile(spare); });  // to the writer's end
@@ -307,8 +309,8 @@ TEST(Destinations, AFifoIsWrittenStraightInto) {
   if (end >= 0) ::close(end);
   reader.join();
   EXPECT_TRUE(got == std::string(image.begin(), image.end()));
-  EXPECT_TRUE(fs::is_fifo("pipe"));
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"pipe", "rom.hex"}));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_EQ(test::listFolder(dir.run), (std::vector<std::string>{"pipe", "rom.hex"}));
   EXPECT_TRUE(test::listFolder(tmp).empty());
 }
 
@@ -318,7 +320,7 @@ TEST(Destinations, AFifoIsWrittenStraightInto) {
 TEST(Destinations, ACharacterDeviceIsWrittenStraightInto) {
   if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
   Scratch dir;
-  test::writeFile("rom.bin", test::randomBytes(300000, 11));
+  test::writeFile(dir / "rom.bin", test::randomBytes(300000, 11));
   struct Case {
     const char* name;
     unsigned minor;
@@ -331,19 +333,20 @@ TEST(Destinations, ACharacterDeviceIsWrittenStraightInto) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (::mknod(c.name, S_IFCHR | 0666, makedev(1, c.minor)) != 0)
+    const fs::path node = dir / c.name;
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0)
       GTEST_SKIP() << "mknod: " << std::strerror(errno);
-    int fd = ::open(c.name, O_WRONLY);
+    int fd = ::open(node.c_str(), O_WRONLY);
     if (fd < 0) GTEST_SKIP() << "devices cannot be opened here: " << std::strerror(errno);
     ::close(fd);
-    EXPECT_EQ(waitFor(startZam({"-q", "-o", c.name, "rom.bin"})), c.status);
+    EXPECT_EQ(waitFor(startZam(dir.run, {"-q", "-o", c.name, "rom.bin"})), c.status);
     EXPECT_EQ(dir.err(), c.err);
     struct stat st;
-    ASSERT_EQ(::stat(c.name, &st), 0);
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(st.st_rdev, makedev(1, c.minor));
   }
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"full", "null", "rom.bin"}));
+  EXPECT_EQ(test::listFolder(dir.run), (std::vector<std::string>{"full", "null", "rom.bin"}));
 }
 
 // A symbolic link is followed: the file it names is replaced in that file's folder (its mode
@@ -363,39 +366,42 @@ TEST(Destinations, ASymbolicLinkIsFollowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    fs::create_directory("here");
-    fs::create_directory("there");
-    test::writeFile("here/rom.bin", source);
+    const fs::path here = dir / "here", there = dir / "there";
+    fs::create_directory(here);
+    fs::create_directory(there);
+    test::writeFile(here / "rom.bin", source);
     if (c.targetExists) {
-      test::writeFile("there/rom.hex", "EARLIER");
-      ::chmod("there/rom.hex", 0640);
+      test::writeFile(there / "rom.hex", "EARLIER");
+      ::chmod((there / "rom.hex").c_str(), 0640);
     }
-    std::vector<std::string> here = {"rom.bin", "rom.hex"};
-    std::vector<std::string> there = {"rom.hex"};
+    std::vector<std::string> inHere = {"rom.bin", "rom.hex"};
+    std::vector<std::string> inThere = {"rom.hex"};
     if (c.chain) {
-      fs::create_symlink("rom.hex", "there/link");
-      fs::create_symlink("../there/link", "here/rom.hex");
-      there.push_back("link");
+      fs::create_symlink("rom.hex", there / "link");
+      fs::create_symlink("../there/link", here / "rom.hex");
+      inThere.push_back("link");
     } else {
-      fs::create_symlink("../there/rom.hex", "here/rom.hex");
+      fs::create_symlink("../there/rom.hex", here / "rom.hex");
     }
-    const fs::path link = fs::read_symlink("here/rom.hex");
+    const fs::path link = fs::read_symlink(here / "rom.hex");
 
     // The same source converted to a plain name gives the bytes to expect.
-    test::ConvertRun plain("here/rom.bin", "plain.hex", Target::IntelHex, "");
+    test::ConvertRun plain(dir.path(), "here/rom.bin", "plain.hex", Target::IntelHex,
+                           SourceKind::None);
     ASSERT_EQ(plain.run(), RunEnding::Succeeded);
-    test::ConvertRun r("here/rom.bin", "here/rom.hex", Target::IntelHex, "");
+    test::ConvertRun r(dir.path(), "here/rom.bin", "here/rom.hex", Target::IntelHex,
+                       SourceKind::None);
     EXPECT_EQ(r.run(), RunEnding::Succeeded);
-    EXPECT_TRUE(fs::is_symlink("here/rom.hex"));
-    EXPECT_EQ(fs::read_symlink("here/rom.hex"), link);
-    EXPECT_EQ(test::readFile("there/rom.hex"), test::readFile("plain.hex"));
+    EXPECT_TRUE(fs::is_symlink(here / "rom.hex"));
+    EXPECT_EQ(fs::read_symlink(here / "rom.hex"), link);
+    EXPECT_EQ(test::readFile(there / "rom.hex"), test::readFile(dir / "plain.hex"));
     struct stat st;
-    ASSERT_EQ(::stat("there/rom.hex", &st), 0);
+    ASSERT_EQ(::stat((there / "rom.hex").c_str(), &st), 0);
     mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, c.targetExists ? 0640u : (0666u & ~mask));
-    EXPECT_EQ(test::listFolder("here"), sorted(here));
-    EXPECT_EQ(test::listFolder("there"), sorted(there));
+    EXPECT_EQ(test::listFolder(here), sorted(inHere));
+    EXPECT_EQ(test::listFolder(there), sorted(inThere));
   }
 }
 
@@ -403,28 +409,30 @@ TEST(Destinations, ASymbolicLinkIsFollowed) {
 // contents.
 TEST(Destinations, AHardLinkedDestinationIsReplacedByANewFile) {
   test::TempFolder dir;
-  test::writeFile("rom.bin", test::randomBytes(1000, 13));
-  test::writeFile("rom.hex", "EARLIER");
-  fs::create_hard_link("rom.hex", "other.hex");
-  test::ConvertRun r("rom.bin", "rom.hex", Target::IntelHex, "");
+  test::writeFile(dir / "rom.bin", test::randomBytes(1000, 13));
+  test::writeFile(dir / "rom.hex", "EARLIER");
+  fs::create_hard_link(dir / "rom.hex", dir / "other.hex");
+  test::ConvertRun r(dir.path(), "rom.bin", "rom.hex", Target::IntelHex, SourceKind::None);
   EXPECT_EQ(r.run(), RunEnding::Succeeded);
-  EXPECT_NE(test::readFile("rom.hex"), "EARLIER");
-  EXPECT_EQ(test::readFile("other.hex"), "EARLIER");
-  EXPECT_EQ(fs::hard_link_count("rom.hex"), 1u);
+  EXPECT_NE(test::readFile(dir / "rom.hex"), "EARLIER");
+  EXPECT_EQ(test::readFile(dir / "other.hex"), "EARLIER");
+  EXPECT_EQ(fs::hard_link_count(dir / "rom.hex"), 1u);
 }
 
 // Names that cannot become the destination are refused before the source is opened, naming
 // what was given: a folder, a name ending in a separator, a socket, a name longer than the
 // folder holds. Nothing is created.
 TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
-  test::TempFolder dir;
-  test::writeFile("rom.bin", "abc");
-  fs::create_directory("sub");
+  Scratch dir;
+  test::writeFile(dir / "rom.bin", "abc");
+  fs::create_directory(dir / "sub");
   int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, "sock");
+  const std::string sockPath = (dir / "sock").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const std::string longName = std::string(256, 'n');
   const std::string cannot = std::string(" ") + text::kCannotCreate + "\r";
@@ -436,10 +444,10 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
       {longName, longName + cannot + text::kNameTooLong},
       {"sub/" + longName, longName + cannot + text::kNameTooLong},
   };
-  const auto before = test::listFolder(".");
+  const auto before = test::listFolder(dir.run);
   for (const auto& [dest, box] : cases) {
     SCOPED_TRACE(dest);
-    test::ConvertRun r("rom.bin", dest, Target::IntelHex, "");
+    test::ConvertRun r(dir.run, "rom.bin", dest, Target::IntelHex, SourceKind::None);
     test::FailingFileSystem files;
     r.frame.slots().setFileSystem(files);
     EXPECT_EQ(r.run(), RunEnding::Failed);
@@ -447,8 +455,8 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
     EXPECT_EQ(r.host.messages()[0].text, box);
     EXPECT_EQ(files.count("openRead"), 0) << "the source was opened";
     EXPECT_EQ(files.count("createTemp"), 0);
-    EXPECT_EQ(test::listFolder("."), before);
-    EXPECT_TRUE(test::listFolder("sub").empty());
+    EXPECT_EQ(test::listFolder(dir.run), before);
+    EXPECT_TRUE(test::listFolder(dir / "sub").empty());
   }
   ::close(sock);
 
@@ -460,11 +468,9 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   };
   for (const auto& [dest, err] : given) {
     SCOPED_TRACE(dest);
-    std::vector<std::string> argv = {ZAM_CLI, "-q", "-o", dest, "rom.bin"};
-    EXPECT_EQ(test::runProgram(argv, "", "../err.txt"), 1);
-    EXPECT_EQ(test::readFile("../err.txt"), err);
-    fs::remove("../err.txt");
-    EXPECT_EQ(test::listFolder("."), before);
+    EXPECT_EQ(waitFor(startZam(dir.run, {"-q", "-o", dest, "rom.bin"})), 1);
+    EXPECT_EQ(dir.err(), err);
+    EXPECT_EQ(test::listFolder(dir.run), before);
   }
 }
 
@@ -479,16 +485,16 @@ TEST(WorkFiles, NamedFilesAreAllRemovedAtOnceOnRequest) {
     if (!refuseUnnamedFiles()) ::_exit(77);
     os::FileSystem& files = os::systemFileSystem();
     os::Error err;
-    auto temp = files.createTemp(dir.path() / "out.bin", err);
+    auto temp = files.createTemp(dir / "out.bin", err);
     auto work = files.createWorkFile(dir.path(), err);
     if (!temp || !work || !temp->write("x", 1) || !work->writeAt(0, "y", 1)) ::_exit(2);
     const auto during = test::listFolder(dir.path());
     if (during.size() != 2) ::_exit(3);
     bool tempNamed = false, workFolder = false;
     for (const auto& name : during) {
-      tempNamed |= name.rfind(".~out.bin.", 0) == 0 && fs::is_regular_file(dir.path() / name);
-      workFolder |= fs::is_directory(dir.path() / name) &&
-                    test::listFolder(dir.path() / name) == std::vector<std::string>{"work"};
+      tempNamed |= name.rfind(".~out.bin.", 0) == 0 && fs::is_regular_file(dir / name);
+      workFolder |= fs::is_directory(dir / name) &&
+                    test::listFolder(dir / name) == std::vector<std::string>{"work"};
     }
     if (!tempNamed || !workFolder) ::_exit(4);
     os::removeRunFilesNow();
