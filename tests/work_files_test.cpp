@@ -420,8 +420,8 @@ TEST(Destinations, AHardLinkedDestinationIsReplacedByANewFile) {
 }
 
 // Names that cannot become the destination are refused before the source is opened, naming
-// what was given: a folder, a name ending in a separator, a socket, a name longer than the
-// folder holds. Nothing is created.
+// what was given: a link to the source, a folder, a name ending in a separator, a socket, a
+// name longer than the folder holds. Nothing is created.
 TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   Scratch dir;
   test::writeFile(dir / "rom.bin", "abc");
@@ -434,9 +434,11 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
   std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("rom.bin", dir / "alias");
   const std::string longName = std::string(256, 'n');
   const std::string cannot = std::string(" ") + text::kCannotCreate + "\r";
   const std::pair<std::string, std::string> cases[] = {
+      {"alias", std::string(text::kSameFile) + "\r" + text::kOtherName},
       {"sub", "sub" + cannot + text::kAbort},
       {"sub/", "sub/" + cannot + text::kAbort},
       {"new/", "new/" + cannot + text::kAbort},
