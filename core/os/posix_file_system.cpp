@@ -35,13 +35,11 @@ constexpr size_t kNameRoom = PATH_MAX;
 
 enum NameState : int { kFree = 0, kFilling = 1, kLiveFile = 2, kLiveFolder = 3 };
 
-struct NameEntry {
-  std::atomic<int> state{kFree};
-  char path[kNameRoom];
-};
+// Constant-initialized (zero, in .bss): no start-up code writes the table, so a process that
+// names no file never touches its pages, and a handler finds it ready from the first instant.
+constinit std::atomic<int> gStates[kNames] = {};
+constinit char gPaths[kNames][kNameRoom] = {};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
-
-NameEntry gNames[kNames];
 
 // Enters a name that has just been created; -1 when the table is full or the name too long
 // (the name is then removed by the normal ways only).
@@ -49,16 +47,16 @@ int enterName(const std::string& path, bool folder) {
   if (path.size() >= kNameRoom) return -1;
   for (int i = 0; i < kNames; ++i) {
     int expected = kFree;
-    if (!gNames[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(gNames[i].path, path.c_str(), path.size() + 1);
-    gNames[i].state.store(folder ? kLiveFolder : kLiveFile);
+    if (!gStates[i].compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+    gStates[i].store(folder ? kLiveFolder : kLiveFile);
     return i;
   }
   return -1;
 }
 
 void forgetName(int& index) {
-  if (index >= 0) gNames[index].state.store(kFree);
+  if (index >= 0) gStates[index].store(kFree);
   index = -1;
 }
 
@@ -509,10 +507,10 @@ FileSystem& systemFileSystem() {
 void removeRunFilesNow() noexcept {
   // Files first: a private folder goes once its work file has gone.
   for (int pass = 0; pass < 2; ++pass) {
-    for (auto& entry : gNames) {
-      int state = entry.state.load();
-      if (pass == 0 && state == kLiveFile) ::unlink(entry.path);
-      if (pass == 1 && state == kLiveFolder) ::rmdir(entry.path);
+    for (int i = 0; i < kNames; ++i) {
+      int state = gStates[i].load();
+      if (pass == 0 && state == kLiveFile) ::unlink(gPaths[i]);
+      if (pass == 1 && state == kLiveFolder) ::rmdir(gPaths[i]);
     }
   }
 }
