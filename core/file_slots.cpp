@@ -116,7 +116,6 @@ bool DestSlot::writeOut(const char* data, size_t n) {
     error_ = EBADF;
     return false;
   }
-  // The position counts what reached the file, also the part of a write that failed midway.
   if (!file_->write(data, n)) {
     error_ = file_->error().code ? file_->error().code : EIO;
     return false;
