@@ -1,5 +1,7 @@
 // zam: the command-line host of the conversion core.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "core/detect.h"
 #include "core/naming.h"
 #include "core/os/process.h"
+#include "core/os/user_language.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -32,6 +35,9 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The box lines follow the user's language; usage and help stay English.
+  text::setLanguage(os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                      std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
   os::setUpConsole();
   os::ignoreBrokenPipe();
   const bool terminal = os::stderrIsTerminal();
@@ -75,12 +81,15 @@ int main(int argc, char** argv) {
   if (!targetOffered(d.format, chosen))
     return usageError(std::string("target '") + formatOf(chosen).cliName + "' is not offered for " +
                       formatOf(d.format).wording + " source");
+  if (std::string problem = cli::settingsProblem(options, d.format, chosen); !problem.empty())
+    return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
 
   ConsoleHost host(folder, bare, destText, chosen, !options.quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
   frame.state().SourceKind = sourceKindOf(d.format);
+  frame.setSettings(options.settings);
 
   Command5_Click(frame);
   os::consoleRunEnded();

@@ -20,10 +20,12 @@ struct Result {
   std::string out, err;
 };
 
-// Runs zam with the arguments from a shell in the folder.
-Result zam(const test::TempFolder& dir, std::vector<std::string> args) {
+// Runs zam with the arguments from a shell in the folder, with the locale variables given (none
+// by default).
+Result zam(const test::TempFolder& dir, std::vector<std::string> args,
+           const test::Locale& locale = {}) {
   args.insert(args.begin(), ZAM_CLI);
-  int status = test::runProgram(args, "stdout.txt", "stderr.txt", dir.path());
+  int status = test::runProgram(args, "stdout.txt", "stderr.txt", dir.path(), locale);
   Result r{status, test::readFile(dir / "stdout.txt"), test::readFile(dir / "stderr.txt")};
   fs::remove(dir / "stdout.txt");
   fs::remove(dir / "stderr.txt");
@@ -35,7 +37,8 @@ TEST(Cli, VersionAndUsage) {
   EXPECT_EQ(zam(dir, {"--version"}).out, "zam 0.72.0\n");
   EXPECT_EQ(zam(dir, {"--help"}).status, 0);
   const std::string usage =
-      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] SOURCE\n"
+      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+      "           [--record-length N] [--linear] SOURCE\n"
       "       zam --help | --version\n";
   EXPECT_EQ(zam(dir, {"--help"}).out.rfind(usage + "\n", 0), 0u);
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
@@ -84,6 +87,58 @@ TEST(Cli, TargetsMustFitTheSource) {
   EXPECT_FALSE(fs::exists(dir / "a.bin"));
 }
 
+// A setting that the conversion does not take, or a value beyond what it takes, is a usage error
+// that names the option; nothing is written.
+TEST(Cli, SettingsThatDoNotFitTheConversionAreUsageErrors) {
+  test::TempFolder dir;
+  test::writeFile(dir / "a.hex", ":00000001FF\r\n");
+  test::writeFile(dir / "b.bin", "\x01");
+  test::writeFile(dir / "c.mot", "S804000000FB\r\n");
+  const std::pair<std::vector<std::string>, const char*> rows[] = {
+      {{"--fill", "0", "b.bin"}, "--fill does not apply to a binary source"},
+      {{"-a", "-t", "mot", "b.bin"}, "-a does not apply to a binary source"},
+      {{"--rom-size", "32K", "b.bin"}, "--rom-size does not apply to a binary source"},
+      {{"--linear", "-t", "mot", "b.bin"}, "--linear does not apply to Motorola S output"},
+      {{"--record-length", "16", "a.hex"}, "--record-length does not apply to an Intel HEX source"},
+      {{"--linear", "c.mot"}, "--linear does not apply to a Motorola S source"},
+      {{"-t", "mot", "--record-length", "251", "b.bin"},
+       "--record-length: 251 is out of range for Motorola S (1 to 250)"},
+      {{"--rom-size", "32M", "c.mot"},
+       "--rom-size: 32M is out of range for a Motorola S source (up to 16M)"},
+      {{"-b", "0x1234", "b.bin"}, "-b: 0x1234 is not a multiple of 0x10000"},
+      {{"--fill", "0x100", "a.hex"}, "--fill: 0x100 is out of range (0 to 0xFF)"},
+  };
+  for (const auto& [args, problem] : rows) {
+    SCOPED_TRACE(problem);
+    Result r = zam(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("zam: ") + problem + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.hex", "b.bin", "c.mot"}));
+  }
+}
+
+TEST(Cli, SettingsReachTheWriters) {
+  test::TempFolder dir;
+  test::writeFile(dir / "b.bin", std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(
+      zam(dir, {"-q", "-b", "0x08000000", "--record-length", "2", "--linear", "b.bin"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "b.hex"),
+            ":020000040800F2\r\n:020000000102FB\r\n:0100020003FA\r\n:00000001FF\r\n");
+  EXPECT_EQ(zam(dir, {"-q", "--base", "0x08000000", "-t", "mot", "b.bin"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "b.mot"),
+            "S0130000436F6E766572746564206279205A414D3F\r\nS30808000000010203E9\r\n"
+            "S70500000000FA\r\n");
+  // A source that would reach past the top of 4 GiB is refused like a source that is too large.
+  test::writeFile(dir / "big.bin", std::string(65537, '\x01'));
+  Result r = zam(dir, {"-q", "-b", "0xFFFF0000", "big.bin"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "big.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\n"
+            "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+  EXPECT_FALSE(fs::exists(dir / "big.hex"));
+}
+
 TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   test::TempFolder dir;
   Result missing = zam(dir, {"nothing.bin"});
@@ -112,13 +167,21 @@ TEST(Cli, InterruptCancelsTheRun) {
     if (::chdir(dir.path().c_str()) != 0) _exit(127);
     int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
     execl(ZAM_CLI, ZAM_CLI, "-q", "big.bin", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait until the run has created its temporary output, then press Ctrl+C.
+  // Wait until the run has opened its temporary output (unnamed where the system allows, so
+  // seen among the process's open files), then press Ctrl+C.
+  const std::string folder = dir.path().string() + "/";
   auto started = [&] {
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind(".~big.hex.", 0) == 0) return true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::string target = fs::read_symlink(e.path(), ec).string();
+      if (target.rfind(folder + ".~big.hex.", 0) == 0 ||
+          (target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos))
+        return true;
+    }
     return false;
   };
   for (int i = 0; i < 3000 && !started(); ++i)
@@ -130,6 +193,53 @@ TEST(Cli, InterruptCancelsTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(test::readFile(dir / "stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+}
+
+// The lines of a run follow the locale: English where it names English, else the Japanese ones
+// byte for byte. Usage errors are English in both.
+TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
+  struct Case {
+    const char* name;
+    test::Locale locale;
+    bool english;
+  };
+  const Case cases[] = {
+      {"no locale variables", {}, false},
+      {"LANG=C", {{"LANG", "C"}}, false},
+      {"LANG=ja_JP.UTF-8", {{"LANG", "ja_JP.UTF-8"}}, false},
+      {"LANG=en_US.UTF-8", {{"LANG", "en_US.UTF-8"}}, true},
+      {"LANGUAGE=ja under an English LANG", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, false},
+      {"LC_ALL=en_GB.UTF-8 over LANG=C", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "C"}}, true},
+      {"LC_MESSAGES=en", {{"LC_MESSAGES", "en"}}, true},
+  };
+  const std::string jaSummary =
+      "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n";
+  const std::string enSummary =
+      "Bin to HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
+      "Total sum: 0000000003\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(dir / "ROM.BIN", std::string("\x01\x02", 2));
+    test::writeFile(dir / "bad.hex", ":0100000001FE\r\n:0100000001FF\r\n");
+    Result ok = zam(dir, {"ROM.BIN"}, c.locale);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, c.english ? enSummary : jaSummary);
+    Result missing = zam(dir, {"nothing.bin"}, c.locale);
+    EXPECT_EQ(missing.err,
+              c.english ? "The source file does not exist.\n" : "入力ファイルがありません\n");
+    Result bad = zam(dir, {"bad.hex"}, c.locale);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, c.english ? "bad.hex record 2: checksum error.\nConversion aborted.\n"
+                                 : "bad.hex 2行目チェックサムエラーです．\n処理を中断します．\n");
+    Result uncreatable = zam(dir, {"-o", "no/such/dir/a.hex", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(uncreatable.err, c.english ? "a.hex cannot be created.\nConversion aborted.\n"
+                                         : "a.hex を作成できません．\n処理を中断します．\n");
+    Result usage = zam(dir, {"-t", "bin", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(
+        usage.err.rfind("zam: target 'bin' is not offered for a binary source\nusage: zam", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -36,14 +37,17 @@
 #include "core/formats.h"
 #include "core/naming.h"
 #include "core/os/process.h"
+#include "ui/fit_label.h"
 #include "ui/frm_about.h"
+#include "ui/frm_settings.h"
 #include "ui/look.h"
 
 namespace zam::ui {
 namespace {
 
-const char kLabel1[] = "変換するファイル";
-const char kLabel2[] = "変換後ファイル名";
+// The labels' plain texts, translated where they are shown (frmMain::tr).
+const char* const kLabel1 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換するファイル");
+const char* const kLabel2 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換後ファイル名");
 const char kSettingsGroup[] = "Settings";
 const char kMainLeft[] = "MainLeft";
 const char kMainTop[] = "MainTop";
@@ -52,11 +56,11 @@ constexpr double kDefaultTwips = 1000;
 constexpr double kTwipsPerPixel = 15;
 
 QString label1For(SourceFormat format) {
-  return QString::fromUtf8(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
+  return frmMain::tr(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
 }
 
 QString label2For(Target target) {
-  return QString::fromUtf8(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
+  return frmMain::tr(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
 }
 
 // Names cross into the core as the bytes the file system uses.
@@ -90,11 +94,31 @@ class Settings : public QSettings {
   }
 };
 
+// The local file that a dropped URL names, or empty. A file URL without a host, or naming this
+// host (file://localhost/..., as some desktops write it), is a path on this machine; on Windows
+// one naming another host is a network share (\\host\path).
+QString localFileOf(const QUrl& url) {
+  if (!url.isLocalFile()) return QString();
+  const QString host = url.host();
+  if (host.isEmpty()) return url.toLocalFile();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+      host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+    QUrl here = url;
+    here.setHost(QString());
+    return here.toLocalFile();
+  }
+#ifdef _WIN32
+  return url.toLocalFile();
+#else
+  return QString();
+#endif
+}
+
 // A drag or drop of the desktop's file list: a list of URLs whose first one is a local file.
 bool isFileList(const QMimeData* data) {
   if (!data || !data->hasUrls()) return false;
   const QList<QUrl> urls = data->urls();
-  return !urls.isEmpty() && urls.first().isLocalFile();
+  return !urls.isEmpty() && !localFileOf(urls.first()).isEmpty();
 }
 
 }  // namespace
@@ -126,22 +150,22 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
 frmMain::~frmMain() = default;
 
 void frmMain::buildMenus() {
-  mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
+  mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+  mnuFileOpen = mnuFile->addAction(tr("開く(&O)"));
   mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   mnuFileBar6 = mnuFile->addSeparator();
   mnuFileBar6->setVisible(false);
-  mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
-  // A command on the menu bar itself, without sub-items.
-  mnuHelpAbout = menuBar()->addAction(QStringLiteral("Ver情報(&A)..."));
-  const std::pair<QObject*, const char*> names[] = {{mnuFile, "mnuFile"},
-                                                    {mnuFileOpen, "mnuFileOpen"},
-                                                    {mnuFileBar6, "mnuFileBar6"},
-                                                    {mnuFileExit, "mnuFileExit"},
-                                                    {mnuHelpAbout, "mnuHelpAbout"}};
+  mnuFileExit = mnuFile->addAction(tr("終了(&X)"));
+  // Commands on the menu bar itself, without sub-items.
+  mnuSettings = menuBar()->addAction(tr("設定(&S)..."));
+  mnuHelpAbout = menuBar()->addAction(tr("Ver情報(&A)..."));
+  const std::pair<QObject*, const char*> names[] = {
+      {mnuFile, "mnuFile"},         {mnuFileOpen, "mnuFileOpen"}, {mnuFileBar6, "mnuFileBar6"},
+      {mnuFileExit, "mnuFileExit"}, {mnuSettings, "mnuSettings"}, {mnuHelpAbout, "mnuHelpAbout"}};
   for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
   connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
   connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+  connect(mnuSettings, &QAction::triggered, this, &frmMain::mnuSettings_Click);
   connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
 
   tbToolBar = addToolBar(QStringLiteral("tbToolBar"));
@@ -152,29 +176,44 @@ void frmMain::buildMenus() {
   tbToolBar->toggleViewAction()->setVisible(false);
   tbOpen = tbToolBar->addAction(QIcon(openPicturePath()), QString());
   tbOpen->setData(QStringLiteral("Open"));
-  tbOpen->setToolTip(QStringLiteral("開く"));
+  tbOpen->setToolTip(tr("開く"));
   tbOpen->setObjectName("tbOpen");
   tbExit = tbToolBar->addAction(QIcon(exitPicturePath()), QString());
   tbExit->setData(QStringLiteral("Exit"));
-  tbExit->setToolTip(QStringLiteral("終了"));
+  tbExit->setToolTip(tr("終了"));
   tbExit->setObjectName("tbExit");
   connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
+
+  // The settings in force, in the toolbar's free room right of its buttons: always there, so
+  // that showing them moves nothing.
+  lblSettings = new FitLabel(tbToolBar);
+  lblSettings->setObjectName("lblSettings");
+  lblSettings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  lblSettings->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblSettings->setContentsMargins(twips(this, 60), 0, twips(this, 60), 0);
+  QFont small = font();
+  small.setPointSizeF(font().pointSizeF() * 0.8);
+  lblSettings->setFont(small);
+  QPalette marked = lblSettings->palette();
+  marked.setColor(QPalette::WindowText, marked.color(QPalette::Link));
+  lblSettings->setPalette(marked);
+  tbToolBar->addWidget(lblSettings);
 }
 
 void frmMain::buildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  Label1 = new QLabel(QString::fromUtf8(kLabel1), central);
+  Label1 = new QLabel(frmMain::tr(kLabel1), central);
   List1 = new QListWidget(central);
   Option1 = new QRadioButton(QStringLiteral("Binary"), central);
   Option2 = new QRadioButton(QStringLiteral("Intel HEX"), central);
   Option3 = new QRadioButton(QStringLiteral("Motorola S"), central);
-  Command5 = new QPushButton(QStringLiteral("変換"), central);
-  Label2 = new QLabel(QString::fromUtf8(kLabel2), central);
+  Command5 = new QPushButton(tr("変換"), central);
+  Label2 = new QLabel(frmMain::tr(kLabel2), central);
   Text1 = new QLineEdit(central);
   ProgressBar1 = new QProgressBar(central);
-  Command3 = new QPushButton(QStringLiteral("中止"), central);
+  Command3 = new QPushButton(tr("中止"), central);
   const std::pair<QWidget*, const char*> names[] = {
       {Label1, "Label1"},    {List1, "List1"},     {Option1, "Option1"},
       {Option2, "Option2"},  {Option3, "Option3"}, {Command5, "Command5"},
@@ -182,9 +221,9 @@ void frmMain::buildControls() {
       {Command3, "Command3"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
-  Option1->setToolTip(QStringLiteral("バイナリ－形式に変換します．"));
-  Option2->setToolTip(QStringLiteral("Intel HEX形式②変換します．4GByteまで変換可能です．"));
-  Option3->setToolTip(QStringLiteral("Motorola S形式に変換します．16MBまで変換可能です．"));
+  Option1->setToolTip(tr("バイナリ－形式に変換します．"));
+  Option2->setToolTip(tr("Intel HEX形式②変換します．4GByteまで変換可能です．"));
+  Option3->setToolTip(tr("Motorola S形式に変換します．16MBまで変換可能です．"));
   targets_ = new QButtonGroup(this);
   targets_->addButton(Option1);
   targets_->addButton(Option2);
@@ -202,6 +241,11 @@ void frmMain::buildControls() {
   // Only the desktop's file drops reach the window; the destination box takes no drops itself.
   Text1->setAcceptDrops(false);
   ProgressBar1->setTextVisible(false);
+  // An idle bar is an empty trough in the window's own shade, not a white field that could be
+  // taken for a second, empty text box below the destination's.
+  QPalette trough = ProgressBar1->palette();
+  trough.setColor(QPalette::Base, trough.color(QPalette::Window).darker(108));
+  ProgressBar1->setPalette(trough);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   Command5->setMinimumWidth(twips(this, 975));
@@ -247,7 +291,9 @@ void frmMain::buildControls() {
   runRow->addWidget(Command3);
   column->addLayout(runRow);
 
-  // Fixed size: the window is as large as its controls need in the font at hand.
+  // Fixed size: the window is as large as its controls need in the font at hand, and as wide as
+  // the menu bar's commands, so that none of them goes into an overflow menu.
+  central->setMinimumWidth(menuBar()->sizeHint().width());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Option1, &QRadioButton::clicked, this, &frmMain::Option1_Click);
@@ -275,6 +321,8 @@ void frmMain::Form_Load() {
   loadedAt_ = at;
   loadedLeft_ = left;
   loadedTop_ = top;
+  settings_ = storedSettings(settings);
+  showSettingsInForce();
 }
 
 void frmMain::Form_Unload() {
@@ -320,6 +368,22 @@ void frmMain::quitOnRequest() {
 
 void frmMain::mnuFileExit_Click() { close(); }
 
+void frmMain::mnuSettings_Click() {
+  if (frame_.running()) return;
+  frmSettings dialog(settings_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  settings_ = dialog.settings();
+  Settings store;
+  storeSettings(store, settings_);
+  store.sync();
+  showSettingsInForce();
+}
+
+void frmMain::showSettingsInForce() {
+  lblSettings->setTexts(settingsInForce(settings_));
+  lblSettings->setToolTip(settingsInForceDetails(settings_));
+}
+
 void frmMain::mnuHelpAbout_Click() {
   // A closed About window is deleted once control returns to the event loop; until then a new
   // request gets a new window.
@@ -363,6 +427,7 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
 // --- Source selection -----------------------------------------------------------------------
 
 void frmMain::mnuFileOpen_Click() {
+  if (frame_.running()) return;
   List1->clear();
   Text1->clear();
   QFileDialog dialog(this);
@@ -371,7 +436,7 @@ void frmMain::mnuFileOpen_Click() {
   // fails and resets the window as a failed drop does.
   dialog.setFileMode(QFileDialog::AnyFile);
   // One entry, showing every file, also those without a '.' in their names.
-  dialog.setNameFilter(QStringLiteral("すべてのファイル形式 (*.*) (*)"));
+  dialog.setNameFilter(tr("すべてのファイル形式 (*.*) (*)"));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setDirectory(QDir::current());
   if (dialog.exec() != QDialog::Accepted) return;
@@ -385,7 +450,8 @@ void frmMain::mnuFileOpen_Click() {
 void frmMain::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void frmMain::dragMoveEvent(QDragMoveEvent* event) {
-  if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+  if (!frame_.running() && isFileList(event->mimeData()) &&
+      (event->possibleActions() & Qt::CopyAction)) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
   } else {
@@ -394,7 +460,7 @@ void frmMain::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void frmMain::dropEvent(QDropEvent* event) {
-  if (!isFileList(event->mimeData())) {
+  if (frame_.running() || !isFileList(event->mimeData())) {
     event->ignore();
     return;
   }
@@ -405,10 +471,11 @@ void frmMain::dropEvent(QDropEvent* event) {
 
 void frmMain::Form_OLEDragDrop(const QMimeData* data) {
   if (!isFileList(data)) return;
-  dropFile(data->urls().first().toLocalFile());
+  dropFile(localFileOf(data->urls().first()));
 }
 
 void frmMain::dropFile(const QString& path) {
+  if (frame_.running()) return;
   List1->clear();
   // The folder before the last '/' becomes current (the root for a file in the root), and the
   // name after it goes into the list. A folder, a missing or an unreadable file fails in the
@@ -421,13 +488,15 @@ void frmMain::dropFile(const QString& path) {
   }
   sourceFolder_ = filePath(info.absolutePath());
   List1->addItem(info.fileName());
+  // A name too long for the list is elided there; its hover text shows the whole path.
+  List1->item(0)->setToolTip(QDir::toNativeSeparators(info.absoluteFilePath()));
   if (!fileCheck()) resetSource();
 }
 
 void frmMain::resetSource() {
   List1->clear();
-  Label1->setText(QString::fromUtf8(kLabel1));
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label1->setText(frmMain::tr(kLabel1));
+  Label2->setText(frmMain::tr(kLabel2));
   Text1->clear();
   Command5->setEnabled(false);
 }
@@ -471,7 +540,7 @@ bool frmMain::fileCheck() {
   Label1->setText(label1For(format));
 
   const Target target = proposedTarget(format);
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label2->setText(frmMain::tr(kLabel2));
   option(target)->setChecked(true);
   Text1->setText(fromFileBytes(proposedName(source, target)));
   Label2->setText(label2For(target));
@@ -500,13 +569,27 @@ void frmMain::offerConvert() {
 
 void frmMain::Command5_Click() {
   if (frame_.running()) return;
+  frame_.setSettings(settings_);
+  holdForRun(true);
   zam::Command5_Click(frame_);
+  holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   Command5->setEnabled(false);
   if (closePending_) {
     closePending_ = false;
     close();
   }
+}
+
+void frmMain::holdForRun(bool running) {
+  QRadioButton* const options[] = {Option1, Option2, Option3};
+  for (int i = 0; i < 3; ++i) {
+    if (running) optionsEnabled_[i] = options[i]->isEnabled();
+    options[i]->setEnabled(running ? false : optionsEnabled_[i]);
+  }
+  for (QAction* a : {mnuFileOpen, tbOpen, mnuSettings}) a->setEnabled(!running);
+  Text1->setReadOnly(running);
+  setAcceptDrops(!running);
 }
 
 void frmMain::Command3_Click() { zam::Command3_Click(frame_); }
