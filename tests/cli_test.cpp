@@ -75,7 +75,10 @@ Numbers are decimal or hexadecimal with 0x.
 The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.
 They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
 names English, in Japanese otherwise.
-Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.
+A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's
+files go and an earlier destination stays as it was.
+Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
+128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
 )help");
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
   const std::pair<std::vector<std::string>, const char*> errors[] = {
@@ -207,10 +210,17 @@ TEST(Cli, InterruptCancelsTheRun) {
     execl(ZAM_CLI, ZAM_CLI, "-q", "big.bin", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait until the run has created its temporary output, then press Ctrl+C.
+  // Wait until the run has opened its temporary output (unnamed where the system allows, so
+  // seen among the process's open files), then press Ctrl+C.
+  const std::string folder = dir.path().string() + "/";
   auto started = [&] {
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind(".~big.hex.", 0) == 0) return true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::string target = fs::read_symlink(e.path(), ec).string();
+      if (target.rfind(folder + ".~big.hex.", 0) == 0 ||
+          (target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos))
+        return true;
+    }
     return false;
   };
   for (int i = 0; i < 3000 && !started(); ++i)

@@ -90,7 +90,19 @@ const char kWriteErrorOfRomMot[] =
     "rom.mot の書き込み中にエラーが発生しました．\n変換後ファイルは変更されていません．\n";
 const char kWriteErrorOfRomBin[] =
     "rom.bin の書き込み中にエラーが発生しました．\n変換後ファイルは変更されていません．\n";
-const char kWorkFileError[] = "一時ファイルの処理中にエラーが発生しました．\n処理を中断します．\n";
+// The work file of the Intel HEX reader, which lies in the destination's folder (@DIR@ here),
+// with the system's reason.
+const char kWorkFileTooLarge[] =
+    "@DIR@ の一時ファイルの書き込み中にエラーが発生しました．\nFile too large\n";
+const char kWorkFileNoSpace[] =
+    "@DIR@ の一時ファイルの書き込み中にエラーが発生しました．\nNo space left on device\n";
+
+// The text with @DIR@ replaced by the folder.
+std::string inFolder(std::string text, const fs::path& folder) {
+  size_t at = text.find("@DIR@");
+  if (at != std::string::npos) text.replace(at, 5, folder.string());
+  return text;
+}
 
 // Writes `name` in the folder as a source holding an image of `size` random bytes: the image
 // itself for a .bin name, else the Intel HEX or Motorola S text that zam writes of it.
@@ -127,8 +139,8 @@ TEST(RealIo, AFileSizeLimitFailsTheRunAndKeepsTheEarlierDestination) {
       {"Motorola S", "rom.bin", 600000, "mot", "rom.mot", 100000, kWriteErrorOfRomMot},
       {"Intel HEX to binary, one bank", "rom.hex", 100000, nullptr, "rom.bin", 65536,
        kWriteErrorOfRomBin},
-      {"Intel HEX to binary, a bank file", "rom.hex", 1280 * 1024, nullptr, "rom.bin", 500000,
-       kWorkFileError},
+      {"Intel HEX to binary, a bank in the work file", "rom.hex", 1280 * 1024, nullptr, "rom.bin",
+       500000, kWorkFileTooLarge},
       {"Motorola S to binary", "rom.mot", 200000, nullptr, "rom.bin", 100000, kWriteErrorOfRomBin},
   };
   for (const Case& c : cases) {
@@ -144,7 +156,7 @@ TEST(RealIo, AFileSizeLimitFailsTheRunAndKeepsTheEarlierDestination) {
 
     Result r = zamWith(dir.path(), Limits{c.limit}, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, inFolder(c.err, dir.path()));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind";
     EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
@@ -189,11 +201,11 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // A real full disk (a small tmpfs in a private mount namespace, so it needs root): for the
-// destination, and for the bank files of the Intel HEX reader, which live beside the source.
-// The same runs on a disk with room succeed, so each failure is the disk's.
+// destination, and for the work file of the Intel HEX reader, which lies beside the
+// destination. The same runs on a disk with room succeed, so each failure is the disk's.
 TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private tmpfs needs root";
-  // Bank 0 holds a byte and bank 2 another, so the reader saves 1 MiB bank files beside it.
+  // Bank 0 holds a byte and bank 2 another, so the reader keeps 1 MiB banks in its work file.
   const std::string threeBanks =
       ":0100000001FE\r\n:020000040020DA\r\n:0100000002FD\r\n:00000001FF\r\n";
   struct Case {
@@ -204,7 +216,7 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
     int status;
     std::string err;
     std::vector<std::string> diskAfter;
-    const char* kept;  // the text of disk/rom.* afterwards, when it is checked
+    const char* kept;  // the text of the disk's first file afterwards, when it is checked
   };
   const Case cases[] = {
       {"Intel HEX onto a full disk",
@@ -239,21 +251,21 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
        "",
        {"rom.bin"},
        nullptr},
-      {"bank files on a full disk",
+      {"the work file of banks on a full disk",
        512 * 1024,
-       {{"src.hex", threeBanks}},
-       {"-q", "-o", "out.bin", "disk/src.hex"},
+       {{"out.bin", "EARLIER"}},
+       {"-q", "-o", "disk/out.bin", "src.hex"},
        1,
-       kWorkFileError,
-       {"src.hex"},
-       nullptr},
-      {"bank files on a disk with room",
+       kWorkFileNoSpace,
+       {"out.bin"},
+       "EARLIER"},
+      {"the work file of banks on a disk with room",
        8 << 20,
-       {{"src.hex", threeBanks}},
-       {"-q", "-o", "out.bin", "disk/src.hex"},
+       {{"out.bin", "EARLIER"}},
+       {"-q", "-o", "disk/out.bin", "src.hex"},
        0,
        "",
-       {"src.hex"},
+       {"out.bin"},
        nullptr},
   };
   for (const Case& c : cases) {
@@ -261,6 +273,7 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
     test::TempFolder dir;
     makeSource(dir.path(), "rom.bin", 200000);
     makeSource(dir.path(), "rom.mot", 200000);
+    test::writeFile(dir / "src.hex", threeBanks);
     // The child works in the folder, so its names are relative to it.
     int status = onSmallDisk(dir.path(), c.diskBytes, [&] {
       for (const auto& [name, text] : c.onDisk) test::writeFile("disk/" + name, text);
@@ -268,27 +281,25 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
       // The disk goes with this process: what the test checks is copied out of it.
       test::writeFile("zam-err.txt", r.err);
       test::writeFile("disk-listing.txt", joined(test::listFolder("disk")));
-      std::string kept = c.diskAfter.empty() ? "" : test::readFile("disk/" + c.diskAfter[0]);
-      test::writeFile("disk-kept.txt", kept);
+      test::writeFile("disk-kept.txt", test::readFile("disk/" + c.diskAfter.at(0)));
       return r.status;
     });
     if (status == 99) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(test::readFile(dir / "zam-err.txt"), c.err);
+    EXPECT_EQ(test::readFile(dir / "zam-err.txt"), inFolder(c.err, dir / "disk"));
     EXPECT_EQ(test::readFile(dir / "disk-listing.txt"), joined(c.diskAfter)) << "a file was left";
     if (c.kept) {
       EXPECT_EQ(test::readFile(dir / "disk-kept.txt"), c.kept);
     }
-    const bool wroteOutBin = c.status == 0 && c.args[2] == "out.bin";
-    std::vector<std::string> here = {"disk",    "disk-kept.txt", "disk-listing.txt",
-                                     "rom.bin", "rom.mot",       "zam-err.txt"};
-    if (wroteOutBin) here.insert(here.begin() + 3, "out.bin");
-    EXPECT_EQ(test::listFolder(dir.path()), here) << "a file was left beside the disk";
-    if (wroteOutBin) {
+    EXPECT_EQ(test::listFolder(dir.path()),
+              (std::vector<std::string>{"disk", "disk-kept.txt", "disk-listing.txt", "rom.bin",
+                                        "rom.mot", "src.hex", "zam-err.txt"}))
+        << "a file was left beside the disk";
+    if (c.status == 0 && c.args[2] == "disk/out.bin") {
       std::vector<uint8_t> want(3 << 20, 0xFF);
       want[0] = 1;
       want[2 << 20] = 2;
-      EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
+      EXPECT_TRUE(test::readBytes(dir / "disk-kept.txt") == want);
     }
   }
 }
