@@ -1,13 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
+# The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
+# (googletest); its tests run under wine64. lintian checks the Debian package.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-noto-cjk binutils srecord hyperfine time xvfb xauth
   clang libclang-rt-14-dev llvm imagemagick file dpkg-dev
   librsvg2-bin desktop-file-utils man-db
-  libqt6svg6 xdotool openbox"
+  libqt6svg6 xdotool openbox
+  g++-mingw-w64-x86-64-posix googletest wine wine64 lintian"
 
 missing=""
 for p in $PACKAGES; do
