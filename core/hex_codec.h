@@ -7,11 +7,19 @@
 
 #include "core/file_slots.h"
 
-#if defined(__SSE2__)
+// Every x86-64 processor has SSE2: GCC and Clang say so with __SSE2__, MSVC (which never defines
+// that) with _M_X64 or _M_AMD64.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define ZAM_HEX_SSE2 1
 #include <emmintrin.h>
+#else
+#define ZAM_HEX_SSE2 0
 #endif
 
 namespace zam {
+
+// Whether the block codec (encode32, decodeHexBytes) runs on SSE2 rather than on the tables.
+inline constexpr bool kSimdCodec = ZAM_HEX_SSE2 != 0;
 
 namespace hexdetail {
 
@@ -60,7 +68,7 @@ inline bool bGet(SourceSlot& src, uint8_t& out) {
   return true;
 }
 
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 inline __m128i nibblesToAscii(__m128i n) {
   __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
@@ -80,7 +88,7 @@ inline void encode16(char* out, __m128i v) {
 // Writes the 64 digits of 32 bytes to out and returns the sum of the bytes. Both writers emit
 // records of 32 data bytes, so this is their inner loop.
 inline unsigned encode32(char* out, const uint8_t* in) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
   hexdetail::encode16(out, a);
@@ -109,7 +117,7 @@ inline unsigned encodeBytes(char* out, const uint8_t* in, size_t n) {
 }
 
 // Many digit pairs at once, 16 bytes a step with SSE2: the readers' field decoder.
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 
 // The digit values of 16 characters, paired into 8 bytes (one per 16-bit lane); the lanes of
@@ -137,7 +145,7 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
   unsigned k = 0;
   int bad = 0;
   unsigned total = 0;
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (n >= 16) {
     __m128i badLanes = _mm_setzero_si128();
     __m128i sums = _mm_setzero_si128();

@@ -51,3 +51,13 @@ add_custom_command(
   COMMENT "Packing ${zip_name}.zip"
   VERBATIM)
 add_custom_target(zip DEPENDS ${zip_file})
+
+# The zip's test builds the zip (only its own step: the programs are built) and looks into it.
+if(ZAM_TESTS)
+  add_test(NAME zip
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DZIP=${zip_file}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/zip-test -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -DVERSION=${PROJECT_VERSION} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/test-zip.cmake)
+  set_tests_properties(zip PROPERTIES TIMEOUT 300)
+endif()
