@@ -26,6 +26,10 @@ class TempFolder {
   std::filesystem::path previous_;  // empty unless the folder was entered
 };
 
+// A new folder of a unique name in parent, only for this process (mode 0700 on POSIX); throws
+// std::runtime_error when none can be made.
+std::filesystem::path makeFolder(const std::filesystem::path& parent, const std::string& prefix);
+
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::string readFile(const std::filesystem::path& p);
@@ -34,6 +38,9 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& p);
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 // The names of the folder's entries, sorted (to see that nothing was left behind).
 std::vector<std::string> listFolder(const std::filesystem::path& p);
+// Why the test peer `name` (objcopy, srec_cat) at `path` cannot run here, or "" when it can:
+// it is missing, or this is the Windows build, and the peers are Linux programs.
+std::string peerAbsence(const std::string& path, const char* name);
 // Runs a program with arguments (no shell) and returns its exit status; output goes to files
 // when given. The program starts in folder when one is given, as if a shell were there.
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
