@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cli/options.h"
 #include "core/detect.h"
 #include "core/naming.h"
+#include "core/os/user_language.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -32,6 +34,9 @@ void onInterrupt(int) { ConsoleHost::requestCancel(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The box lines follow the user's language; usage and help stay English.
+  text::setLanguage(os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                      std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
   const cli::Options options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.request) {
     case cli::Options::Request::Help:

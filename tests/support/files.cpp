@@ -153,8 +153,10 @@ HANDLE inheritable(const std::string& file, const fs::path& folder, DWORD access
 
 }  // namespace
 
+// The locale variables do not reach the program: on Windows its language is the user's display
+// language, whatever the environment says.
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& stderrFile, const fs::path& folder) {
+               const std::string& stderrFile, const fs::path& folder, const Locale&) {
   if (argv.empty()) return -1;
   std::wstring program = os::pathFromUtf8(argv[0]).native();
   // A program named with a folder is taken from there (a forward-slash name too, which a
@@ -195,7 +197,7 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
 #else
 
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& stderrFile, const fs::path& folder) {
+               const std::string& stderrFile, const fs::path& folder, const Locale& locale) {
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -210,6 +212,8 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     redirect(stdoutFile, 1);
     redirect(stderrFile, 2);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    for (const auto& [name, value] : locale) ::setenv(name.c_str(), value.c_str(), 1);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     std::vector<char*> args;
