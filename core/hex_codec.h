@@ -105,7 +105,7 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
   unsigned sum = 0;
   size_t k = 0;
   for (; k + 32 <= n; k += 32) sum += encode32(out + 2 * k, in + k);
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (k + 16 <= n) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
     hexdetail::encode16(out + 2 * k, a);
