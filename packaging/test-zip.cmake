@@ -4,6 +4,8 @@
 #
 #   cmake -DBUILD=<build-win> -DZIP=<zip> -DWORK=<scratch> -DOBJDUMP=<objdump>
 #         -DVERSION=<version> [-DRUN=<wine-run.sh>] -P test-zip.cmake
+cmake_minimum_required(VERSION 3.25)
+
 foreach(v BUILD ZIP WORK OBJDUMP VERSION)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "test-zip: ${v} is not set")

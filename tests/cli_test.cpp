@@ -1,7 +1,9 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,10 @@ TEST(Cli, AFailedRunLeavesTheEarlierDestination) {
 
 // Ctrl+C cancels at the next poll point: status 130, the cancel box's lines, no destination.
 TEST(Cli, InterruptCancelsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl+C reaches a Windows program as a console event, and the tests have no "
+                  "console to raise one in";
+#else
   test::TempFolder dir;
   {
     // A large sparse source whose first byte ends the detection's scans at once.
@@ -235,11 +241,16 @@ TEST(Cli, InterruptCancelsTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(test::readFile(dir / "stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+#endif
 }
 
 // The lines of a run follow the locale: English where it names English, else the Japanese ones
 // byte for byte. Usage errors are English in both.
 TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the language is the user's display language, whatever the locale "
+                  "variables say";
+#endif
   struct Case {
     const char* name;
     test::Locale locale;
