@@ -59,13 +59,15 @@ struct Sized {
 const Sized kPeerSizes[] = {{1000, 65536}, {200000, 262144}, {kMiB + 4099, 2 * kMiB}};
 
 TEST(IhexInterop, ObjcopyFilesReadBackToTheImage) {
-  if (!test::peerFound(ZAM_OBJCOPY)) GTEST_SKIP() << "objcopy not found";
+  if (std::string why = test::peerAbsence(ZAM_OBJCOPY, "objcopy"); !why.empty())
+    GTEST_SKIP() << why;
   for (auto [size, rom] : kPeerSizes)
     peerCase({ZAM_OBJCOPY, "-I", "binary", "-O", "ihex", "rom.dat", "rom.hex"}, size, rom);
 }
 
 TEST(IhexInterop, SrecCatFilesReadBackToTheImage) {
-  if (!test::peerFound(ZAM_SREC_CAT)) GTEST_SKIP() << "srec_cat not found";
+  if (std::string why = test::peerAbsence(ZAM_SREC_CAT, "srec_cat"); !why.empty())
+    GTEST_SKIP() << why;
   for (auto [size, rom] : kPeerSizes)
     peerCase({ZAM_SREC_CAT, "rom.dat", "-binary", "-o", "rom.hex", "-intel"}, size, rom);
 }

@@ -41,8 +41,8 @@ struct Sized {
 
 // What our writer makes reads back byte for byte in both peers and in our own reader.
 TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
-  if (!test::peerFound(kObjcopy) || !test::peerFound(kSrecCat))
-    GTEST_SKIP() << "objcopy or srec_cat missing";
+  for (auto [path, name] : {std::pair{kObjcopy, "objcopy"}, {kSrecCat, "srec_cat"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   const Sized cases[] = {{1, 65536},     {31, 65536},    {32, 65536},     {33, 65536},
                          {65535, 65536}, {65536, 65536}, {65537, 131072}, {16777215, 16777216}};
   for (auto [size, rom] : cases) {
@@ -64,7 +64,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
 }
 
 TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
-  if (!test::peerFound(kObjcopy)) GTEST_SKIP() << "objcopy missing";
+  if (std::string why = test::peerAbsence(kObjcopy, "objcopy"); !why.empty()) GTEST_SKIP() << why;
   for (bool forceS3 : {false, true}) {
     const Sized cases[] = {
         {100, 65536}, {65536, 65536}, {70000, 131072}, {300000, 524288}, {1048577, 2097152}};

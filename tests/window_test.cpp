@@ -484,7 +484,7 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   fs::path dest = tmp_.path() / "ROM.hex";
   EXPECT_EQ(detectFormat(dest).format, SourceFormat::IntelHex);
   EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
-  if (test::peerFound(ZAM_OBJCOPY)) {
+  if (test::peerAbsence(ZAM_OBJCOPY, "objcopy").empty()) {
     ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", dest.string(),
                                 (tmp_.path() / "back.bin").string()}),
               0);
