@@ -1,6 +1,7 @@
 // zam: the command-line host of the conversion core.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,13 @@ int main(int argc, char** argv) {
   Detection d = detectFormat(bare);
   if (!d.readable) {
     std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+    return kExitFailed;
+  }
+  if (d.tooBig) {
+    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
+    std::string refusal = sourceTooBigText(bare);
+    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     return kExitFailed;
   }
   Target chosen = target.value_or(proposedTarget(d.format));

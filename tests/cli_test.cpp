@@ -82,6 +82,41 @@ TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   EXPECT_EQ(r.out, "");
 }
 
+// A sparse file of the given length that begins with text.
+void sparseFile(const char* name, uint64_t length, const std::string& text = "") {
+  int fd = ::open(name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+  ::close(fd);
+}
+
+// A binary source above 4 GiB fits no target: refused by its size before it is read through,
+// whatever target is asked for, and nothing is created. A text source of that size converts.
+TEST(Cli, RefusesABinarySourceAboveFourGiBBeforeReadingIt) {
+  test::TempFolder dir;
+  const uint64_t kLength = (uint64_t{1} << 32) + 1;
+  sparseFile("big.bin", kLength);
+  test::writeFile("big.hex", "earlier");
+  const std::vector<std::vector<std::string>> runs = {
+      {"big.bin"}, {"-t", "hex", "big.bin"}, {"-t", "mot", "big.bin"}, {"-t", "bin", "big.bin"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "default");
+    Result r = zam(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "big.binのサイズが4Gを超えています．\n"
+              "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"big.bin", "big.hex"}));
+    EXPECT_EQ(test::readFile("big.hex"), "earlier");
+  }
+  sparseFile("text.hex", kLength, ":00000001FF\r\n");
+  Result r = zam({"-q", "text.hex"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile("text.bin"), std::string(65536, '\xff'));
+}
+
 // Ctrl+C cancels at the next poll point: status 130, the cancel box's lines, no destination.
 TEST(Cli, InterruptCancelsTheRun) {
   test::TempFolder dir;

@@ -1,4 +1,7 @@
 // The window, driven through its real widgets on the offscreen platform.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -348,6 +351,40 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
     }
   }
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A binary source above 4 GiB fits no target: the drop shows the Intel HEX writer's size box at
+// once and leaves no source, as a failed drop does; a text source of that size is taken.
+TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
+  auto w = openWindow();
+  const off_t kLength = (off_t{1} << 32) + 1;
+  fs::create_directories(tmp_.path() / "big");
+  for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"}) {
+    int fd = ::open((tmp_.path() / name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    if (fs::path(name).extension() == ".HEX") {
+      ASSERT_EQ(::write(fd, ":00000001FF\r\n", 13), 13);
+    }
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    ::close(fd);
+  }
+  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.BIN"}));
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(
+      boxes_.boxes[0].text,
+      q("ROM.BINのサイズが4Gを超えています．\nZAMは4Gを超えるIntel HEX変換に対応していません．"));
+  EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes_.boxes[0].title, "Error");
+  expectNoSource(*w);
+  expectOptionsReset(*w);
+  EXPECT_EQ(test::listFolder(tmp_.path() / "big"),
+            (std::vector<std::string>{"ROM.BIN", "ROM.HEX"}));
+
+  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.HEX"}));
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(w->Label1->text(), q("変換するファイル [HEX]"));
+  EXPECT_EQ(w->Text1->text(), "ROM.bin");
+  EXPECT_TRUE(w->Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {

@@ -31,6 +31,7 @@
 
 #include "core/convert.h"
 #include "core/detect.h"
+#include "core/texts.h"
 #include "ui/frm_about.h"
 #include "ui/look.h"
 
@@ -428,6 +429,11 @@ bool frmMain::fileCheck() {
   const std::string source = sourceEntry();
   const Detection detection = detectFormat(source);
   if (!detection.readable) return false;
+  if (detection.tooBig) {
+    // No target takes it: refused at once, as Convert would refuse it, and no source is kept.
+    message(sourceTooBigText(source), Icon::Error, text::kTitleError);
+    return false;
+  }
   const SourceFormat format = detection.format;
   for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS})
     option(t)->setEnabled(targetOffered(format, t));
