@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/file_slots.h"
-#include "core/hex_codec.h"
+#include "core/source_digits.h"
 #include "core/texts.h"
 
 #if defined(__SSE2__)
@@ -161,47 +161,6 @@ Detection detectFormat(const std::filesystem::path& path) {
 
 std::string sourceTooBigText(const std::string& name) {
   return name + text::kHexTooBig + "\r" + text::kHexTooBig2;
-}
-
-std::string baseName(const std::string& name) {
-  size_t dot = name.find('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-const char* extensionFor(Target target) {
-  switch (target) {
-    case Target::Binary:
-      return ".bin";
-    case Target::IntelHex:
-      return ".hex";
-    case Target::MotorolaS:
-      return ".mot";
-  }
-  return "";
-}
-
-std::string proposedName(const std::string& sourceName, Target target) {
-  return baseName(sourceName) + extensionFor(target);
-}
-
-Target proposedTarget(SourceFormat format) {
-  return format == SourceFormat::Binary ? Target::IntelHex : Target::Binary;
-}
-
-bool targetOffered(SourceFormat format, Target target) {
-  return (format == SourceFormat::Binary) == (target != Target::Binary);
-}
-
-const char* sourceKindOf(SourceFormat format) {
-  switch (format) {
-    case SourceFormat::IntelHex:
-      return "hex";
-    case SourceFormat::MotorolaS:
-      return "mot";
-    case SourceFormat::Binary:
-      break;
-  }
-  return "";
 }
 
 }  // namespace zam

@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/run_host.h"
+#include "core/formats.h"
 
 namespace zam {
-
-enum class SourceFormat { Binary, IntelHex, MotorolaS };
 
 // The largest binary source that a writer takes (the Intel HEX writer's 4 GiB; the Motorola S
 // writer takes less). A binary source above it cannot be converted at all.
@@ -35,18 +33,5 @@ Detection detectFormat(const std::filesystem::path& path);
 
 // The refusal of a source that is tooBig, the Intel HEX writer's own size message.
 std::string sourceTooBigText(const std::string& name);
-
-// The name's characters before its first '.', or the whole name when it has none.
-std::string baseName(const std::string& name);
-// ".bin", ".hex" or ".mot".
-const char* extensionFor(Target target);
-// The destination proposed for a source name and target: base name and extension.
-std::string proposedName(const std::string& sourceName, Target target);
-// The target that the window selects for a source: Binary for text sources, else Intel HEX.
-Target proposedTarget(SourceFormat format);
-// Whether the window offers that target for a source of that format.
-bool targetOffered(SourceFormat format, Target target);
-// "hex" or "mot" for a text source, "" for a binary one.
-const char* sourceKindOf(SourceFormat format);
 
 }  // namespace zam

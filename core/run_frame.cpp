@@ -57,10 +57,10 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
   // The run's files are resolved once, here, together with the names: a later change of the
-  // current folder (a new source chosen during the run, even in the pump just below) does not
+  // host's folder (a new source chosen during the run, even in the pump just below) does not
   // move them.
   std::error_code ec;
-  workFolder_ = fs::current_path(ec);
+  workFolder_ = host_.workFolder();
   if (params.pumpAfterNames) host_.pumpEvents();
 
   sourcePath_ = state_.SourceName.empty() ? fs::path() : workFolder_ / state_.SourceName;
@@ -116,11 +116,11 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   }
   double maximum = params.progressMaximum(length);
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
-  state_.CancelCode = "0";
+  state_.CancelCode = CancelCode::Clear;
   return true;
 }
 
-bool RunFrame::IsCancelRequested() const { return std::atoi(state_.CancelCode.c_str()) == 27; }
+bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }
 
 void RunFrame::FoldSum() {
   state_.SumHigh += state_.SumLow / 16777216;

@@ -84,7 +84,7 @@ class RunFrame {
 
   // The source's name as a lookup in its folder gives it; empty when it has gone.
   std::string sourceLookupName() const;
-  // The folder that was current when the run began; its files stay there.
+  // The host's work folder when the run began; its files stay there.
   const std::filesystem::path& workFolder() const { return workFolder_; }
   // A file of the run (a bank file) that no ending may leave behind.
   void trackTempFile(const std::filesystem::path& path);
@@ -93,8 +93,8 @@ class RunFrame {
   // otherwise the file is tracked like trackTempFile.
   bool claimWorkFile(const std::filesystem::path& path);
 
-  // The Cancel command: only stores "27".
-  void Command3_Click() { state_.CancelCode = "27"; }
+  // The Cancel command: only stores the request.
+  void Command3_Click() { state_.CancelCode = CancelCode::Requested; }
 
   bool running() const { return running_; }
   void setRunning(bool running) { running_ = running; }

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/detect.h"
 #include "core/run_frame.h"
 #include "fuzz/reference.h"
@@ -68,7 +68,7 @@ const fs::path& baseFolder() {
   return base.path;
 }
 
-// The current directory for one input; the converters resolve every name against it.
+// The current directory for one input, and the work folder of its run.
 class Scratch {
  public:
   Scratch() {
@@ -85,6 +85,7 @@ class Scratch {
     fs::current_path(baseFolder(), ec);
     fs::remove_all(path_, ec);
   }
+  const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
@@ -155,7 +156,7 @@ std::string withoutCommas(std::string s) {
 
 // One text reader run on the input and the checks of its outcome.
 void readerRun(const char* target, const uint8_t* data, size_t size, const char* sourceName,
-               const char* kind, const Expected& want, const char* firstLine) {
+               SourceKind kind, const Expected& want, const char* firstLine) {
   Scratch scratch;
   const uint32_t h = hashOf(data, size);
   const bool earlier = (h & 8) == 0;
@@ -166,7 +167,7 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   test::writeFile(sourceName, std::string(reinterpret_cast<const char*>(data), size));
   if (earlier) test::writeFile(kDest, kEarlier);
 
-  test::RecordingHost host;
+  test::RecordingHost host(scratch.path());
   RunFrame frame(host);
   host.source = sourceName;
   host.dest = kDest;
@@ -265,14 +266,15 @@ byteSum(const std::vector<uint8_t>& bytes) {
 }
 
 // One successful conversion that the round trip expects: its summary's size and sum.
-void convertOnce(const char* source, const char* dest, Target target, const char* kind,
-                 const char* firstLine, const char* sizeLabel, uint64_t size, uint64_t sum) {
-  test::RecordingHost host;
+void convertOnce(const fs::path& folder, const char* source, const char* dest, Target target,
+                 SourceKind kind, const char* firstLine, const char* sizeLabel, uint64_t size,
+                 uint64_t sum) {
+  test::RecordingHost host(folder);
   RunFrame frame(host);
   host.source = source;
   host.dest = dest;
   host.selected = target;
-  if (*kind) frame.state().SourceKind = kind;
+  frame.state().SourceKind = kind;
   frame.setClock([] { return 0.0; });
   Command5_Click(frame);
   const auto boxes = host.messages();
@@ -305,13 +307,14 @@ int hexToBinOne(const uint8_t* data, size_t size) {
   Expected want = referenceHex(data, size);
   // Bank files and destinations of many MiB would make an input slow, not more interesting.
   if (want.maxLinearBank + want.carries > 8) return 0;
-  readerRun("hex_to_bin", data, size, "src.hex", "hex", want, "HEX to Bin 変換終了．");
+  readerRun("hex_to_bin", data, size, "src.hex", SourceKind::IntelHex, want,
+            "HEX to Bin 変換終了．");
   return 0;
 }
 
 int motToBinOne(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  readerRun("mot_to_bin", data, size, "src.mot", "mot", referenceMot(data, size),
+  readerRun("mot_to_bin", data, size, "src.mot", SourceKind::MotorolaS, referenceMot(data, size),
             "MOT to Bin 変換終了．");
   return 0;
 }
@@ -387,8 +390,9 @@ int roundTripOne(const uint8_t* data, size_t size) {
   Scratch scratch;
   test::writeFile("src.bin", image);
   const char* mid = hex ? "mid.hex" : "mid.mot";
-  convertOnce("src.bin", mid, hex ? Target::IntelHex : Target::MotorolaS, "",
-              hex ? "Bin to HEX 変換終了．" : "Bin to Mot 変換終了．", "データサイズ: ", n, sum);
+  convertOnce(scratch.path(), "src.bin", mid, hex ? Target::IntelHex : Target::MotorolaS,
+              SourceKind::None, hex ? "Bin to HEX 変換終了．" : "Bin to Mot 変換終了．",
+              "データサイズ: ", n, sum);
   // What the writer wrote reads in the reference reader as the image's bytes. Only up to about
   // 64 KiB: beyond that the plain reader would cost more than both conversions.
   const uint64_t rom = romSizeOf(n);
@@ -404,7 +408,8 @@ int roundTripOne(const uint8_t* data, size_t size) {
                                   " bytes of " + mid + ", expected " + std::to_string(rom));
   }
 
-  convertOnce(mid, "back.bin", Target::Binary, hex ? "hex" : "mot",
+  convertOnce(scratch.path(), mid, "back.bin", Target::Binary,
+              hex ? SourceKind::IntelHex : SourceKind::MotorolaS,
               hex ? "HEX to Bin 変換終了．" : "MOT to Bin 変換終了．", "出力データサイズ: ", rom,
               sum);
   image.resize(rom, 0xFF);

@@ -5,6 +5,7 @@
 
 #include "core/detect.h"
 #include "core/file_slots.h"
+#include "core/naming.h"
 #include "support/files.h"
 
 namespace zam {
@@ -36,8 +37,8 @@ TEST(Detect, RecognisesTheFirstRecord) {
   };
   for (const auto& [text, want] : cases) {
     test::TempFolder dir;
-    test::writeFile("src", text);
-    Detection d = detectFormat("src");
+    test::writeFile(dir / "src", text);
+    Detection d = detectFormat(dir / "src");
     EXPECT_TRUE(d.readable);
     EXPECT_EQ(d.format, want) << '"' << text << '"';
   }
@@ -103,8 +104,8 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
         SCOPED_TRACE(std::string(b.name) + " behind " + std::to_string(n) + " bytes of " +
                      std::to_string(static_cast<unsigned char>(fill)));
         test::TempFolder dir;
-        test::writeFile("src", std::string(n, fill) + b.text);
-        Detection d = detectFormat("src");
+        test::writeFile(dir / "src", std::string(n, fill) + b.text);
+        Detection d = detectFormat(dir / "src");
         EXPECT_TRUE(d.readable);
         EXPECT_FALSE(d.tooBig);
         EXPECT_EQ(d.format, b.want);
@@ -114,8 +115,9 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
 }
 
 // A sparse file of the given length whose bytes at `at` are text.
-void sparseFile(const char* name, uint64_t length, uint64_t at = 0, const std::string& text = "") {
-  int fd = ::open(name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+void sparseFile(const std::filesystem::path& name, uint64_t length, uint64_t at = 0,
+                const std::string& text = "") {
+  int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
   ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
@@ -152,8 +154,8 @@ TEST(Detect, SourcesAboveFourGiBAreTextOrTooBig) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;
-    sparseFile("big", c.length, c.at, c.text);
-    Detection d = detectFormat("big");
+    sparseFile(dir / "big", c.length, c.at, c.text);
+    Detection d = detectFormat(dir / "big");
     EXPECT_TRUE(d.readable);
     EXPECT_EQ(d.format, c.want);
     EXPECT_EQ(d.tooBig, c.tooBig);
@@ -165,9 +167,9 @@ TEST(Detect, SourcesAboveFourGiBAreTextOrTooBig) {
 
 TEST(Detect, UnreadableSources) {
   test::TempFolder dir;
-  std::filesystem::create_directory("folder");
-  EXPECT_FALSE(detectFormat("missing").readable);
-  EXPECT_FALSE(detectFormat("folder").readable);
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(detectFormat(dir / "missing").readable);
+  EXPECT_FALSE(detectFormat(dir / "folder").readable);
 }
 
 TEST(Naming, BaseNameAndProposals) {

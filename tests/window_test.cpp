@@ -125,6 +125,57 @@ fs::path makeFile(const fs::path& p, const std::string& bytes) {
   return fs::canonical(p);
 }
 
+// The child of that type and object name; a test failure when there is none.
+template <class T>
+T* child(const QObject& parent, const char* name) {
+  T* found = parent.findChild<T*>(QLatin1String(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+// The main window's controls, found by their object names (the controls of its work area
+// below the central widget, so that the About window's labels of the same names stay out).
+struct Controls {
+  explicit Controls(const frmMain& w)
+      : tbToolBar(child<QToolBar>(w, "tbToolBar")),
+        tbOpen(child<QAction>(w, "tbOpen")),
+        tbExit(child<QAction>(w, "tbExit")),
+        mnuFile(child<QMenu>(w, "mnuFile")),
+        mnuFileOpen(child<QAction>(w, "mnuFileOpen")),
+        mnuFileBar6(child<QAction>(w, "mnuFileBar6")),
+        mnuFileExit(child<QAction>(w, "mnuFileExit")),
+        mnuHelpAbout(child<QAction>(w, "mnuHelpAbout")),
+        Label1(child<QLabel>(*w.centralWidget(), "Label1")),
+        List1(child<QListWidget>(*w.centralWidget(), "List1")),
+        Option1(child<QRadioButton>(*w.centralWidget(), "Option1")),
+        Option2(child<QRadioButton>(*w.centralWidget(), "Option2")),
+        Option3(child<QRadioButton>(*w.centralWidget(), "Option3")),
+        Command5(child<QPushButton>(*w.centralWidget(), "Command5")),
+        Label2(child<QLabel>(*w.centralWidget(), "Label2")),
+        Text1(child<QLineEdit>(*w.centralWidget(), "Text1")),
+        ProgressBar1(child<QProgressBar>(*w.centralWidget(), "ProgressBar1")),
+        Command3(child<QPushButton>(*w.centralWidget(), "Command3")) {}
+
+  QToolBar* tbToolBar;
+  QAction* tbOpen;
+  QAction* tbExit;
+  QMenu* mnuFile;
+  QAction* mnuFileOpen;
+  QAction* mnuFileBar6;
+  QAction* mnuFileExit;
+  QAction* mnuHelpAbout;
+  QLabel* Label1;
+  QListWidget* List1;
+  QRadioButton* Option1;
+  QRadioButton* Option2;
+  QRadioButton* Option3;
+  QPushButton* Command5;
+  QLabel* Label2;
+  QLineEdit* Text1;
+  QProgressBar* ProgressBar1;
+  QPushButton* Command3;
+};
+
 // A binary image: no byte of it lies in '0'..'F' or is 'S'.
 const std::string kBinary("\x00\x10\xFF\x80", 4);
 
@@ -160,61 +211,65 @@ class WindowTest : public ::testing::Test {
       if (onPump) onPump(pumps);
       ++pumps;
     });
-    w.Command5->click();
+    Controls(w).Command5->click();
     QObject::disconnect(c);
   }
 
-  test::TempFolder tmp_;
+  // The window makes each source's folder current; the test starts in a folder of its own and
+  // gets the current folder back at its end.
+  test::TempFolder tmp_{test::TempFolder::Current::Enter};
   QTemporaryDir settingsDir_;
   BoxCloser boxes_;
 };
 
 TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   auto w = openWindow();
+  const Controls ctl(*w);
   EXPECT_EQ(w->windowTitle(), "Zamverter");
   EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
   EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
-  EXPECT_TRUE(QFontInfo(w->Label1->font()).family().startsWith("Noto Sans CJK"));
+  EXPECT_TRUE(QFontInfo(ctl.Label1->font()).family().startsWith("Noto Sans CJK"));
   // Fixed size, no maximize or minimize button.
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
 
-  EXPECT_EQ(w->Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_EQ(w->Text1->text(), "");
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Text1->text(), "");
   const std::tuple<QRadioButton*, const char*, const char*> options[] = {
-      {w->Option1, "Binary", "バイナリ－形式に変換します．"},
-      {w->Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
-      {w->Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
+      {ctl.Option1, "Binary", "バイナリ－形式に変換します．"},
+      {ctl.Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
+      {ctl.Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
   for (const auto& [option, label, hover] : options) {
     EXPECT_EQ(option->text(), label);
     EXPECT_EQ(option->toolTip(), q(hover));
     EXPECT_FALSE(option->isEnabled());
     EXPECT_FALSE(option->isChecked());
   }
-  EXPECT_EQ(w->Command5->text(), q("変換"));
-  EXPECT_EQ(w->Command3->text(), q("中止"));
-  EXPECT_FALSE(w->Command5->isEnabled());
-  EXPECT_FALSE(w->Command3->isEnabled());
-  EXPECT_EQ(w->ProgressBar1->value(), 0);
+  EXPECT_EQ(ctl.Command5->text(), q("変換"));
+  EXPECT_EQ(ctl.Command3->text(), q("中止"));
+  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command3->isEnabled());
+  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
 
   // Every text fits its control in the font at hand.
-  for (QWidget* c : std::initializer_list<QWidget*>{w->Label1, w->Label2, w->Option1, w->Option2,
-                                                    w->Option3, w->Command5, w->Command3}) {
+  for (QWidget* c :
+       std::initializer_list<QWidget*>{ctl.Label1, ctl.Label2, ctl.Option1, ctl.Option2,
+                                       ctl.Option3, ctl.Command5, ctl.Command3}) {
     EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
     EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
   }
 
   const QList<QAction*> bar = w->menuBar()->actions();
   ASSERT_EQ(bar.size(), 2);
-  EXPECT_EQ(bar[0]->menu(), w->mnuFile);
-  EXPECT_EQ(w->mnuFile->title(), q("ファイル(&F)"));
-  EXPECT_EQ(bar[1], w->mnuHelpAbout);
-  EXPECT_EQ(w->mnuHelpAbout->text(), q("Ver情報(&A)..."));
-  EXPECT_EQ(w->mnuHelpAbout->menu(), nullptr);
-  const QList<QAction*> file = w->mnuFile->actions();
+  EXPECT_EQ(bar[0]->menu(), ctl.mnuFile);
+  EXPECT_EQ(ctl.mnuFile->title(), q("ファイル(&F)"));
+  EXPECT_EQ(bar[1], ctl.mnuHelpAbout);
+  EXPECT_EQ(ctl.mnuHelpAbout->text(), q("Ver情報(&A)..."));
+  EXPECT_EQ(ctl.mnuHelpAbout->menu(), nullptr);
+  const QList<QAction*> file = ctl.mnuFile->actions();
   ASSERT_EQ(file.size(), 3);
   EXPECT_EQ(file[0]->text(), q("開く(&O)"));
   EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+O"));
@@ -222,7 +277,7 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   EXPECT_FALSE(file[1]->isVisible());
   EXPECT_EQ(file[2]->text(), q("終了(&X)"));
 
-  const QList<QAction*> buttons = w->tbToolBar->actions();
+  const QList<QAction*> buttons = ctl.tbToolBar->actions();
   ASSERT_EQ(buttons.size(), 2);
   EXPECT_EQ(buttons[0]->data().toString(), "Open");
   EXPECT_EQ(buttons[0]->toolTip(), q("開く"));
@@ -232,7 +287,7 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
     EXPECT_TRUE(b->text().isEmpty());
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull());
   }
-  EXPECT_EQ(w->tbToolBar->iconSize(), QSize(16, 16));
+  EXPECT_EQ(ctl.tbToolBar->iconSize(), QSize(16, 16));
 }
 
 TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
@@ -241,52 +296,54 @@ TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
     std::string bytes;
     const char* label1;
     bool binaryOffered;
-    QRadioButton* frmMain::*selected;
+    QRadioButton* Controls::*selected;
     const char* label2;
     const char* proposal;
-    const char* kind;
+    SourceKind kind;
   };
   const Case cases[] = {
-      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &frmMain::Option1,
-       "変換後ファイル名 [BIN]", "PROG.bin", "hex"},
-      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &frmMain::Option1,
-       "変換後ファイル名 [BIN]", "code.bin", "mot"},
+      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &Controls::Option1,
+       "変換後ファイル名 [BIN]", "PROG.bin", SourceKind::IntelHex},
+      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &Controls::Option1,
+       "変換後ファイル名 [BIN]", "code.bin", SourceKind::MotorolaS},
       // After a text source the binary one offers Intel HEX and Motorola S again.
-      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &frmMain::Option2,
-       "変換後ファイル名 [HEX]", "ROM.hex", "mot"},
-      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &frmMain::Option2,
-       "変換後ファイル名 [HEX]", "IMAGE.hex", "mot"},
+      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &Controls::Option2,
+       "変換後ファイル名 [HEX]", "ROM.hex", SourceKind::MotorolaS},
+      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &Controls::Option2,
+       "変換後ファイル名 [HEX]", "IMAGE.hex", SourceKind::MotorolaS},
   };
   auto w = openWindow();
+  const Controls ctl(*w);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     fs::path file = makeFile(tmp_.path() / c.file, c.bytes);
     EXPECT_TRUE(dropFiles(*w, {file}));
-    ASSERT_EQ(w->List1->count(), 1);
-    EXPECT_EQ(w->List1->item(0)->text(), q(file.filename()));
+    ASSERT_EQ(ctl.List1->count(), 1);
+    EXPECT_EQ(ctl.List1->item(0)->text(), q(file.filename()));
     EXPECT_EQ(currentFolder(), file.parent_path());
-    EXPECT_EQ(w->Label1->text(), q(c.label1));
-    EXPECT_EQ(w->Label2->text(), q(c.label2));
-    EXPECT_EQ(w->Option1->isEnabled(), c.binaryOffered);
-    EXPECT_EQ(w->Option2->isEnabled(), !c.binaryOffered);
-    EXPECT_EQ(w->Option3->isEnabled(), !c.binaryOffered);
-    EXPECT_TRUE((w.get()->*c.selected)->isChecked());
-    EXPECT_EQ(w->Text1->text(), c.proposal);
-    EXPECT_EQ(w->focusWidget(), w->Text1);
-    EXPECT_EQ(w->Text1->selectedText(), c.proposal);
-    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(ctl.Label1->text(), q(c.label1));
+    EXPECT_EQ(ctl.Label2->text(), q(c.label2));
+    EXPECT_EQ(ctl.Option1->isEnabled(), c.binaryOffered);
+    EXPECT_EQ(ctl.Option2->isEnabled(), !c.binaryOffered);
+    EXPECT_EQ(ctl.Option3->isEnabled(), !c.binaryOffered);
+    EXPECT_TRUE((ctl.*c.selected)->isChecked());
+    EXPECT_EQ(ctl.Text1->text(), c.proposal);
+    EXPECT_EQ(w->focusWidget(), ctl.Text1);
+    EXPECT_EQ(ctl.Text1->selectedText(), c.proposal);
+    EXPECT_TRUE(ctl.Command5->isEnabled());
     EXPECT_EQ(w->frame().state().SourceKind, c.kind);
     QCoreApplication::sendPostedEvents();  // the layout follows the longer label
-    EXPECT_GE(w->Label1->width(), w->Label1->sizeHint().width());
+    EXPECT_GE(ctl.Label1->width(), ctl.Label1->sizeHint().width());
   }
 }
 
 TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path a = makeFile(tmp_.path() / "a" / "FIRST.BIN", kBinary);
   fs::path b = makeFile(tmp_.path() / "b" / "SECOND.HEX", ":00000001FF\r\n");
   EXPECT_TRUE(dropFiles(*w, {a, b, b}));
-  EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
   EXPECT_EQ(currentFolder(), a.parent_path());
 
   // Text and remote addresses are refused while dragging and change nothing when dropped.
@@ -296,32 +353,34 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   remote.setUrls({QUrl("http://example.com/ROM.BIN")});
   for (const QMimeData* data : {&text, &remote}) {
     EXPECT_FALSE(dragAndDrop(*w, data));
-    EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
-    EXPECT_EQ(w->Text1->text(), "FIRST.hex");
-    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
+    EXPECT_EQ(ctl.Text1->text(), "FIRST.hex");
+    EXPECT_TRUE(ctl.Command5->isEnabled());
   }
 }
 
 // The window after a source that failed: no source, plain labels, nothing to convert.
-void expectNoSource(const frmMain& w) {
-  EXPECT_EQ(w.List1->count(), 0);
-  EXPECT_EQ(w.Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(w.Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(w.Text1->text(), "");
-  EXPECT_FALSE(w.Command5->isEnabled());
+void expectNoSource(const Controls& ctl) {
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.Text1->text(), "");
+  EXPECT_FALSE(ctl.Command5->isEnabled());
 }
 
 // The options as the detection leaves them before it opens the file: Intel HEX and Motorola S
 // offered, none selected.
-void expectOptionsReset(const frmMain& w) {
-  EXPECT_FALSE(w.Option1->isEnabled());
-  EXPECT_TRUE(w.Option2->isEnabled());
-  EXPECT_TRUE(w.Option3->isEnabled());
-  for (const QRadioButton* o : {w.Option1, w.Option2, w.Option3}) EXPECT_FALSE(o->isChecked());
+void expectOptionsReset(const Controls& ctl) {
+  EXPECT_FALSE(ctl.Option1->isEnabled());
+  EXPECT_TRUE(ctl.Option2->isEnabled());
+  EXPECT_TRUE(ctl.Option3->isEnabled());
+  for (const QRadioButton* o : {ctl.Option1, ctl.Option2, ctl.Option3})
+    EXPECT_FALSE(o->isChecked());
 }
 
 TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   auto w = openWindow();
+  const Controls ctl(*w);
   // A text source offers Binary only, so what the detection resets shows.
   fs::path good = makeFile(tmp_.path() / "a" / "A.HEX", ":00000001FF\r\n");
   fs::create_directories(tmp_.path() / "b" / "sub");
@@ -339,15 +398,15 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dropped.string());
     ASSERT_TRUE(dropFiles(*w, {good}));
-    ASSERT_TRUE(w->Option1->isChecked());
+    ASSERT_TRUE(ctl.Option1->isChecked());
     EXPECT_TRUE(dropFiles(*w, {c.dropped}));
-    expectNoSource(*w);
+    expectNoSource(ctl);
     EXPECT_EQ(currentFolder(), fs::canonical(c.current));
     if (c.detectionRan) {
-      expectOptionsReset(*w);
+      expectOptionsReset(ctl);
     } else {
-      EXPECT_TRUE(w->Option1->isEnabled() && w->Option1->isChecked());
-      EXPECT_FALSE(w->Option2->isEnabled() || w->Option3->isEnabled());
+      EXPECT_TRUE(ctl.Option1->isEnabled() && ctl.Option1->isChecked());
+      EXPECT_FALSE(ctl.Option2->isEnabled() || ctl.Option3->isEnabled());
     }
   }
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -357,6 +416,7 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
 // once and leaves no source, as a failed drop does; a text source of that size is taken.
 TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
   auto w = openWindow();
+  const Controls ctl(*w);
   const off_t kLength = (off_t{1} << 32) + 1;
   fs::create_directories(tmp_.path() / "big");
   for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"}) {
@@ -375,38 +435,40 @@ TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
       q("ROM.BINのサイズが4Gを超えています．\nZAMは4Gを超えるIntel HEX変換に対応していません．"));
   EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes_.boxes[0].title, "Error");
-  expectNoSource(*w);
-  expectOptionsReset(*w);
+  expectNoSource(ctl);
+  expectOptionsReset(ctl);
   EXPECT_EQ(test::listFolder(tmp_.path() / "big"),
             (std::vector<std::string>{"ROM.BIN", "ROM.HEX"}));
 
   EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.HEX"}));
   EXPECT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(w->Label1->text(), q("変換するファイル [HEX]"));
-  EXPECT_EQ(w->Text1->text(), "ROM.bin");
-  EXPECT_TRUE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル [HEX]"));
+  EXPECT_EQ(ctl.Text1->text(), "ROM.bin");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
   auto w = openWindow();
+  const Controls ctl(*w);
   dropFiles(*w, {makeFile(tmp_.path() / "ROM.V2.BIN", kBinary)});
-  QTest::mouseClick(w->Option3, Qt::LeftButton);
-  EXPECT_TRUE(w->Option3->isChecked());
-  EXPECT_EQ(w->Text1->text(), "ROM.mot");
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [MOT]"));
-  w->Text1->setText("typed.txt");
-  w->Command5->setEnabled(false);
-  QTest::mouseClick(w->Option2, Qt::LeftButton);
-  EXPECT_EQ(w->Text1->text(), "ROM.hex");
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [HEX]"));
-  EXPECT_TRUE(w->Command5->isEnabled());
+  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+  EXPECT_TRUE(ctl.Option3->isChecked());
+  EXPECT_EQ(ctl.Text1->text(), "ROM.mot");
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [MOT]"));
+  ctl.Text1->setText("typed.txt");
+  ctl.Command5->setEnabled(false);
+  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [HEX]"));
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
   dropFiles(*w, {source});
-  QTest::keyClick(w->Text1, Qt::Key_Return);
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
 
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   const auto& box = boxes_.boxes[0];
@@ -424,10 +486,10 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
     EXPECT_EQ(test::readFile(tmp_.path() / "back.bin"), kBinary);
   }
   // After the run Convert waits for a new choice; Enter then does nothing.
-  EXPECT_FALSE(w->Command5->isEnabled());
-  EXPECT_FALSE(w->Command3->isEnabled());
-  EXPECT_EQ(w->ProgressBar1->value(), 0);
-  QTest::keyClick(w->Text1, Qt::Key_Return);
+  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command3->isEnabled());
+  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
 }
 
@@ -436,20 +498,21 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
     boxes_.boxes.clear();
     auto w = openWindow();
+    const Controls ctl(*w);
     fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x01'));
     dropFiles(*w, {source});
     int maximum = 0;
     convert(*w, [&](int pump) {
       // Pumps 0 and 1 come before the run has begun; from 2 on they are the poll points.
       if (pump != 3) return;
-      EXPECT_TRUE(w->Command3->isEnabled());
-      EXPECT_FALSE(w->Command5->isEnabled());
-      EXPECT_GT(w->ProgressBar1->value(), 0);
-      maximum = w->ProgressBar1->maximum();
+      EXPECT_TRUE(ctl.Command3->isEnabled());
+      EXPECT_FALSE(ctl.Command5->isEnabled());
+      EXPECT_GT(ctl.ProgressBar1->value(), 0);
+      maximum = ctl.ProgressBar1->maximum();
       if (byEsc)
-        QTest::keyClick(w->Text1, Qt::Key_Escape);
+        QTest::keyClick(ctl.Text1, Qt::Key_Escape);
       else
-        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QTest::mouseClick(ctl.Command3, Qt::LeftButton);
     });
     EXPECT_EQ(maximum, 11);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -458,36 +521,37 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
     // Nothing half-written is left behind.
     EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
-    EXPECT_FALSE(w->Command3->isEnabled());
-    EXPECT_FALSE(w->Command5->isEnabled());
-    EXPECT_EQ(w->ProgressBar1->value(), 0);
+    EXPECT_FALSE(ctl.Command3->isEnabled());
+    EXPECT_FALSE(ctl.Command5->isEnabled());
+    EXPECT_EQ(ctl.ProgressBar1->value(), 0);
   }
 }
 
 TEST_F(WindowTest, OneRunAtATimeWhatevertheUserPicksDuringIt) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x02'));
   fs::path other = makeFile(tmp_.path() / "OTHER.BIN", kBinary);
   dropFiles(*w, {source});
   convert(*w, [&](int pump) {
     if (pump != 3) return;
-    QTest::mouseClick(w->Option3, Qt::LeftButton);
-    EXPECT_FALSE(w->Command5->isEnabled());
+    QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+    EXPECT_FALSE(ctl.Command5->isEnabled());
     dropFiles(*w, {other});
-    EXPECT_EQ(w->Text1->text(), "OTHER.hex");
-    EXPECT_FALSE(w->Command5->isEnabled());
-    QTest::keyClick(w->Text1, Qt::Key_Return);
-    w->Command5->click();
+    EXPECT_EQ(ctl.Text1->text(), "OTHER.hex");
+    EXPECT_FALSE(ctl.Command5->isEnabled());
+    QTest::keyClick(ctl.Text1, Qt::Key_Return);
+    ctl.Command5->click();
   });
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_TRUE(
       boxes_.boxes[0].text.startsWith(q("Bin to HEX 変換終了．\nデータサイズ: 655,360Byte")));
   EXPECT_EQ(test::listFolder(tmp_.path()),
             (std::vector<std::string>{"BIG.BIN", "BIG.hex", "OTHER.BIN"}));
-  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command5->isEnabled());
   // A pick after the run offers Convert again.
-  QTest::mouseClick(w->Option2, Qt::LeftButton);
-  EXPECT_TRUE(w->Command5->isEnabled());
+  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
@@ -500,6 +564,7 @@ TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
     fs::path source = makeFile(here / "BIG.BIN", std::string(640 * 1024, '\x03'));
     fs::path other = makeFile(there / "BIG.BIN", kBinary);
     auto w = openWindow();
+    const Controls ctl(*w);
     dropFiles(*w, {source});
     convert(*w, [&](int pump) {
       if (pump == at) dropFiles(*w, {other});
@@ -513,8 +578,25 @@ TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
   }
 }
 
+// A run works in the folder that its source's selection made current, even when the process's
+// current folder has moved since.
+TEST_F(WindowTest, ARunWorksBesideItsSourceWhateverFolderIsCurrentNow) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "roms" / "ROM.BIN", kBinary);
+  fs::create_directory(tmp_.path() / "elsewhere");
+  dropFiles(*w, {source});
+  ASSERT_TRUE(QDir::setCurrent(q(tmp_.path() / "elsewhere")));
+  convert(*w);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+  EXPECT_EQ(test::listFolder(tmp_.path() / "roms"),
+            (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+  EXPECT_TRUE(test::listFolder(tmp_.path() / "elsewhere").empty());
+}
+
 TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x04'));
   dropFiles(*w, {source});
   // Closed in the pump before the run begins, and in one of its poll points.
@@ -546,26 +628,29 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     auto w = openWindow();  // nothing stored at first: 1000 twips, 67 pixels
+    const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(67, 67));
     EXPECT_NE(w->frameGeometry().topLeft(), placeOf(*w));
-    w->mnuFileExit->trigger();
+    ctl.mnuFileExit->trigger();
     EXPECT_EQ(stored("MainLeft").toString(), "1000");
     EXPECT_EQ(stored("MainTop").toString(), "1000");
   }
   {
     auto w = openWindow();
+    const Controls ctl(*w);
     w->setGeometry(QRect(QPoint(300, 150), w->size()));
     // The toolbar's Exit button closes the window like File > Exit.
-    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbExit), Qt::LeftButton);
+    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbExit), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
   {
     auto w = openWindow();
+    const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(300, 150));
     w->showMinimized();
-    w->mnuFileExit->trigger();
+    ctl.mnuFileExit->trigger();
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
@@ -573,21 +658,23 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   store("MainLeft", "a lot");
   store("MainTop", "-1500");
   auto w = openWindow();
+  const Controls ctl(*w);
   EXPECT_EQ(placeOf(*w), QPoint(67, -100));
 }
 
 TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   auto w = openWindow();
+  const Controls ctl(*w);
   auto aboutWindows = [] {
     int n = 0;
     for (QWidget* t : QApplication::topLevelWidgets())
       n += qobject_cast<frmAbout*>(t) && t->isVisible();
     return n;
   };
-  w->mnuHelpAbout->trigger();
+  ctl.mnuHelpAbout->trigger();
   frmAbout* about = w->about();
   ASSERT_NE(about, nullptr);
-  w->mnuHelpAbout->trigger();
+  ctl.mnuHelpAbout->trigger();
   EXPECT_EQ(w->about(), about);
   EXPECT_EQ(aboutWindows(), 1);
   EXPECT_FALSE(about->isModal());
@@ -596,23 +683,23 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   EXPECT_EQ(about->parentWidget(), w.get());
   EXPECT_EQ(about->windowType(), Qt::Dialog);
   EXPECT_EQ(about->windowTitle(), q("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
-  EXPECT_EQ(about->lblTitle->text(), "ZAM");
-  EXPECT_EQ(about->lblVersion->text(), "Version 0.72.0");
-  EXPECT_EQ(about->lblDescription->text(),
+  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(),
             q("ROMライターに使用するソースファイルの形式を変更するソフトです．"));
-  EXPECT_EQ(about->Label1->text(), q("変換可能な形式: "));
-  EXPECT_EQ(about->Label2->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(about->lblDisclaimer->text(),
+  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q("変換可能な形式: "));
+  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(),
             q("警告: ... このソフトは製作途上のβバージョンです．"
               "このソフトを使用して発生した損害について，作者はこれを保証しません．"));
-  EXPECT_EQ(about->Line1->frameShadow(), QFrame::Sunken);
-  EXPECT_FALSE(about->picIcon->pixmap().isNull());
-  EXPECT_EQ(about->cmdOK->text(), "OK");
+  EXPECT_EQ(child<QFrame>(*about, "Line1")->frameShadow(), QFrame::Sunken);
+  EXPECT_FALSE(child<QLabel>(*about, "picIcon")->pixmap().isNull());
+  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
 
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     QTest::keyClick(w->about(), key);
     EXPECT_EQ(aboutWindows(), 0);
-    w->mnuHelpAbout->trigger();
+    ctl.mnuHelpAbout->trigger();
     EXPECT_EQ(aboutWindows(), 1);
   }
   // Closing the main window closes the About window first.
@@ -624,21 +711,23 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
 TEST_F(WindowTest, FileOnTheCommandLineIsTakenLikeADrop) {
   makeFile(tmp_.path() / "sub" / "ROM.BIN", kBinary);
   auto w = openWindow();
+  const Controls ctl(*w);
   w->takeArguments({"zamverter"});
-  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(ctl.List1->count(), 0);
   w->takeArguments({"zamverter", "sub/ROM.BIN"});
-  EXPECT_EQ(w->List1->item(0)->text(), "ROM.BIN");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "ROM.BIN");
   EXPECT_EQ(currentFolder(), fs::canonical(tmp_.path() / "sub"));
-  EXPECT_EQ(w->Text1->text(), "ROM.hex");
-  EXPECT_TRUE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
   w->takeArguments({"zamverter", "no-such-file"});
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_FALSE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
   fs::path file = makeFile(tmp_.path() / "roms" / "IMAGE", kBinary);
   auto w = openWindow();
+  const Controls ctl(*w);
   QStringList filters;
   QString shownFilter;
   {
@@ -649,22 +738,22 @@ TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
       d->selectFile(q(file));
       static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() checks the choice
     });
-    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbOpen), Qt::LeftButton);
+    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbOpen), Qt::LeftButton);
   }
   EXPECT_EQ(filters, QStringList{q("すべてのファイル形式 (*.*) (*)")});
   EXPECT_EQ(shownFilter, q("すべてのファイル形式 (*.*)"));
-  EXPECT_EQ(w->List1->item(0)->text(), "IMAGE");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "IMAGE");
   EXPECT_EQ(currentFolder(), file.parent_path());
-  EXPECT_EQ(w->Text1->text(), "IMAGE.hex");
+  EXPECT_EQ(ctl.Text1->text(), "IMAGE.hex");
 
   // A cancelled dialog leaves the list and the box empty; Convert keeps its state.
   {
     DialogDriver driver([](QFileDialog* d) { d->reject(); });
-    w->mnuFileOpen->trigger();
+    ctl.mnuFileOpen->trigger();
   }
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_EQ(w->Text1->text(), "");
-  EXPECT_TRUE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Text1->text(), "");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
@@ -672,8 +761,9 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   fs::path other = tmp_.path() / "b";
   fs::create_directory(other);
   auto w = openWindow();
+  const Controls ctl(*w);
   dropFiles(*w, {hex});
-  ASSERT_TRUE(w->Option1->isChecked());
+  ASSERT_TRUE(ctl.Option1->isChecked());
   bool closedByAccept = false;
   {
     DialogDriver driver([&](QFileDialog* d) {
@@ -685,13 +775,13 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
       closedByAccept = !d->isVisible();
       if (d->isVisible()) d->reject();
     });
-    w->mnuFileOpen->trigger();
+    ctl.mnuFileOpen->trigger();
   }
   EXPECT_TRUE(closedByAccept);
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_EQ(currentFolder(), fs::canonical(other));
-  expectNoSource(*w);
-  expectOptionsReset(*w);
+  expectNoSource(ctl);
+  expectOptionsReset(ctl);
 }
 
 }  // namespace

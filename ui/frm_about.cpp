@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/version.h"
 #include "ui/look.h"
@@ -66,6 +67,16 @@ frmAbout::frmAbout(QWidget* parent)
   cmdOK->setDefault(true);
   cmdOK->setAutoDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+  const std::pair<QWidget*, const char*> names[] = {{picIcon, "picIcon"},
+                                                    {lblTitle, "lblTitle"},
+                                                    {lblVersion, "lblVersion"},
+                                                    {lblDescription, "lblDescription"},
+                                                    {Label1, "Label1"},
+                                                    {Label2, "Label2"},
+                                                    {Line1, "Line1"},
+                                                    {lblDisclaimer, "lblDisclaimer"},
+                                                    {cmdOK, "cmdOK"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(twips(this, 60));

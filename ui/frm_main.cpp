@@ -29,8 +29,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/detect.h"
+#include "core/formats.h"
+#include "core/naming.h"
 #include "core/texts.h"
 #include "ui/frm_about.h"
 #include "ui/look.h"
@@ -48,23 +50,24 @@ constexpr double kDefaultTwips = 1000;
 constexpr double kTwipsPerPixel = 15;
 
 QString label1For(SourceFormat format) {
-  const char* suffix = format == SourceFormat::IntelHex    ? " [HEX]"
-                       : format == SourceFormat::MotorolaS ? " [MOT]"
-                                                           : " [BIN]";
-  return QString::fromUtf8(kLabel1) + QLatin1String(suffix);
+  return QString::fromUtf8(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
 }
 
 QString label2For(Target target) {
-  const char* suffix = target == Target::Binary     ? " [BIN]"
-                       : target == Target::IntelHex ? " [HEX]"
-                                                    : " [MOT]";
-  return QString::fromUtf8(kLabel2) + QLatin1String(suffix);
+  return QString::fromUtf8(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
 }
 
 // Names cross into the core as the bytes the file system uses.
 std::string fileBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString fromFileBytes(const std::string& name) {
   return QFile::decodeName(QByteArray::fromStdString(name));
+}
+std::filesystem::path filePath(const QString& name) {
+#ifdef _WIN32
+  return std::filesystem::path(name.toStdWString());
+#else
+  return std::filesystem::path(fileBytes(name));
+#endif
 }
 
 // A stored position in twips; a missing value or one that is not a number gives the default.
@@ -77,12 +80,13 @@ double storedTwips(const QSettings& settings, const char* key) {
   return twips;
 }
 
-QSettings* openSettings(QObject* parent) {
-  auto* settings =
-      new QSettings(QString::fromLatin1(kAppTitle), QString::fromLatin1(kAppTitle), parent);
-  settings->beginGroup(QLatin1String(kSettingsGroup));
-  return settings;
-}
+// The per-user store of application ZAM, at its section "Settings".
+class Settings : public QSettings {
+ public:
+  Settings() : QSettings(QString::fromLatin1(kAppTitle), QString::fromLatin1(kAppTitle)) {
+    beginGroup(QLatin1String(kSettingsGroup));
+  }
+};
 
 // A drag or drop of the desktop's file list: a list of URLs whose first one is a local file.
 bool isFileList(const QMimeData* data) {
@@ -121,6 +125,12 @@ void frmMain::buildMenus() {
   mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
   // A command on the menu bar itself, without sub-items.
   mnuHelpAbout = menuBar()->addAction(QStringLiteral("Ver情報(&A)..."));
+  const std::pair<QObject*, const char*> names[] = {{mnuFile, "mnuFile"},
+                                                    {mnuFileOpen, "mnuFileOpen"},
+                                                    {mnuFileBar6, "mnuFileBar6"},
+                                                    {mnuFileExit, "mnuFileExit"},
+                                                    {mnuHelpAbout, "mnuHelpAbout"}};
+  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
   connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
   connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
   connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
@@ -134,9 +144,11 @@ void frmMain::buildMenus() {
   tbOpen = tbToolBar->addAction(QIcon(openPicturePath()), QString());
   tbOpen->setData(QStringLiteral("Open"));
   tbOpen->setToolTip(QStringLiteral("開く"));
+  tbOpen->setObjectName("tbOpen");
   tbExit = tbToolBar->addAction(QIcon(exitPicturePath()), QString());
   tbExit->setData(QStringLiteral("Exit"));
   tbExit->setToolTip(QStringLiteral("終了"));
+  tbExit->setObjectName("tbExit");
   connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
 }
 
@@ -239,10 +251,9 @@ void frmMain::buildControls() {
 // --- Start and end --------------------------------------------------------------------------
 
 void frmMain::Form_Load() {
-  QSettings* settings = openSettings(this);
-  double left = storedTwips(*settings, kMainLeft);
-  double top = storedTwips(*settings, kMainTop);
-  delete settings;
+  const Settings settings;
+  double left = storedTwips(settings, kMainLeft);
+  double top = storedTwips(settings, kMainTop);
   // The stored position is the top-left corner of the client area, both when placing the window
   // here and when reading it in Form_Unload. The frame belongs to the window manager and its size
   // is unknown until the window is mapped, so on X11 a frame position given now ends up as the
@@ -260,17 +271,16 @@ void frmMain::Form_Load() {
 void frmMain::Form_Unload() {
   if (about_) about_->close();
   if (isMinimized()) return;
-  QSettings* settings = openSettings(this);
+  Settings settings;
   const QPoint at = geometry().topLeft();
   // A window that was not moved keeps the twips it was placed at, which need not be a whole
   // number of pixels (the default 1000 is 66.7 pixels).
   const bool moved = at != loadedAt_;
-  settings->setValue(QLatin1String(kMainLeft),
-                     QString::number(moved ? at.x() * kTwipsPerPixel : loadedLeft_));
-  settings->setValue(QLatin1String(kMainTop),
-                     QString::number(moved ? at.y() * kTwipsPerPixel : loadedTop_));
-  settings->sync();
-  delete settings;
+  settings.setValue(QLatin1String(kMainLeft),
+                    QString::number(moved ? at.x() * kTwipsPerPixel : loadedLeft_));
+  settings.setValue(QLatin1String(kMainTop),
+                    QString::number(moved ? at.y() * kTwipsPerPixel : loadedTop_));
+  settings.sync();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -387,6 +397,7 @@ void frmMain::dropFile(const QString& path) {
     resetSource();
     return;
   }
+  sourceFolder_ = filePath(info.absolutePath());
   List1->addItem(info.fileName());
   if (!fileCheck()) resetSource();
 }
@@ -427,7 +438,7 @@ bool frmMain::fileCheck() {
   Label1->setText(label1For(SourceFormat::Binary));
 
   const std::string source = sourceEntry();
-  const Detection detection = detectFormat(source);
+  const Detection detection = detectFormat(sourceFolder_ / source);
   if (!detection.readable) return false;
   if (detection.tooBig) {
     // No target takes it: refused at once, as Convert would refuse it, and no source is kept.
@@ -437,7 +448,9 @@ bool frmMain::fileCheck() {
   const SourceFormat format = detection.format;
   for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS})
     option(t)->setEnabled(targetOffered(format, t));
-  if (const char* kind = sourceKindOf(format); *kind) frame_.state().SourceKind = kind;
+  // A binary source leaves the kind of the latest text source as it was.
+  if (SourceKind kind = sourceKindOf(format); kind != SourceKind::None)
+    frame_.state().SourceKind = kind;
   Label1->setText(label1For(format));
 
   const Target target = proposedTarget(format);
