@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "cli/options.h"
 #include "core/detect.h"
 #include "core/naming.h"
+#include "core/os/user_language.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -33,6 +35,9 @@ void onInterrupt(int) { ConsoleHost::requestCancel(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The box lines follow the user's language; usage and help stay English.
+  text::setLanguage(os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                      std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
   const cli::Options options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.request) {
     case cli::Options::Request::Help:

@@ -21,6 +21,8 @@ const char kHelp[] =
     "  --version       the version\n"
     "\n"
     "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
+    "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
+    "names English, in Japanese otherwise.\n"
     "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.\n";
 
 namespace {

@@ -165,8 +165,9 @@ void RunFrame::ShowSummary() {
   FoldSum();
   std::string sum = SumText();
   uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
-  std::string msg = params_->summaryFirstLine;
-  msg += "\r" + std::string(params_->sizeLabel) + groupedDecimal(size) + text::kByte;
+  std::string msg = *params_->summaryFirstLine;
+  msg += "\r" + std::string(*params_->sizeLabel) + (size ? groupedDecimal(size) : text::kZeroSize) +
+         text::kByte;
   msg += "\r" + std::string(text::kConvTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
   host_.message(msg, Icon::Information, text::kTitleFinish);
@@ -229,14 +230,16 @@ std::string RunFrame::ioErrorMessage() const {
 }
 
 void RunFrame::cSumErr() {
-  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kCsumErr,
-                 text::kAbort));
+  showError(join(
+      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kCsumErr,
+      text::kAbort));
   slots_.closeAll();
 }
 
 void RunFrame::badRecErr() {
-  showError(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text::kBadRecErr,
-                 text::kAbort));
+  showError(join(
+      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kBadRecErr,
+      text::kAbort));
   slots_.closeAll();
 }
 

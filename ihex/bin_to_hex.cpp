@@ -20,8 +20,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / kS
 const ConverterParams kParams = {
     .pumpAfterNames = true,
     .noInputExit = NoInputExit::FinSub,
-    .summaryFirstLine = text::kBinToHexDone,
-    .sizeLabel = text::kDataSize,
+    .summaryFirstLine = &text::kBinToHexDone,
+    .sizeLabel = &text::kDataSize,
     .sizeFrom = SizeFrom::SourceRead,
     .textReader = false,
     .pumpInSummary = true,

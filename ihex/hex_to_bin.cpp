@@ -27,8 +27,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / 65
 const ConverterParams kParams = {
     .pumpAfterNames = false,
     .noInputExit = NoInputExit::CloseOnly,
-    .summaryFirstLine = text::kHexToBinDone,
-    .sizeLabel = text::kOutSize,
+    .summaryFirstLine = &text::kHexToBinDone,
+    .sizeLabel = &text::kOutSize,
     .sizeFrom = SizeFrom::DestWritten,
     .textReader = true,
     .pumpInSummary = false,
@@ -135,8 +135,9 @@ bool HexReader::carry() {
     return true;
   }
   if (CurBank == kBanks - 1) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
-                      text::kBeyondTop + "\r" + text::kAbort);
+    frame_.failEnding(frame_.sourceLookupName() + " " + text::kRecordNo +
+                      std::to_string(frame_.state().LineNo) + text::kBeyondTop + "\r" +
+                      text::kAbort);
     return false;
   }
   if (!SaveBank() || !EnterBank(CurBank + 1)) return false;

@@ -25,8 +25,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / kU
 const ConverterParams kParams = {
     .pumpAfterNames = true,
     .noInputExit = NoInputExit::FinSub,
-    .summaryFirstLine = text::kBinToMotDone,
-    .sizeLabel = text::kDataSize,
+    .summaryFirstLine = &text::kBinToMotDone,
+    .sizeLabel = &text::kDataSize,
     .sizeFrom = SizeFrom::SourceRead,
     .textReader = false,
     .pumpInSummary = true,

@@ -24,8 +24,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / kB
 const ConverterParams kParams = {
     .pumpAfterNames = false,
     .noInputExit = NoInputExit::CloseOnly,
-    .summaryFirstLine = text::kMotToBinDone,
-    .sizeLabel = text::kOutSize,
+    .summaryFirstLine = &text::kMotToBinDone,
+    .sizeLabel = &text::kOutSize,
     .sizeFrom = SizeFrom::DestWritten,
     .textReader = true,
     .pumpInSummary = false,
@@ -108,8 +108,8 @@ class MotRun {
 
   // The failure boxes that name the record: name, record number, text; second line.
   bool addressErr(const char* line1, const char* line2) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
-                      line1 + "\r" + line2);
+    frame_.failEnding(frame_.sourceLookupName() + " " + text::kRecordNo +
+                      std::to_string(frame_.state().LineNo) + line1 + "\r" + line2);
     return false;
   }
 

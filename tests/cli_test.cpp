@@ -20,10 +20,12 @@ struct Result {
   std::string out, err;
 };
 
-// Runs zam with the arguments from a shell in the folder.
-Result zam(const test::TempFolder& dir, std::vector<std::string> args) {
+// Runs zam with the arguments from a shell in the folder, with the locale variables given (none
+// by default).
+Result zam(const test::TempFolder& dir, std::vector<std::string> args,
+           const test::Locale& locale = {}) {
   args.insert(args.begin(), ZAM_CLI);
-  int status = test::runProgram(args, "stdout.txt", "stderr.txt", dir.path());
+  int status = test::runProgram(args, "stdout.txt", "stderr.txt", dir.path(), locale);
   Result r{status, test::readFile(dir / "stdout.txt"), test::readFile(dir / "stderr.txt")};
   fs::remove(dir / "stdout.txt");
   fs::remove(dir / "stderr.txt");
@@ -147,6 +149,7 @@ TEST(Cli, InterruptCancelsTheRun) {
     if (::chdir(dir.path().c_str()) != 0) _exit(127);
     int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
     execl(ZAM_CLI, ZAM_CLI, "-q", "big.bin", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -165,6 +168,53 @@ TEST(Cli, InterruptCancelsTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(test::readFile(dir / "stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+}
+
+// The lines of a run follow the locale: English where it names English, else the Japanese ones
+// byte for byte. Usage errors are English in both.
+TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
+  struct Case {
+    const char* name;
+    test::Locale locale;
+    bool english;
+  };
+  const Case cases[] = {
+      {"no locale variables", {}, false},
+      {"LANG=C", {{"LANG", "C"}}, false},
+      {"LANG=ja_JP.UTF-8", {{"LANG", "ja_JP.UTF-8"}}, false},
+      {"LANG=en_US.UTF-8", {{"LANG", "en_US.UTF-8"}}, true},
+      {"LANGUAGE=ja under an English LANG", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, false},
+      {"LC_ALL=en_GB.UTF-8 over LANG=C", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "C"}}, true},
+      {"LC_MESSAGES=en", {{"LC_MESSAGES", "en"}}, true},
+  };
+  const std::string jaSummary =
+      "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n";
+  const std::string enSummary =
+      "Bin to HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
+      "Total sum: 0000000003\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(dir / "ROM.BIN", std::string("\x01\x02", 2));
+    test::writeFile(dir / "bad.hex", ":0100000001FE\r\n:0100000001FF\r\n");
+    Result ok = zam(dir, {"ROM.BIN"}, c.locale);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, c.english ? enSummary : jaSummary);
+    Result missing = zam(dir, {"nothing.bin"}, c.locale);
+    EXPECT_EQ(missing.err,
+              c.english ? "The source file does not exist.\n" : "入力ファイルがありません\n");
+    Result bad = zam(dir, {"bad.hex"}, c.locale);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, c.english ? "bad.hex record 2: checksum error.\nConversion aborted.\n"
+                                 : "bad.hex 2行目チェックサムエラーです．\n処理を中断します．\n");
+    Result uncreatable = zam(dir, {"-o", "no/such/dir/a.hex", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(uncreatable.err, c.english ? "a.hex cannot be created.\nConversion aborted.\n"
+                                         : "a.hex を作成できません．\n処理を中断します．\n");
+    Result usage = zam(dir, {"-t", "bin", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(
+        usage.err.rfind("zam: target 'bin' is not offered for a binary source\nusage: zam", 0), 0u);
+  }
 }
 
 }  // namespace

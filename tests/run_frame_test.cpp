@@ -80,10 +80,12 @@ TEST(Frame, MissingSourceDeletesNothing) {
   EXPECT_EQ(test::readFile(dir / "keep.hex"), "old");
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
 
+  static const char* const kFirstLine = "x";
+  static const char* const kSizeLabel = "y";
   static const ConverterParams textReader = {.pumpAfterNames = false,
                                              .noInputExit = NoInputExit::CloseOnly,
-                                             .summaryFirstLine = "x",
-                                             .sizeLabel = "y",
+                                             .summaryFirstLine = &kFirstLine,
+                                             .sizeLabel = &kSizeLabel,
                                              .sizeFrom = SizeFrom::DestWritten,
                                              .textReader = true,
                                              .pumpInSummary = false,

@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImageReader>
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
@@ -35,9 +38,15 @@
 #include <vector>
 
 #include "core/detect.h"
+#include "core/texts.h"
 #include "support/files.h"
+#include "support/japanese.h"
 #include "ui/frm_about.h"
 #include "ui/frm_main.h"
+#include "ui/language.h"
+
+// Failures show texts as text (found by argument-dependent lookup in QString's namespace).
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fs = std::filesystem;
 using namespace zam;
@@ -782,6 +791,269 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   EXPECT_EQ(currentFolder(), fs::canonical(other));
   expectNoSource(ctl);
   expectOptionsReset(ctl);
+}
+
+// --- Both languages -------------------------------------------------------------------------
+
+// What the window shows in one language.
+struct WindowTexts {
+  const char* name;
+  Language language;
+  const char *label1, *label2, *option1Hover, *option2Hover, *option3Hover, *convert, *cancel;
+  const char *file, *open, *exit, *about, *openHover, *exitHover;
+  const char *aboutTitle, *description, *formats, *disclaimer;
+  const char* summary;
+  const char* filter;  // the Open dialog's one entry
+  // Qt's own texts: the Open dialog's title, name and folder labels and its Cancel button, and
+  // the first three entries of a text box's context menu.
+  const char *dialogTitle, *fileName, *lookIn, *dialogCancel, *undo, *redo, *cut;
+};
+
+const WindowTexts kLanguages[] = {
+    {"Japanese",
+     Language::Japanese,
+     "変換するファイル",
+     "変換後ファイル名",
+     "バイナリ－形式に変換します．",
+     "Intel HEX形式②変換します．4GByteまで変換可能です．",
+     "Motorola S形式に変換します．16MBまで変換可能です．",
+     "変換",
+     "中止",
+     "ファイル(&F)",
+     "開く(&O)",
+     "終了(&X)",
+     "Ver情報(&A)...",
+     "開く",
+     "終了",
+     "ﾊﾞｰｼﾞｮﾝ情報 ZAM",
+     "ROMライターに使用するソースファイルの形式を変更するソフトです．",
+     "変換可能な形式: ",
+     "警告: ... このソフトは製作途上のβバージョンです．"
+     "このソフトを使用して発生した損害について，作者はこれを保証しません．",
+     "Bin to HEX 変換終了．\nデータサイズ: 4Byte\n変換時間: 0:00:00\nトータルサム: 000000018F",
+     "すべてのファイル形式 (*.*) (*)",
+     "開く",
+     "ファイル名(&N):",
+     "アドレス:",
+     "キャンセル",
+     "元に戻す(&U)",
+     "やり直す(&R)",
+     "切り取り(&T)"},
+    {"English",
+     Language::English,
+     "File to convert",
+     "Destination file name",
+     "Converts to a binary image.",
+     "Converts to Intel HEX. Up to 4 GByte can be converted.",
+     "Converts to Motorola S. Up to 16 MB can be converted.",
+     "Convert",
+     "Cancel",
+     "&File",
+     "&Open...",
+     "E&xit",
+     "&About...",
+     "Open",
+     "Exit",
+     "About ZAM",
+     "Software that changes the format of the source files used with ROM writers.",
+     "Convertible formats: ",
+     "Warning: ... This software is a beta version under development. The author gives no "
+     "guarantee for any damage caused by its use.",
+     "Bin to HEX conversion finished.\nData size: 4 bytes\nConversion time: 0:00:00\n"
+     "Total sum: 000000018F",
+     "All files (*.*) (*)",
+     "Open",
+     "File &name:",
+     "Look in:",
+     "Cancel",
+     "&Undo",
+     "&Redo",
+     "Cu&t"},
+};
+
+void PrintTo(const WindowTexts& t, std::ostream* os) { *os << t.name; }
+
+// Every widget of the window that is shown has at least the room that its contents ask for: no
+// text is clipped or elided. A label that wraps its text gets the height for its width.
+void expectRoomForEveryWidget(const QWidget& window) {
+  const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    SCOPED_TRACE(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+    const auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->wordWrap()) {
+      EXPECT_GE(w->height(), w->heightForWidth(w->width()));
+      continue;
+    }
+    // The source list is one row high: its row fits.
+    if (const auto* list = qobject_cast<QListWidget*>(w)) {
+      const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+      EXPECT_GE(list->viewport()->height(), row);
+      continue;
+    }
+    if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // its viewport
+    const QSize hint = w->sizeHint();
+    if (!hint.isValid()) continue;
+    EXPECT_GE(w->width(), hint.width());
+    EXPECT_GE(w->height(), hint.height());
+  }
+}
+
+class WindowLanguageTest : public WindowTest, public ::testing::WithParamInterface<WindowTexts> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ui::setLanguage(GetParam().language);
+  }
+  void TearDown() override { ui::setLanguage(Language::Japanese); }
+};
+
+TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  const Controls ctl(*w);
+  EXPECT_EQ(w->windowTitle(), "Zamverter");
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1));
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2));
+  const std::tuple<QRadioButton*, const char*, const char*> options[] = {
+      {ctl.Option1, "Binary", t.option1Hover},
+      {ctl.Option2, "Intel HEX", t.option2Hover},
+      {ctl.Option3, "Motorola S", t.option3Hover}};
+  for (const auto& [option, label, hover] : options) {
+    EXPECT_EQ(option->text(), label);
+    EXPECT_EQ(option->toolTip(), q(hover));
+  }
+  EXPECT_EQ(ctl.Command5->text(), q(t.convert));
+  EXPECT_EQ(ctl.Command3->text(), q(t.cancel));
+  EXPECT_EQ(ctl.mnuFile->title(), q(t.file));
+  EXPECT_EQ(ctl.mnuFileOpen->text(), q(t.open));
+  EXPECT_EQ(ctl.mnuFileExit->text(), q(t.exit));
+  EXPECT_EQ(ctl.mnuHelpAbout->text(), q(t.about));
+  EXPECT_EQ(ctl.tbOpen->toolTip(), q(t.openHover));
+  EXPECT_EQ(ctl.tbExit->toolTip(), q(t.exitHover));
+  {
+    SCOPED_TRACE("at start");
+    expectRoomForEveryWidget(*w);
+  }
+
+  // The longest texts: the labels with their kinds.
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.BIN", kBinary)});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [BIN]");
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [HEX]");
+  for (QRadioButton* o : {ctl.Option3, ctl.Option2}) {
+    QTest::mouseClick(o, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    SCOPED_TRACE(ctl.Label2->text().toStdString());
+    expectRoomForEveryWidget(*w);
+  }
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.HEX", ":00000001FF\r\n")});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [HEX]");
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [BIN]");
+  {
+    SCOPED_TRACE("a text source");
+    expectRoomForEveryWidget(*w);
+  }
+
+  // The run's boxes speak the same language.
+  dropFiles(*w, {tmp_.path() / "ROM.BIN"});
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, q(t.summary));
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+
+  // The destination box's context menu is Qt's, in the window's language.
+  std::unique_ptr<QMenu> menu(ctl.Text1->createStandardContextMenu());
+  QList<QAction*> entries = menu->actions();
+  entries.removeIf([](const QAction* a) { return a->isSeparator(); });
+  ASSERT_GE(entries.size(), 3);
+  const char* firstThree[] = {t.undo, t.redo, t.cut};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(entries[i]->text().section('\t', 0, 0), q(firstThree[i]));
+}
+
+TEST_P(WindowLanguageTest, AboutWindowTextsAndRoom) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  Controls(*w).mnuHelpAbout->trigger();
+  frmAbout* about = w->about();
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->windowTitle(), q(t.aboutTitle));
+  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(), q(t.description));
+  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q(t.formats));
+  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(), q(t.disclaimer));
+  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
+  expectRoomForEveryWidget(*about);
+  about->close();
+}
+
+TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  QString title, fileName, lookIn, cancel;
+  QStringList filters;
+  const Controls ctl(*w);
+  {
+    DialogDriver driver([&](QFileDialog* d) {
+      title = d->windowTitle();
+      filters = d->nameFilters();
+      if (auto* l = d->findChild<QLabel*>("fileNameLabel")) fileName = l->text();
+      if (auto* l = d->findChild<QLabel*>("lookInLabel")) lookIn = l->text();
+      if (auto* b = d->findChild<QDialogButtonBox*>("buttonBox"))
+        cancel = b->button(QDialogButtonBox::Cancel)->text();
+      d->reject();
+    });
+    ctl.mnuFileOpen->trigger();
+  }
+  EXPECT_EQ(filters, QStringList{q(t.filter)});
+  EXPECT_EQ(title, q(t.dialogTitle));
+  EXPECT_EQ(fileName, q(t.fileName));
+  EXPECT_EQ(lookIn, q(t.lookIn));
+  EXPECT_EQ(cancel, q(t.dialogCancel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window's translation: every text of the window's source has an English form, none keeps a
+// Japanese character, and none is left over from a text that the source no longer has. lupdate
+// brings the source's texts into a copy of the translation, as `update_translations` would.
+TEST(Translation, EveryWindowTextHasAnEnglishForm) {
+  test::TempFolder dir;
+  const std::string root = ZAM_SOURCE_DIR;
+  const QString copy = q(dir / "copy.ts");
+  ASSERT_TRUE(QFile::copy(ZAM_TS_FILE, copy));
+  QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_EQ(test::runProgram({ZAM_LUPDATE, "-silent", "-no-obsolete", "-locations", "none", "-I",
+                              root, root + "/ui", "-ts", "copy.ts"},
+                             "lupdate.txt", "lupdate.txt", dir.path()),
+            0)
+      << test::readFile(dir / "lupdate.txt");
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  int messages = 0;
+  QString source;
+  while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+    } else if (xml.name() == QLatin1String("translation")) {
+      ++messages;
+      SCOPED_TRACE(source.toStdString());
+      const QString type = xml.attributes().value("type").toString();
+      const QString english = xml.readElementText();
+      EXPECT_EQ(type.toStdString(), "");  // not "unfinished", nor "vanished"
+      EXPECT_FALSE(english.isEmpty());
+      EXPECT_FALSE(test::hasJapanese(english.toStdString())) << english.toStdString();
+      EXPECT_EQ(source.contains('&'), english.contains('&')) << "access key";
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(messages, 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("frmAbout");
   setModal(false);
-  setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
+  setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
   setWindowIcon(QIcon(iconPath()));
   // Whatever way it is closed, a closed About window is gone; the next request makes a new one.
   connect(this, &QDialog::finished, this, &QObject::deleteLater);
@@ -42,21 +42,21 @@ frmAbout::frmAbout(QWidget* parent)
   lblTitle->setFont(titleFont);
   lblTitle->setPalette(black);
   lblVersion = new QLabel(this);
-  lblDescription = new QLabel(
-      QStringLiteral("ROMライターに使用するソースファイルの形式を変更するソフトです．"), this);
+  lblDescription =
+      new QLabel(tr("ROMライターに使用するソースファイルの形式を変更するソフトです．"), this);
   lblDescription->setWordWrap(true);
   lblDescription->setFixedWidth(twips(this, 3885));
   lblDescription->setPalette(black);
-  Label1 = new QLabel(QStringLiteral("変換可能な形式: "), this);
+  Label1 = new QLabel(tr("変換可能な形式: "), this);
   Label2 = new QLabel(QStringLiteral("Binary, Intel HEX, Motorola S"), this);
   // An etched separator: a sunken line shows the grey and the white line of the etching.
   Line1 = new QFrame(this);
   Line1->setFrameShape(QFrame::HLine);
   Line1->setFrameShadow(QFrame::Sunken);
   lblDisclaimer = new QLabel(
-      QStringLiteral("警告: ... "
-                     "このソフトは製作途上のβバージョンです．このソフトを使用して発生した損害につ"
-                     "いて，作者はこれを保証しません．"),
+      tr("警告: ... "
+         "このソフトは製作途上のβバージョンです．このソフトを使用して発生した損害について，"
+         "作者はこれを保証しません．"),
       this);
   lblDisclaimer->setWordWrap(true);
   lblDisclaimer->setFixedWidth(twips(this, 3870));

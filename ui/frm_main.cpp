@@ -40,8 +40,9 @@
 namespace zam::ui {
 namespace {
 
-const char kLabel1[] = "変換するファイル";
-const char kLabel2[] = "変換後ファイル名";
+// The labels' plain texts, translated where they are shown (frmMain::tr).
+const char* const kLabel1 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換するファイル");
+const char* const kLabel2 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換後ファイル名");
 const char kSettingsGroup[] = "Settings";
 const char kMainLeft[] = "MainLeft";
 const char kMainTop[] = "MainTop";
@@ -50,11 +51,11 @@ constexpr double kDefaultTwips = 1000;
 constexpr double kTwipsPerPixel = 15;
 
 QString label1For(SourceFormat format) {
-  return QString::fromUtf8(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
+  return frmMain::tr(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
 }
 
 QString label2For(Target target) {
-  return QString::fromUtf8(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
+  return frmMain::tr(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
 }
 
 // Names cross into the core as the bytes the file system uses.
@@ -117,14 +118,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
 frmMain::~frmMain() = default;
 
 void frmMain::buildMenus() {
-  mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
+  mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+  mnuFileOpen = mnuFile->addAction(tr("開く(&O)"));
   mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   mnuFileBar6 = mnuFile->addSeparator();
   mnuFileBar6->setVisible(false);
-  mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
+  mnuFileExit = mnuFile->addAction(tr("終了(&X)"));
   // A command on the menu bar itself, without sub-items.
-  mnuHelpAbout = menuBar()->addAction(QStringLiteral("Ver情報(&A)..."));
+  mnuHelpAbout = menuBar()->addAction(tr("Ver情報(&A)..."));
   const std::pair<QObject*, const char*> names[] = {{mnuFile, "mnuFile"},
                                                     {mnuFileOpen, "mnuFileOpen"},
                                                     {mnuFileBar6, "mnuFileBar6"},
@@ -143,11 +144,11 @@ void frmMain::buildMenus() {
   tbToolBar->toggleViewAction()->setVisible(false);
   tbOpen = tbToolBar->addAction(QIcon(openPicturePath()), QString());
   tbOpen->setData(QStringLiteral("Open"));
-  tbOpen->setToolTip(QStringLiteral("開く"));
+  tbOpen->setToolTip(tr("開く"));
   tbOpen->setObjectName("tbOpen");
   tbExit = tbToolBar->addAction(QIcon(exitPicturePath()), QString());
   tbExit->setData(QStringLiteral("Exit"));
-  tbExit->setToolTip(QStringLiteral("終了"));
+  tbExit->setToolTip(tr("終了"));
   tbExit->setObjectName("tbExit");
   connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
 }
@@ -156,16 +157,16 @@ void frmMain::buildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  Label1 = new QLabel(QString::fromUtf8(kLabel1), central);
+  Label1 = new QLabel(frmMain::tr(kLabel1), central);
   List1 = new QListWidget(central);
   Option1 = new QRadioButton(QStringLiteral("Binary"), central);
   Option2 = new QRadioButton(QStringLiteral("Intel HEX"), central);
   Option3 = new QRadioButton(QStringLiteral("Motorola S"), central);
-  Command5 = new QPushButton(QStringLiteral("変換"), central);
-  Label2 = new QLabel(QString::fromUtf8(kLabel2), central);
+  Command5 = new QPushButton(tr("変換"), central);
+  Label2 = new QLabel(frmMain::tr(kLabel2), central);
   Text1 = new QLineEdit(central);
   ProgressBar1 = new QProgressBar(central);
-  Command3 = new QPushButton(QStringLiteral("中止"), central);
+  Command3 = new QPushButton(tr("中止"), central);
   const std::pair<QWidget*, const char*> names[] = {
       {Label1, "Label1"},    {List1, "List1"},     {Option1, "Option1"},
       {Option2, "Option2"},  {Option3, "Option3"}, {Command5, "Command5"},
@@ -173,9 +174,9 @@ void frmMain::buildControls() {
       {Command3, "Command3"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
-  Option1->setToolTip(QStringLiteral("バイナリ－形式に変換します．"));
-  Option2->setToolTip(QStringLiteral("Intel HEX形式②変換します．4GByteまで変換可能です．"));
-  Option3->setToolTip(QStringLiteral("Motorola S形式に変換します．16MBまで変換可能です．"));
+  Option1->setToolTip(tr("バイナリ－形式に変換します．"));
+  Option2->setToolTip(tr("Intel HEX形式②変換します．4GByteまで変換可能です．"));
+  Option3->setToolTip(tr("Motorola S形式に変換します．16MBまで変換可能です．"));
   targets_ = new QButtonGroup(this);
   targets_->addButton(Option1);
   targets_->addButton(Option2);
@@ -349,7 +350,7 @@ void frmMain::mnuFileOpen_Click() {
   // fails and resets the window as a failed drop does.
   dialog.setFileMode(QFileDialog::AnyFile);
   // One entry, showing every file, also those without a '.' in their names.
-  dialog.setNameFilter(QStringLiteral("すべてのファイル形式 (*.*) (*)"));
+  dialog.setNameFilter(tr("すべてのファイル形式 (*.*) (*)"));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setDirectory(QDir::current());
   if (dialog.exec() != QDialog::Accepted) return;
@@ -404,8 +405,8 @@ void frmMain::dropFile(const QString& path) {
 
 void frmMain::resetSource() {
   List1->clear();
-  Label1->setText(QString::fromUtf8(kLabel1));
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label1->setText(frmMain::tr(kLabel1));
+  Label2->setText(frmMain::tr(kLabel2));
   Text1->clear();
   Command5->setEnabled(false);
 }
@@ -454,7 +455,7 @@ bool frmMain::fileCheck() {
   Label1->setText(label1For(format));
 
   const Target target = proposedTarget(format);
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label2->setText(frmMain::tr(kLabel2));
   option(target)->setChecked(true);
   Text1->setText(fromFileBytes(proposedName(source, target)));
   Label2->setText(label2For(target));

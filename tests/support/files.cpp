@@ -72,7 +72,7 @@ std::vector<std::string> listFolder(const fs::path& p) {
 }
 
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& stderrFile, const fs::path& folder) {
+               const std::string& stderrFile, const fs::path& folder, const Locale& locale) {
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -87,6 +87,8 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     redirect(stdoutFile, 1);
     redirect(stderrFile, 2);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    for (const auto& [name, value] : locale) ::setenv(name.c_str(), value.c_str(), 1);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     std::vector<char*> args;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zam::test {
@@ -34,9 +35,15 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& p);
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 // The names of the folder's entries, sorted (to see that nothing was left behind).
 std::vector<std::string> listFolder(const std::filesystem::path& p);
+// The locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) that a program gets, by name.
+using Locale = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a program with arguments (no shell) and returns its exit status; output goes to files
-// when given. The program starts in folder when one is given, as if a shell were there.
+// when given. The program starts in folder when one is given, as if a shell were there. It sees
+// only the locale variables given (none by default, so that zam speaks Japanese whatever the
+// caller's locale).
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
-               const std::string& stderrFile = "", const std::filesystem::path& folder = {});
+               const std::string& stderrFile = "", const std::filesystem::path& folder = {},
+               const Locale& locale = {});
 
 }  // namespace zam::test
