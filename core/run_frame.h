@@ -9,6 +9,7 @@
 #include "core/file_slots.h"
 #include "core/run_host.h"
 #include "core/run_state.h"
+#include "core/settings.h"
 
 namespace zam {
 
@@ -46,6 +47,10 @@ class RunFrame {
   RunHost& host() { return host_; }
   RunState& state() { return state_; }
   const RunState& state() const { return state_; }
+  // The user's settings for the runs; the host sets them before Convert, the converters read
+  // them. The defaults give the program's own layout.
+  const ConversionSettings& settings() const { return settings_; }
+  void setSettings(const ConversionSettings& settings) { settings_ = settings; }
   FileSlots& slots() { return slots_; }
   SourceSlot& source() { return slots_.source; }
   DestSlot& dest() { return slots_.dest; }
@@ -81,19 +86,11 @@ class RunFrame {
 
   // A read or write of the run failed (the end of the source is no failure).
   bool ioFailed() const;
-  // Records that a bank file could not be written or read; the next failure box names it.
-  void noteBankFailure() { bankFailed_ = true; }
 
   // The source's name as a lookup in its folder gives it; empty when it has gone.
   std::string sourceLookupName() const;
-  // The host's work folder when the run began; its files stay there.
+  // The host's work folder when the run began; the run's names are resolved against it.
   const std::filesystem::path& workFolder() const { return workFolder_; }
-  // A file of the run (a bank file) that no ending may leave behind.
-  void trackTempFile(const std::filesystem::path& path);
-  // Takes a work file for the run before its first write: false, with the failure ending, when
-  // the name is that of the run's source or destination (which the work file would overwrite);
-  // otherwise the file is tracked like trackTempFile.
-  bool claimWorkFile(const std::filesystem::path& path);
 
   // The Cancel command: only stores the request.
   void Command3_Click() { state_.CancelCode = CancelCode::Requested; }
@@ -108,20 +105,22 @@ class RunFrame {
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
   std::string elapsedText() const;
-  void removeTempFiles();
+  bool checkDestination();
 
   RunHost& host_;
   RunState state_;
+  ConversionSettings settings_;
   FileSlots slots_;
   Clock clock_;
   const ConverterParams* params_ = nullptr;
   double startTime_ = 0;
   std::filesystem::path workFolder_;
   std::filesystem::path sourcePath_;
-  std::filesystem::path destPath_;
-  std::vector<std::filesystem::path> tempFiles_;
+  std::filesystem::path destPath_;  // where the destination goes, its symbolic links followed
+  std::string destShown_;           // the destination's name in the boxes
+  bool destIsStream_ = false;       // a device or a pipe, written straight into
+  std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
-  bool bankFailed_ = false;
   bool running_ = false;
   RunEnding lastEnding_ = RunEnding::None;
 };

@@ -48,8 +48,6 @@
   /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
   X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
     ": the record goes beyond the 4 GB address range.")                                           \
-  /* Intel HEX reader: a bank file's name names the run's source or destination. */               \
-  X(kBankIsRunFile, "が変換するファイルと同じです．", "is the same file as the one to convert.")  \
                                                                                                   \
   /* Failures of the file system and of the names the user gave; most follow a name and a */      \
   /* blank. */                                                                                    \
@@ -64,6 +62,14 @@
   X(kCannotReplace, "を置き換えできません．", "cannot be replaced.")                              \
   X(kTempError, "一時ファイルの処理中にエラーが発生しました．",                                   \
     "An error occurred while handling a temporary file.")                                         \
+  X(kNameTooLong, "ファイル名が長すぎます．", "The file name is too long.")                       \
+  /* A work file of the run: its folder, a blank and one of these; the system's reason on the */  \
+  /* second line. */                                                                              \
+  X(kWorkCreate, "に一時ファイルを作成できません．", "cannot hold a temporary file.")             \
+  X(kWorkWrite, "の一時ファイルの書き込み中にエラーが発生しました．",                             \
+    "holds a temporary file that could not be written.")                                          \
+  X(kWorkRead, "の一時ファイルの読み込み中にエラーが発生しました．",                              \
+    "holds a temporary file that could not be read back.")                                        \
   X(kDestUnchanged, "変換後ファイルは変更されていません．", "The destination file is unchanged.") \
                                                                                                   \
   /* Intel HEX writer: sources beyond the format's 4 GiB reach. kHexTooBig follows the name */    \
@@ -85,6 +91,24 @@
   X(kNo16M, "ZAMは16M以上のファイルを変換できません．",                                           \
     "ZAM cannot convert files of 16 MB or more.")                                                 \
   X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
+                                                                                                  \
+  /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */   \
+  /* the name, kPastTopA, the base address (0x08000000), kPastTopB; then the writer's second */   \
+  /* line (kHexTooBig2 for Intel HEX). */                                                         \
+  X(kPastTopA, "をベースアドレス(", " placed at the base address (")                              \
+  X(kPastTopB, ")に置くと4Gのアドレス範囲を超えます．", ") goes beyond the 4 GB address range.")  \
+  X(kMotPastTop2, "ZAMは4Gを超えるMotorola S変換に対応していません．",                            \
+    "ZAM cannot convert beyond 4 GB to Motorola S.")                                              \
+  /* Both writers: a record length the format cannot hold. The length, then the first line; */    \
+  /* the second line gives the range. */                                                          \
+  X(kHexRecordLength, "バイトのレコード長はIntel HEX変換に使用できません．",                      \
+    " bytes a record cannot be used for Intel HEX.")                                              \
+  X(kHexRecordLength2, "レコード長は1～255バイトで指定してください．",                            \
+    "Please give a record length of 1 to 255 bytes.")                                             \
+  X(kMotRecordLength, "バイトのレコード長はMotorola S変換に使用できません．",                     \
+    " bytes a record cannot be used for Motorola S.")                                             \
+  X(kMotRecordLength2, "レコード長は1～250バイトで指定してください．",                            \
+    "Please give a record length of 1 to 250 bytes.")                                             \
                                                                                                   \
   /* Summary first lines and size labels of the four converters. */                               \
   X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                    \
