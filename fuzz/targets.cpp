@@ -1,13 +1,16 @@
 #include "fuzz/targets.h"
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -46,21 +49,26 @@ struct BaseFolder {
   }
 };
 
+fs::path newFolder(const fs::path& parent, const char* prefix) {
+  try {
+    return test::makeFolder(parent, prefix);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zam fuzz: %s\n", e.what());
+    std::abort();
+  }
+}
+
 fs::path makeBaseFolder() {
   startFolder();  // constructed first, so that it outlives the base folder
   fs::path root;
-  if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env)
-    root = env;
+  if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env) root = env;
+#ifndef _WIN32
   else if (::access("/dev/shm", W_OK) == 0)
     root = "/dev/shm";
+#endif
   else
     root = fs::temp_directory_path();
-  std::string pattern = (root / "zamfuzz-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    std::perror("zam fuzz: mkdtemp");
-    std::abort();
-  }
-  return pattern;
+  return newFolder(root, "zamfuzz-");
 }
 
 const fs::path& baseFolder() {
@@ -72,12 +80,7 @@ const fs::path& baseFolder() {
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (baseFolder() / "in-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      std::perror("zam fuzz: mkdtemp");
-      std::abort();
-    }
-    path_ = pattern;
+    path_ = newFolder(baseFolder(), "in-");
     fs::current_path(path_);
   }
   ~Scratch() {
@@ -324,13 +327,18 @@ int detectOne(const uint8_t* data, size_t size) {
   Scratch scratch;
   // Every fourth input lies behind zeros, which no scan stops at, up to a little beyond the
   // first block that the source slot reads, so that its hits and records fall on either side of
-  // the block's end. The zeros are a hole of a sparse file: nothing to write.
+  // the block's end. The zeros are a hole of a sparse file where the system makes one.
   const uint32_t h = hashOf(data, size);
-  const off_t at = (h & 3) == 0 ? off_t{SourceSlot::kBufferSize} - 600 + (h >> 2) % 700 : 0;
-  const int fd = ::open("src", O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd < 0 || ::ftruncate(fd, at) != 0 ||
-      ::pwrite(fd, data, size, at) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
-    std::perror("zam fuzz: writing the source");
+  const uint64_t at = (h & 3) == 0 ? SourceSlot::kBufferSize - 600 + (h >> 2) % 700 : 0;
+  test::writeFile("src", std::string());
+  std::error_code ec;
+  fs::resize_file("src", at, ec);
+  std::fstream f("src", std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  f.close();
+  if (ec || !f) {
+    std::fprintf(stderr, "zam fuzz: the source could not be written\n");
     std::abort();
   }
   Detection d = detectFormat("src");

@@ -1,7 +1,6 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "core/detect.h"
 #include "core/file_slots.h"
@@ -114,15 +113,16 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
   }
 }
 
-// A sparse file of the given length whose bytes at `at` are text.
+// A file of the given length whose bytes at `at` are text, the rest a hole where the system makes
+// one.
 void sparseFile(const std::filesystem::path& name, uint64_t length, uint64_t at = 0,
                 const std::string& text = "") {
-  int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
-  ASSERT_EQ(::pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
-            static_cast<ssize_t>(text.size()));
-  ::close(fd);
+  test::writeFile(name, std::string());
+  std::filesystem::resize_file(name, length);
+  std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ASSERT_TRUE(f.good());
 }
 
 // A source above 4 GiB is too big for both writers. It can still be text, which is looked for in

@@ -1,7 +1,4 @@
 // The window, driven through its real widgets on the offscreen platform.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -460,17 +457,12 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
 TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
   auto w = openWindow();
   const Controls ctl(*w);
-  const off_t kLength = (off_t{1} << 32) + 1;
+  const uint64_t kLength = (uint64_t{1} << 32) + 1;
   fs::create_directories(tmp_.path() / "big");
-  for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"}) {
-    int fd = ::open((tmp_.path() / name).c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    if (fs::path(name).extension() == ".HEX") {
-      ASSERT_EQ(::write(fd, ":00000001FF\r\n", 13), 13);
-    }
-    ASSERT_EQ(::ftruncate(fd, kLength), 0);
-    ::close(fd);
-  }
+  test::writeFile(tmp_.path() / "big" / "ROM.BIN", "");
+  test::writeFile(tmp_.path() / "big" / "ROM.HEX", ":00000001FF\r\n");
+  for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"})
+    fs::resize_file(tmp_.path() / name, kLength);
   EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.BIN"}));
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(
