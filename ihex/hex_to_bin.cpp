@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/hex_codec.h"
+#include "core/rom_size.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -135,8 +136,7 @@ bool HexReader::carry() {
     return true;
   }
   if (CurBank == kBanks - 1) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
-                      text::kBeyondTop + "\r" + text::kAbort);
+    frame_.recordFailEnding(text::kBeyondTop, text::kAbort);
     return false;
   }
   if (!SaveBank() || !EnterBank(CurBank + 1)) return false;
@@ -176,7 +176,6 @@ HexReader::Step HexReader::missingEnd(const char* first, const char* second) {
 
 HexReader::Step HexReader::checksumError() {
   frame_.cSumErr();
-  frame_.finSub();
   return Step::Ended;
 }
 
@@ -257,7 +256,6 @@ HexReader::Step HexReader::record() {
   }
 
   frame_.badRecErr();
-  frame_.finSub();
   return Step::Ended;
 }
 
@@ -280,8 +278,7 @@ HexReader::Step HexReader::endOfFile() {
         break;
       }
     }
-    size_t keep = h == 0 ? 65536 : h == 1 ? 131072 : h <= 3 ? 262144 : h <= 7 ? 524288 : kBankSize;
-    dest.write(BankBuf.get(), keep);
+    dest.write(BankBuf.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
   } else {
     if (!SaveBank()) return Step::Ended;
     for (int n = 0; n <= TopBank; ++n) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/hex_codec.h"
+#include "core/rom_size.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -86,7 +87,6 @@ class MotRun {
           return;
         default:
           frame_.badRecErr();
-          frame_.finSub();
           return;
       }
     }
@@ -101,14 +101,11 @@ class MotRun {
 
   bool cSumErr() {
     frame_.cSumErr();
-    frame_.finSub();
     return false;
   }
 
-  // The failure boxes that name the record: name, record number, text; second line.
   bool addressErr(const char* line1, const char* line2) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + std::to_string(frame_.state().LineNo) +
-                      line1 + "\r" + line2);
+    frame_.recordFailEnding(line1, line2);
     return false;
   }
 
@@ -136,7 +133,6 @@ class MotRun {
     // A count that leaves no room for address and checksum would mean fewer than no data.
     if (count < addressBytes + 1) {
       frame_.badRecErr();
-      frame_.finSub();
       return false;
     }
     const unsigned n = count - addressBytes - 1;
@@ -193,11 +189,7 @@ class MotRun {
   void output() {
     int MotTopBank = kBanks - 1;
     while (!MotBankUsed[MotTopBank]) --MotTopBank;
-    const int banks = MotTopBank == 0   ? 1
-                      : MotTopBank == 1 ? 2
-                      : MotTopBank <= 3 ? 4
-                      : MotTopBank <= 7 ? 8
-                                        : (MotTopBank / 16 + 1) * 16;
+    const int banks = static_cast<int>(romSize(static_cast<uint32_t>(MotTopBank)) / kBankSize);
     DestSlot& dest = frame_.dest();
     for (int b = 0; b < banks;) {
       if (!MotBankUsed[b]) {
