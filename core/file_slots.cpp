@@ -51,7 +51,7 @@ mode_t newFileMode(const std::filesystem::path& dest) {
 
 // ---- SourceSlot ----
 
-SourceSlot::SourceSlot() : buf_(new uint8_t[kBufferSize]) { cur_ = end_ = buf_.get(); }
+SourceSlot::SourceSlot() { block_ = cur_ = end_ = ahead_.firstBlock(); }
 
 SourceSlot::~SourceSlot() { close(); }
 
@@ -61,7 +61,7 @@ bool SourceSlot::open(const std::filesystem::path& path, const IoFaults* faults)
   openError_ = 0;
   bufferPos_ = 0;
   length_ = 0;
-  cur_ = end_ = buf_.get();
+  block_ = cur_ = end_ = ahead_.firstBlock();
   faults_ = faults;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -76,43 +76,60 @@ bool SourceSlot::open(const std::filesystem::path& path, const IoFaults* faults)
   }
   fd_ = fd;
   length_ = static_cast<uint64_t>(st.st_size);
+  // Reads the file from its start; a read error injected at a position fails the read that
+  // would reach it, after the bytes before it.
+  read_ = [fd, faults, at = uint64_t{0}](uint8_t* dst, size_t n, int& error) mutable -> int64_t {
+    if (faults && faults->failReadAt >= 0) {
+      uint64_t failAt = static_cast<uint64_t>(faults->failReadAt);
+      if (at >= failAt) {
+        error = EIO;
+        return -1;
+      }
+      if (failAt - at < n) n = static_cast<size_t>(failAt - at);
+    }
+    ssize_t r = readFull(fd, dst, n);
+    if (r < 0) {
+      error = errno;
+      return -1;
+    }
+    at += static_cast<uint64_t>(r);
+    return r;
+  };
   return true;
 }
 
 void SourceSlot::close() {
+  ahead_.stop();
+  read_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   // Keep the position; nothing more can be read.
   bufferPos_ = position();
-  cur_ = end_ = buf_.get();
+  block_ = cur_ = end_ = ahead_.firstBlock();
 }
 
 bool SourceSlot::refill() {
   if (cur_ < end_) return true;
   if (fd_ < 0 || error_) return false;
-  bufferPos_ += static_cast<uint64_t>(end_ - buf_.get());
-  cur_ = end_ = buf_.get();
-  size_t want = kBufferSize;
-  bool injected = false;
-  if (faults_ && faults_->failReadAt >= 0) {
-    uint64_t at = static_cast<uint64_t>(faults_->failReadAt);
-    if (bufferPos_ >= at) {
-      injected = true;
-      want = 0;
-    } else if (at - bufferPos_ < want) {
-      want = static_cast<size_t>(at - bufferPos_);
-    }
+  bufferPos_ += static_cast<uint64_t>(end_ - block_);
+  if (ahead_.running()) {
+    ReadAhead::Block b = ahead_.next();
+    block_ = cur_ = b.data;
+    end_ = b.data + b.size;
+    error_ = b.error;
+    return b.size > 0;
   }
-  if (injected) {
-    error_ = EIO;
-    return false;
-  }
-  ssize_t r = readFull(fd_, buf_.get(), want);
+  block_ = cur_ = end_ = ahead_.firstBlock();
+  int error = 0;
+  int64_t r = read_(ahead_.firstBlock(), kBlockSize, error);
   if (r < 0) {
-    error_ = errno;
+    error_ = error;
     return false;
   }
-  end_ = buf_.get() + r;
+  end_ = cur_ + r;
+  // A source of more than one block is read ahead from here on.
+  if (static_cast<size_t>(r) == kBlockSize && bufferPos_ + kBlockSize < length_)
+    ahead_.start(read_);
   return r > 0;
 }
 
@@ -136,7 +153,7 @@ size_t SourceSlot::read(uint8_t* dst, size_t n) {
 
 // ---- DestSlot ----
 
-DestSlot::DestSlot() : buf_(new char[kBufferSize]) {}
+DestSlot::DestSlot() { block_ = reinterpret_cast<char*>(behind_.current()); }
 
 DestSlot::~DestSlot() { discard(); }
 
@@ -145,7 +162,7 @@ bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults)
   error_ = 0;
   openError_ = 0;
   used_ = 0;
-  written_ = 0;
+  handed_ = 0;
   faults_ = faults;
   std::filesystem::path folder = dest.parent_path();
   if (folder.empty()) folder = ".";
@@ -161,43 +178,64 @@ bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults)
   ::fchmod(fd, newFileMode(dest));
   fd_ = fd;
   temp_ = pattern;
-  return true;
-}
-
-bool DestSlot::writeOut(const char* data, size_t n) {
-  if (error_) return false;
-  if (fd_ < 0) {
-    error_ = EBADF;
-    return false;
-  }
-  if (faults_ && faults_->failWriteAt >= 0 &&
-      written_ + n > static_cast<uint64_t>(faults_->failWriteAt)) {
-    size_t part = static_cast<size_t>(static_cast<uint64_t>(faults_->failWriteAt) - written_);
-    writeFull(fd_, data, part);
-    written_ += part;
-    error_ = ENOSPC;
-    return false;
-  }
-  if (!writeFull(fd_, data, n)) {
-    error_ = errno;
-    return false;
-  }
-  written_ += n;
+  // Writes the blocks in order; a full disk injected at a position takes the bytes before it.
+  behind_.begin([fd, faults, at = uint64_t{0}](const uint8_t* data, size_t n, int& error) mutable {
+    if (faults && faults->failWriteAt >= 0 && at + n > static_cast<uint64_t>(faults->failWriteAt)) {
+      size_t part = static_cast<size_t>(static_cast<uint64_t>(faults->failWriteAt) - at);
+      writeFull(fd, data, part);
+      at += part;
+      error = ENOSPC;
+      return false;
+    }
+    if (!writeFull(fd, data, n)) {
+      error = errno;
+      return false;
+    }
+    at += n;
+    return true;
+  });
+  block_ = reinterpret_cast<char*>(behind_.current());
   return true;
 }
 
 bool DestSlot::flush() {
   if (used_ == 0) return error_ == 0;
-  size_t n = used_;
+  if (fd_ < 0) {
+    if (error_ == 0) error_ = EBADF;
+    used_ = 0;
+    return false;
+  }
+  int e = behind_.handOver(used_);
+  if (e != 0 && error_ == 0) error_ = e;
+  handed_ += used_;
   used_ = 0;
-  return writeOut(buf_.get(), n);
+  block_ = reinterpret_cast<char*>(behind_.current());
+  return error_ == 0;
+}
+
+bool DestSlot::settle() {
+  if (fd_ < 0) return flush();
+  int e = behind_.finish(used_);
+  if (e != 0 && error_ == 0) error_ = e;
+  handed_ += used_;
+  used_ = 0;
+  block_ = reinterpret_cast<char*>(behind_.current());
+  return error_ == 0;
 }
 
 void DestSlot::write(const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
-  if (n >= kBufferSize) {
-    flush();
-    writeOut(p, n);
+  if (n >= kBlockSize) {
+    // Written from the caller's memory at once, after what waits before it: a copy into the
+    // blocks would cost more than the thread saves, since the bytes are in this core's cache.
+    settle();
+    if (fd_ < 0) {
+      if (error_ == 0) error_ = EBADF;
+      return;
+    }
+    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(p), n);
+    if (e != 0 && error_ == 0) error_ = e;
+    handed_ += n;
     return;
   }
   char* room = reserve(n);
@@ -206,7 +244,7 @@ void DestSlot::write(const void* data, size_t n) {
 }
 
 bool DestSlot::commitTo(const std::filesystem::path& dest) {
-  bool ok = flush();
+  bool ok = settle();
   if (ok && fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     error_ = errno;
     ok = false;
@@ -236,7 +274,7 @@ bool DestSlot::commitTo(const std::filesystem::path& dest) {
 
 void DestSlot::close() {
   if (fd_ >= 0) {
-    flush();
+    settle();
     ::close(fd_);
   }
   fd_ = -1;
@@ -244,9 +282,11 @@ void DestSlot::close() {
 }
 
 void DestSlot::discard() {
+  behind_.abandon();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = 0;
+  block_ = reinterpret_cast<char*>(behind_.current());
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
 }

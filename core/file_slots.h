@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/background_io.h"
+
 namespace zam {
 
 // A test seam: makes chosen reads and writes of the file slots fail as a broken disk would.
@@ -18,11 +20,13 @@ struct IoFaults {
   bool failCommit = false;   // putting the finished destination in place fails
 };
 
-// Slot 1: the source, read front to back through a large buffer. The position is the number of
-// bytes consumed so far, as if the file were read one byte at a time.
+// Slot 1: the source, read front to back in blocks; past the first block a thread reads the
+// next blocks while the run works on the current one. The position is the number of bytes
+// consumed so far, as if the file were read one byte at a time.
 class SourceSlot {
  public:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBlockSize = 64 << 10;
+  static constexpr int kBlocks = 4;
 
   SourceSlot();
   ~SourceSlot();
@@ -35,7 +39,7 @@ class SourceSlot {
   bool isOpen() const { return fd_ >= 0; }
 
   uint64_t length() const { return length_; }
-  uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - buf_.get()); }
+  uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - block_); }
 
   // The next byte, or -1 at the end of the file, after a read error or once the slot is closed.
   int get() {
@@ -91,21 +95,26 @@ class SourceSlot {
   int openError_ = 0;
 
   int fd_ = -1;
-  std::unique_ptr<uint8_t[]> buf_;
-  const uint8_t* cur_ = nullptr;
-  const uint8_t* end_ = nullptr;
-  uint64_t bufferPos_ = 0;  // file position of buf_[0]
+  ReadAhead ahead_{kBlockSize, kBlocks};
+  ReadAhead::ReadFn read_;  // reads the next block, until the thread takes it over
+  const uint8_t* block_;    // the current block
+  const uint8_t* cur_;
+  const uint8_t* end_;
+  uint64_t bufferPos_ = 0;  // file position of block_[0]
   uint64_t length_ = 0;
   int error_ = 0;
   const IoFaults* faults_ = nullptr;
 };
 
-// Slot 2: the destination, written through a large buffer into a temporary file beside the
-// destination and put in its place only when the run has succeeded, so that an earlier file of
-// the destination's name survives every failed or cancelled run.
+// Slot 2: the destination, written in blocks into a temporary file beside the destination and
+// put in its place only when the run has succeeded, so that an earlier file of the destination's
+// name survives every failed or cancelled run. Past the first block a thread writes the blocks
+// while the run fills the next; a failed write shows when its block's memory comes round again
+// (or at the end), which is the same point of the output on every run.
 class DestSlot {
  public:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBlockSize = 256 << 10;
+  static constexpr int kBlocks = 4;
 
   DestSlot();
   ~DestSlot();
@@ -117,17 +126,18 @@ class DestSlot {
   bool isOpen() const { return fd_ >= 0; }
   const std::filesystem::path& tempPath() const { return temp_; }
 
-  uint64_t position() const { return written_ + used_; }
+  uint64_t position() const { return handed_ + used_; }
 
-  // Room for n (at most kBufferSize) bytes at the end of the buffer; commit() what was used.
+  // Room for n (at most kBlockSize) bytes at the end of the block; commit() what was used.
   char* reserve(size_t n) {
-    if (kBufferSize - used_ < n) flush();
-    return buf_.get() + used_;
+    if (kBlockSize - used_ < n) flush();
+    return block_ + used_;
   }
   void commit(size_t n) { used_ += n; }
   void write(const void* data, size_t n);
 
-  // Writes out the buffer. False once any write has failed; the first error code stays.
+  // Hands the block over to be written. False once a write is known to have failed; the first
+  // error code stays.
   bool flush();
   // Flushes, syncs and closes the temporary file and renames it over dest.
   bool commitTo(const std::filesystem::path& dest);
@@ -142,13 +152,15 @@ class DestSlot {
   int openError() const { return openError_; }
 
  private:
-  bool writeOut(const char* data, size_t n);
+  // Waits for every write; false when one has failed.
+  bool settle();
   int openError_ = 0;
 
   int fd_ = -1;
-  std::unique_ptr<char[]> buf_;
+  WriteBehind behind_{kBlockSize, kBlocks};
+  char* block_;  // the block being filled
   size_t used_ = 0;
-  uint64_t written_ = 0;
+  uint64_t handed_ = 0;  // bytes handed over to be written
   int error_ = 0;
   std::filesystem::path temp_;
   const IoFaults* faults_ = nullptr;

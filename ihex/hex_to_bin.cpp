@@ -38,6 +38,8 @@ const ConverterParams kParams = {
     progressMaximum,
 };
 
+struct Tally;
+
 // One run of the reader: the current bank in BankBuf, the flags and the write cursor.
 class HexReader {
  public:
@@ -49,6 +51,10 @@ class HexReader {
  private:
   enum class Step { Next, Ended };
 
+  void plainDataRecords();
+  template <unsigned kData>
+  const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
+  const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
   Step endOfFile();
@@ -205,6 +211,115 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   return Step::Next;
 }
 
+// The first ':' in [p, end), or null. Between two records there is most often a CR LF.
+const uint8_t* nextColon(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 3) {
+    if (p[0] == ':') return p;
+    if (p[1] == ':') return p + 1;
+    if (p[2] == ':') return p + 2;
+  }
+  return static_cast<const uint8_t*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
+}
+
+// What the fast path has done since it last told the run state.
+struct Tally {
+  uint32_t records = 0;
+  uint64_t dataSum = 0;
+  bool stored = false;
+};
+
+// The fast path: data records that lie whole in the source's buffer and inside the current
+// segment, decoded a record at a time straight from the buffer into BankBuf. It stops at the first
+// record that is anything else (another type, a carry, an error, a record cut by the end of the
+// buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
+// path takes it from there with its own messages and record numbers. What it did for the records
+// before is what the exact path would have done for them.
+void HexReader::plainDataRecords() {
+  const uint8_t* next = src_.cursor();  // the end of the last record taken
+  const uint8_t* const end = src_.limit();
+  Tally tally;
+  for (;;) {
+    const uint8_t* p = nextColon(next, end);
+    if (!p || end - p < 11) break;
+    const int hi = hexDigit(p[1]), lo = hexDigit(p[2]);
+    if ((hi | lo) < 0) break;
+    const unsigned count = static_cast<unsigned>(hi * 16 + lo);
+    // Records of 16 and 32 bytes (objcopy's and ours, srec_cat's) have loops of their own.
+    const uint8_t* after = count == 16   ? plainRun<16>(p, end, tally)
+                           : count == 32 ? plainRun<32>(p, end, tally)
+                                         : p;
+    if (after == p) after = plainRecord(p, end, tally);
+    if (after == p) break;
+    next = after;
+  }
+  if (tally.records == 0) return;
+  src_.advanceTo(next);
+  RunState& st = frame_.state();
+  st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
+  if (tally.stored) bankBlank_ = false;
+  st.SumLow += static_cast<int64_t>(tally.dataSum);
+  if (st.SumLow >= kFoldAt) frame_.FoldSum();
+}
+
+// Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
+// records inside the segment; the end of the last one taken (p when none).
+template <unsigned kData>
+const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
+  using Record = FixedRecord<4, kData>;
+  constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
+  uint8_t* const segment = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize;
+  const uint8_t* taken = p;
+  // The next record's place depends on the line end only, not on the decoding, so that the
+  // processor can start on it before this one is checked.
+  while (static_cast<size_t>(end - p) > Record::kTextRead) {
+    prefetchText(p);
+    Record r(p + 1);
+    if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != 0x00) break;
+    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(SegOffset);
+    if (start + kData > kSegmentSize) break;
+    unsigned data;
+    uint8_t check;
+    if (!r.finish(segment + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0)
+      break;
+    ++tally.records;
+    tally.dataSum += data;
+    tally.stored = true;
+    const uint8_t* q = p + kLength;
+    taken = q;
+    if (q[0] == ':') {
+      p = q;
+    } else if (q[1] == ':') {
+      p = q + 1;
+    } else if (q[2] == ':') {
+      p = q + 2;
+    } else {
+      break;
+    }
+  }
+  return taken;
+}
+
+// One plain data record of any count at p; the end of the record when taken, else p.
+const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally) {
+  uint8_t head[4];
+  unsigned recSum = 0;
+  if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != 0x00) return p;
+  const unsigned count = head[0];
+  if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
+  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(SegOffset);
+  if (start >= kSegmentSize || start + count > kSegmentSize) return p;
+  uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+  unsigned data = 0;
+  uint8_t check[1];
+  if (!decodeHexBytes(p + 9, at, count, data) ||
+      !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
+    return p;
+  ++tally.records;
+  tally.dataSum += data;
+  tally.stored |= count > 0;
+  return p + 11 + 2 * count;
+}
+
 // One record, from the character after its ':'.
 HexReader::Step HexReader::record() {
   RunState& st = frame_.state();
@@ -309,6 +424,7 @@ void HexReader::run() {
   FillBank();
   BankUsed[0] = -1;
   for (;;) {
+    plainDataRecords();
     // Line ends and any other text up to the next ':' are skipped.
     switch (src_.skipPast(':')) {
       case SourceSlot::Mark::EndedBefore:

@@ -55,6 +55,7 @@ class MotRun {
   void run() {
     RunState& st = frame_.state();
     for (;;) {
+      plainDataRecords();
       switch (src_.skipPast('S')) {
         case SourceSlot::Mark::EndedBefore:
           return missingEnd(text::kM1a, text::kM1b);
@@ -93,6 +94,119 @@ class MotRun {
   }
 
  private:
+  // What the fast path has done since it last told the run state.
+  struct Tally {
+    uint32_t records = 0;
+    uint64_t dataSum = 0;
+  };
+
+  // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
+  // buffer, decoded a record at a time straight from the buffer into MotImage. It stops before
+  // the first record that is anything else (another type or length, an error, a poll point, a
+  // record cut by the end of the buffer) and leaves the cursor where that record's search for
+  // 'S' begins, so that the exact path takes it from there with its own messages and record
+  // numbers. What it did for the records before is what the exact path would have done for them.
+  void plainDataRecords() {
+    const uint8_t* next = src_.cursor();  // the end of the last record taken
+    const uint8_t* const end = src_.limit();
+    Tally tally;
+    for (;;) {
+      const uint8_t* p = nextMark(next, end);
+      if (!p || end - p < 4) break;
+      const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
+      if ((hi | lo) < 0) break;
+      const unsigned count = static_cast<unsigned>(hi * 16 + lo);
+      const uint8_t* after = p;
+      switch (p[1] << 8 | count) {
+        case '1' << 8 | (2 + 16 + 1):
+          after = plainRun<2, 16>(p, end, tally);
+          break;
+        case '2' << 8 | (3 + 16 + 1):
+          after = plainRun<3, 16>(p, end, tally);
+          break;
+        case '3' << 8 | (4 + 16 + 1):
+          after = plainRun<4, 16>(p, end, tally);
+          break;
+        case '1' << 8 | (2 + 32 + 1):
+          after = plainRun<2, 32>(p, end, tally);
+          break;
+        case '2' << 8 | (3 + 32 + 1):
+          after = plainRun<3, 32>(p, end, tally);
+          break;
+        case '3' << 8 | (4 + 32 + 1):
+          after = plainRun<4, 32>(p, end, tally);
+          break;
+      }
+      if (after == p) break;
+      next = after;
+    }
+    if (tally.records == 0) return;
+    src_.advanceTo(next);
+    RunState& st = frame_.state();
+    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
+    st.SumLow += static_cast<int64_t>(tally.dataSum);
+  }
+
+  // The first 'S' in [p, end), or null. Between two records there is most often a CR LF.
+  static const uint8_t* nextMark(const uint8_t* p, const uint8_t* end) {
+    if (end - p >= 3) {
+      if (p[0] == 'S') return p;
+      if (p[1] == 'S') return p + 1;
+      if (p[2] == 'S') return p + 2;
+    }
+    return static_cast<const uint8_t*>(std::memchr(p, 'S', static_cast<size_t>(end - p)));
+  }
+
+  // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
+  // p on; the end of the last one taken (p when none).
+  template <unsigned kAddress, unsigned kData>
+  const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
+    using Record = FixedRecord<1 + kAddress, kData>;
+    constexpr unsigned kCount = kAddress + kData + 1;
+    constexpr size_t kLength = 2 + 2 * (kCount + 1);  // from the 'S' to the checksum's 2nd digit
+    constexpr char kType = static_cast<char>('0' + kAddress - 1);
+    const uint8_t* taken = p;
+    uint32_t line = static_cast<uint32_t>(frame_.state().LineNo) + tally.records;
+    // The next record's place depends on the line end only, not on the decoding, so that the
+    // processor can start on it before this one is checked.
+    while (static_cast<size_t>(end - p) > 2 + Record::kTextRead) {
+      // The record's number: its own poll point comes first, on the exact path.
+      if (static_cast<int32_t>(line + 1) % 100 == 0) break;
+      prefetchText(p);
+      Record r(p + 2);
+      if (p[1] != kType || !r.leadValid() || r.lead(0) != kCount) break;
+      uint32_t bank = 0;
+      if (kAddress == 3) bank = r.lead(1);
+      if (kAddress == 4) {
+        if (r.lead(1) != 0) break;
+        bank = r.lead(2);
+      }
+      const uint32_t start = bank * kBankSize + r.lead(kAddress - 1) * 256u + r.lead(kAddress);
+      if (start + kData > kSpace) break;
+      ClaimBank(bank);
+      ClaimBank((start + kData - 1) / kBankSize);
+      unsigned data;
+      uint8_t check;
+      if (!r.finish(MotImage + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0xFF)
+        break;
+      ++line;
+      ++tally.records;
+      tally.dataSum += data;
+      const uint8_t* q = p + kLength;
+      taken = q;
+      if (q[0] == 'S') {
+        p = q;
+      } else if (q[1] == 'S') {
+        p = q + 1;
+      } else if (q[2] == 'S') {
+        p = q + 2;
+      } else {
+        break;
+      }
+    }
+    return taken;
+  }
+
   void ClaimBank(unsigned b) {
     if (MotBankUsed[b]) return;
     MotBankUsed[b] = true;
