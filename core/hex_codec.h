@@ -226,8 +226,12 @@ class FixedRecord {
   // Decodes the first 16 bytes, which hold the lead.
   explicit FixedRecord(const uint8_t* s) : s_(s) {
 #if defined(__SSE2__)
+    __m128i front = _mm_set1_epi8(-1);
     valid_ = _mm_set1_epi8(-1);
-    first_ = hexdetail::decode32(s, valid_);
+    const __m128i lo = hexdetail::decode16(s, front);
+    first_ = _mm_packus_epi16(lo, hexdetail::decode16(s + 16, valid_));
+    leadDigits_ = _mm_movemask_epi8(front);
+    valid_ = _mm_and_si128(valid_, front);
     uint64_t lead;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&lead), first_);
     for (unsigned i = 0; i < kLead; ++i) lead_[i] = static_cast<uint8_t>(lead >> (8 * i));
@@ -241,7 +245,7 @@ class FixedRecord {
   bool leadValid() const {
 #if defined(__SSE2__)
     constexpr int kMask = (1 << (2 * kLead)) - 1;
-    return (_mm_movemask_epi8(valid_) & kMask) == kMask;
+    return (leadDigits_ & kMask) == kMask;
 #else
     return leadValid_;
 #endif
@@ -289,6 +293,7 @@ class FixedRecord {
 #if defined(__SSE2__)
   __m128i first_;
   __m128i valid_;
+  int leadDigits_;  // a bit for each of the first 16 characters that is a digit
 #else
   bool leadValid_;
 #endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "core/run_frame.h"
@@ -278,6 +280,118 @@ std::string manyRecords(int n) {
   Bytes data = test::randomBytes(32, 1);
   for (int i = 0; i < n; ++i) s += rec('2', 32u * i, data) + "\r\n";
   return s + "S804000000FB\r\n";
+}
+
+// A long source of data records of one type and length from address 0 on, behind a header.
+std::string longSource(char type, size_t records, unsigned size, const std::string& end = "\r\n") {
+  std::string s = kHead;
+  for (size_t k = 0; k < records; ++k)
+    s += rec(type, static_cast<uint32_t>(k * size), run(static_cast<uint8_t>(k), size)) + end;
+  return s;
+}
+
+// A record that goes wrong deep inside a long run of plain records (at the first, around the
+// ends of the reader's blocks and the 100th records, at the last) gets the same message and
+// number as anywhere.
+TEST(MotToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
+  struct Fault {
+    const char* what;
+    std::function<void(std::string& record)> apply;
+    std::function<std::string(int)> message;
+  };
+  const Fault faults[] = {
+      {"the checksum one off", [](std::string& r) { r[r.size() - 3] ^= 1; }, csum},
+      {"a letter beyond F among the data", [](std::string& r) { r[14] = 'G'; }, csum},
+      {"a blank among the data", [](std::string& r) { r[r.size() - 6] = ' '; }, csum},
+      {"a non-digit in the count", [](std::string& r) { r[3] = 'S'; }, csum},
+      {"type 5", [](std::string& r) { r[1] = '5'; }, badRec},
+      {"a count too small for its address", [](std::string& r) { r.replace(2, 2, "02"); }, badRec},
+  };
+  for (char type : {'1', '2', '3'}) {
+    for (unsigned size : {16u, 32u}) {
+      const size_t records = 2500;
+      const std::string good = longSource(type, records, size);
+      const size_t line = (type - '0' + 1 + size + 2) * 2 + 2 + 2;
+      for (size_t k : {size_t{0}, size_t{97}, size_t{98}, size_t{99}, 65536 / line - 1,
+                       65536 / line, 65536 / line + 1, records - 1}) {
+        for (const auto& f : faults) {
+          SCOPED_TRACE(std::string("S") + type + ", " + std::to_string(size) + " bytes, record " +
+                       std::to_string(k + 2) + ": " + f.what);
+          const size_t at = kHead.size() + k * line;
+          std::string record = good.substr(at, line);
+          f.apply(record);
+          test::TempFolder dir;
+          test::writeFile("src", good.substr(0, at) + record + good.substr(at + line) + kS9);
+          ReadRun r;
+          r.run();
+          auto m = r.host.messages();
+          ASSERT_EQ(m.size(), 1u);
+          EXPECT_EQ(m[0].text, f.message(static_cast<int>(k + 2)));
+          EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"src"}));
+        }
+      }
+    }
+  }
+}
+
+// Long sources of every type, length and kind of line end, and of lower-case digits, convert
+// as their records say, and poll at every 100th record with the exact position.
+TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
+  struct Shape {
+    const char* what;
+    char type;
+    unsigned size;
+    std::string end;
+    bool lower;
+  };
+  const Shape shapes[] = {
+      {"S1, 16 bytes", '1', 16, "\r\n", false},
+      {"S2, 16 bytes", '2', 16, "\r\n", false},
+      {"S3, 16 bytes", '3', 16, "\r\n", false},
+      {"S1, 32 bytes", '1', 32, "\r\n", false},
+      {"S2, 32 bytes, LF", '2', 32, "\n", false},
+      {"S3, 32 bytes, none", '3', 32, "", false},
+      {"S2, 16 bytes, lower case", '2', 16, "\r\n", true},
+      {"S2, 17 bytes", '2', 17, "\r\n", false},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const size_t records = shape.type == '1' ? 65536 / shape.size : 9000;
+    std::string source = longSource(shape.type, records, shape.size, shape.end);
+    if (shape.lower)
+      std::transform(source.begin() + 1, source.end(), source.begin() + 1, [](char c) {
+        return c == 'S' ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      });
+    source += kS9;
+    Bytes image;
+    for (size_t k = 0; k < records; ++k) {
+      Bytes d = run(static_cast<uint8_t>(k), shape.size);
+      image.insert(image.end(), d.begin(), d.end());
+    }
+    uint64_t sum = 0;
+    for (uint8_t b : image) sum += b;
+    test::TempFolder dir;
+    test::writeFile("src", source);
+    ReadRun r;
+    r.run();
+    ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
+    const size_t top = (image.size() - 1) / 65536;  // the highest bank used
+    const size_t banks = top == 0 ? 1 : top == 1 ? 2 : top <= 3 ? 4 : top <= 7 ? 8 : 16;
+    image.resize(banks * 65536, 0xFF);
+    EXPECT_TRUE(test::readBytes("dst") == image);
+    EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
+    std::vector<double> want{0};
+    size_t at = 0;
+    for (size_t n = 1;; ++n) {
+      at = source.find('S', at);
+      if (at == std::string::npos) break;
+      ++at;
+      if (n % 100 == 0) want.push_back(static_cast<double>(at / 65536));
+    }
+    want.push_back(r.host.maximum);
+    want.push_back(0);
+    EXPECT_EQ(r.host.values(), want);
+  }
 }
 
 TEST(MotToBin, PollsAtEvery100thRecordWithTheSourceConsumed) {
