@@ -6,8 +6,10 @@ namespace zam {
 
 volatile std::sig_atomic_t ConsoleHost::interrupted_ = 0;
 
-ConsoleHost::ConsoleHost(std::string source, std::string dest, Target target, bool progressBar)
-    : source_(std::move(source)),
+ConsoleHost::ConsoleHost(std::filesystem::path folder, std::string source, std::string dest,
+                         Target target, bool progressBar)
+    : folder_(std::move(folder)),
+      source_(std::move(source)),
       dest_(std::move(dest)),
       target_(target),
       progressBar_(progressBar) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "core/run_frame.h"
@@ -13,13 +14,16 @@ namespace zam {
 // the progress bar, which is drawn on standard error when it is a terminal.
 class ConsoleHost : public RunHost {
  public:
-  ConsoleHost(std::string source, std::string dest, Target target, bool progressBar);
+  // The run works in folder (the source's), on source's bare name.
+  ConsoleHost(std::filesystem::path folder, std::string source, std::string dest, Target target,
+              bool progressBar);
 
   // The frame whose Cancel command a Ctrl+C presses.
   void attach(RunFrame& frame) { frame_ = &frame; }
   // Called from the SIGINT handler: only sets a flag.
   static void requestCancel() { interrupted_ = 1; }
 
+  std::filesystem::path workFolder() override { return folder_; }
   std::string sourceEntry() override { return source_; }
   std::string destinationText() override { return dest_; }
   double progressMaximum() override { return maximum_; }
@@ -35,6 +39,7 @@ class ConsoleHost : public RunHost {
   void clearBar();
 
   static volatile std::sig_atomic_t interrupted_;
+  std::filesystem::path folder_;
   std::string source_;
   std::string dest_;
   Target target_;

@@ -1,6 +1,6 @@
 #include "core/detect.h"
 
-#include "core/hex_codec.h"
+#include "core/source_digits.h"
 
 namespace zam {
 namespace {
@@ -84,47 +84,6 @@ Detection detectFormat(const std::filesystem::path& path) {
   d.readable = true;
   d.format = mot ? SourceFormat::MotorolaS : hex ? SourceFormat::IntelHex : SourceFormat::Binary;
   return d;
-}
-
-std::string baseName(const std::string& name) {
-  size_t dot = name.find('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-const char* extensionFor(Target target) {
-  switch (target) {
-    case Target::Binary:
-      return ".bin";
-    case Target::IntelHex:
-      return ".hex";
-    case Target::MotorolaS:
-      return ".mot";
-  }
-  return "";
-}
-
-std::string proposedName(const std::string& sourceName, Target target) {
-  return baseName(sourceName) + extensionFor(target);
-}
-
-Target proposedTarget(SourceFormat format) {
-  return format == SourceFormat::Binary ? Target::IntelHex : Target::Binary;
-}
-
-bool targetOffered(SourceFormat format, Target target) {
-  return (format == SourceFormat::Binary) == (target != Target::Binary);
-}
-
-const char* sourceKindOf(SourceFormat format) {
-  switch (format) {
-    case SourceFormat::IntelHex:
-      return "hex";
-    case SourceFormat::MotorolaS:
-      return "mot";
-    case SourceFormat::Binary:
-      break;
-  }
-  return "";
 }
 
 }  // namespace zam

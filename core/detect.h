@@ -4,11 +4,9 @@
 #include <string>
 
 #include "core/file_slots.h"
-#include "core/run_host.h"
+#include "core/formats.h"
 
 namespace zam {
-
-enum class SourceFormat { Binary, IntelHex, MotorolaS };
 
 struct Detection {
   bool readable = false;  // false: the file could not be opened or read
@@ -24,18 +22,5 @@ Detection detectFormat(const std::filesystem::path& path);
 // digits makes the test fail.
 bool intelHexTest(SourceSlot& src);
 bool motorolaTest(SourceSlot& src);
-
-// The name's characters before its first '.', or the whole name when it has none.
-std::string baseName(const std::string& name);
-// ".bin", ".hex" or ".mot".
-const char* extensionFor(Target target);
-// The destination proposed for a source name and target: base name and extension.
-std::string proposedName(const std::string& sourceName, Target target);
-// The target that the window selects for a source: Binary for text sources, else Intel HEX.
-Target proposedTarget(SourceFormat format);
-// Whether the window offers that target for a source of that format.
-bool targetOffered(SourceFormat format, Target target);
-// "hex" or "mot" for a text source, "" for a binary one.
-const char* sourceKindOf(SourceFormat format);
 
 }  // namespace zam

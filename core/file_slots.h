@@ -113,7 +113,7 @@ class SourceSlot {
 // (or at the end), which is the same point of the output on every run.
 class DestSlot {
  public:
-  static constexpr size_t kBlockSize = 256 << 10;
+  static constexpr size_t kBlockSize = 64 << 10;
   static constexpr int kBlocks = 4;
 
   DestSlot();

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/file_slots.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -44,21 +42,6 @@ inline std::string mhex(uint8_t v) { return std::string(hexdetail::kPairs[v].dat
 
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), or -1 for any other byte.
 inline int hexDigit(int c) { return c < 0 ? -1 : hexdetail::kDigits[static_cast<uint8_t>(c)]; }
-
-// Reads two characters from the source and gives the byte they spell. Fails (returns false, out
-// = 0) when either is not a hexadecimal digit or the source has ended; the source slot is then
-// closed, so every later call of the same run fails as well.
-inline bool bGet(SourceSlot& src, uint8_t& out) {
-  int hi = hexDigit(src.get());
-  int lo = hexDigit(src.get());
-  if ((hi | lo) < 0) {
-    out = 0;
-    src.close();
-    return false;
-  }
-  out = static_cast<uint8_t>(hi << 4 | lo);
-  return true;
-}
 
 #if defined(__SSE2__)
 namespace hexdetail {

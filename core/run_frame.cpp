@@ -57,10 +57,10 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
   // The run's files are resolved once, here, together with the names: a later change of the
-  // current folder (a new source chosen during the run, even in the pump just below) does not
+  // host's folder (a new source chosen during the run, even in the pump just below) does not
   // move them.
   std::error_code ec;
-  workFolder_ = fs::current_path(ec);
+  workFolder_ = host_.workFolder();
   if (params.pumpAfterNames) host_.pumpEvents();
 
   sourcePath_ = state_.SourceName.empty() ? fs::path() : workFolder_ / state_.SourceName;
@@ -116,11 +116,11 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   }
   double maximum = params.progressMaximum(length);
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
-  state_.CancelCode = "0";
+  state_.CancelCode = CancelCode::Clear;
   return true;
 }
 
-bool RunFrame::IsCancelRequested() const { return std::atoi(state_.CancelCode.c_str()) == 27; }
+bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }
 
 void RunFrame::FoldSum() {
   state_.SumHigh += state_.SumLow / 16777216;
@@ -165,8 +165,9 @@ void RunFrame::ShowSummary() {
   FoldSum();
   std::string sum = SumText();
   uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
-  std::string msg = params_->summaryFirstLine;
-  msg += "\r" + std::string(params_->sizeLabel) + groupedDecimal(size) + text::kByte;
+  std::string msg = *params_->summaryFirstLine;
+  msg += "\r" + std::string(*params_->sizeLabel) + (size ? groupedDecimal(size) : text::kZeroSize) +
+         text::kByte;
   msg += "\r" + std::string(text::kConvTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
   host_.message(msg, Icon::Information, text::kTitleFinish);
@@ -229,7 +230,8 @@ std::string RunFrame::ioErrorMessage() const {
 }
 
 void RunFrame::recordFailEnding(const char* text, const char* secondLine) {
-  failEnding(join(sourceLookupName() + " " + std::to_string(state_.LineNo) + text, secondLine));
+  failEnding(join(sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text,
+                  secondLine));
 }
 
 void RunFrame::cSumErr() { recordFailEnding(text::kCsumErr, text::kAbort); }

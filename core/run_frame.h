@@ -17,14 +17,16 @@ enum class SizeFrom { SourceRead, DestWritten };
 
 // Where the converters differ inside the common frame.
 struct ConverterParams {
-  bool pumpAfterNames;           // the binary readers pump events once after reading the names
-  NoInputExit noInputExit;       // what a missing source ends with
-  const char* summaryFirstLine;  // e.g. "Bin to HEX 変換終了．"
-  const char* sizeLabel;         // "データサイズ: " or "出力データサイズ: "
-  SizeFrom sizeFrom;             // which slot's position the summary reports
-  bool textReader;               // resets LineNo and the progress value at the start
-  bool pumpInSummary;            // the binary readers pump once more before the summary
-  uint64_t maxSourceLength;      // a longer source is refused before anything is converted
+  bool pumpAfterNames;      // the binary readers pump events once after reading the names
+  NoInputExit noInputExit;  // what a missing source ends with
+  // Texts of the catalog by their address (&text::kBinToHexDone), read when the summary is
+  // shown, so that they follow the language that the host chose at start-up.
+  const char* const* summaryFirstLine;  // e.g. "Bin to HEX 変換終了．"
+  const char* const* sizeLabel;         // "データサイズ: " or "出力データサイズ: "
+  SizeFrom sizeFrom;                    // which slot's position the summary reports
+  bool textReader;                      // resets LineNo and the progress value at the start
+  bool pumpInSummary;                   // the binary readers pump once more before the summary
+  uint64_t maxSourceLength;             // a longer source is refused before anything is converted
   std::string (*sizeRefusal)(const std::string& name);  // its message; null without a limit
   double (*progressMaximum)(uint64_t sourceLength);     // never below 1 once applied
 };
@@ -87,7 +89,7 @@ class RunFrame {
 
   // The source's name as a lookup in its folder gives it; empty when it has gone.
   std::string sourceLookupName() const;
-  // The folder that was current when the run began; its files stay there.
+  // The host's work folder when the run began; its files stay there.
   const std::filesystem::path& workFolder() const { return workFolder_; }
   // A file of the run (a bank file) that no ending may leave behind.
   void trackTempFile(const std::filesystem::path& path);
@@ -96,8 +98,8 @@ class RunFrame {
   // otherwise the file is tracked like trackTempFile.
   bool claimWorkFile(const std::filesystem::path& path);
 
-  // The Cancel command: only stores "27".
-  void Command3_Click() { state_.CancelCode = "27"; }
+  // The Cancel command: only stores the request.
+  void Command3_Click() { state_.CancelCode = CancelCode::Requested; }
 
   bool running() const { return running_; }
   void setRunning(bool running) { running_ = running; }

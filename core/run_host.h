@@ -1,11 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
-namespace zam {
+#include "core/formats.h"
 
-// The three target options of the main window, in their order there.
-enum class Target { Binary, IntelHex, MotorolaS };
+namespace zam {
 
 enum class Icon { Error, Information };
 
@@ -15,7 +15,10 @@ class RunHost {
  public:
   virtual ~RunHost() = default;
 
-  // Entry 0 of the source list: the source's name, normally bare, relative to the current folder.
+  // The folder that bare names resolve against: the source's folder. The run takes it once, at
+  // its start, and keeps its files there.
+  virtual std::filesystem::path workFolder() = 0;
+  // Entry 0 of the source list: the source's name, normally bare, relative to the work folder.
   virtual std::string sourceEntry() = 0;
   // The destination box's text.
   virtual std::string destinationText() = 0;

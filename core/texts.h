@@ -1,66 +1,132 @@
 #pragma once
 
-// Every text that a run shows, in one place. Lines of a box are joined by "\r".
+#include <cstddef>
+
+#include "core/language.h"
+
+// Every text that a run shows, in one place: a catalog of each text's Japanese and English form.
+// Lines of a box are joined by "\r".
+//
+// A text is used by its name, text::kNoInput, as a `const char*` in the language of the process.
+// The host chooses that language once at start-up (setLanguage); until then, and in every test
+// that does not choose, the texts are Japanese.
+//
+// Adding a text is one entry in ZAM_TEXTS below, a line ending in a backslash like the others
+// (clang-format wraps a long one onto a second line):
+//     X(kName, "日本語の文です．", "The English sentence.")
+// after which text::kName is usable everywhere. The English form gives the same facts in the same
+// order as the Japanese (name, record number, what is wrong, what happens next), keeps the blanks
+// where the pieces of a message are joined, and holds no Japanese character; a test checks every
+// entry. Anything that keeps a text from before start-up (a converter's static ConverterParams)
+// keeps its address, &text::kName, and reads it when it is shown.
+#define ZAM_TEXTS(X)                                                                              \
+  X(kTitleError, "Error", "Error")                                                                \
+  X(kTitleFinish, "Finish!!", "Finish!!")                                                         \
+  X(kTitleCanceled, "Canceled", "Canceled")                                                       \
+                                                                                                  \
+  X(kNoInput, "入力ファイルがありません", "The source file does not exist.")                      \
+  X(kCanceled, "変換中止します．", "Conversion canceled.")                                        \
+  X(kElapsed, "経過時間 ", "Elapsed time: ")                                                      \
+  X(kConvTime, "変換時間: ", "Conversion time: ")                                                 \
+  X(kTotalSum, "トータルサム: ", "Total sum: ")                                                   \
+  X(kByte, "Byte", " bytes")                                                                      \
+  /* The size of an empty result: the grouped format shows nothing for 0 in Japanese. */          \
+  X(kZeroSize, "", "0")                                                                           \
+                                                                                                  \
+  /* Record errors: name, " ", kRecordNo, the record's number, then the error. */                 \
+  X(kRecordNo, "", "record ")                                                                     \
+  X(kCsumErr, "行目チェックサムエラーです．", ": checksum error.")                                \
+  X(kBadRecErr, "行目に不正な命令レコードがあります．", ": invalid record type.")                 \
+  X(kAbort, "処理を中断します．", "Conversion aborted.")                                          \
+                                                                                                  \
+  /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */  \
+  /* while looking for the next record's mark. Each follows the name and a blank. */              \
+  X(kM1a, "にはエンドレコードがありません．", "has no end record.")                               \
+  X(kM1b, "ファイルを正しく変換できません．", "The file cannot be converted correctly.")          \
+  X(kM2a, "にエンドレコードがありません．", "has no end record.")                                 \
+  X(kM2b, "ファイルを変換できません．", "The file cannot be converted.")                          \
+  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
+  X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
+    ": the record goes beyond the 4 GB address range.")                                           \
+  /* Intel HEX reader: a bank file's name names the run's source or destination. */               \
+  X(kBankIsRunFile, "が変換するファイルと同じです．", "is the same file as the one to convert.")  \
+                                                                                                  \
+  /* Failures of the file system and of the names the user gave; most follow a name and a */      \
+  /* blank. */                                                                                    \
+  X(kNoDestName, "変換後ファイル名が指定されていません．", "No destination file name is given.")  \
+  X(kSameFile, "変換後ファイル名に変換するファイルが指定されています．",                          \
+    "The destination is the file to convert.")                                                    \
+  X(kOtherName, "別のファイル名を指定してください．", "Please choose another file name.")         \
+  X(kCannotOpen, "を開けません．", "cannot be opened.")                                           \
+  X(kCannotCreate, "を作成できません．", "cannot be created.")                                    \
+  X(kReadError, "の読み込み中にエラーが発生しました．", "could not be read.")                     \
+  X(kWriteError, "の書き込み中にエラーが発生しました．", "could not be written.")                 \
+  X(kCannotReplace, "を置き換えできません．", "cannot be replaced.")                              \
+  X(kTempError, "一時ファイルの処理中にエラーが発生しました．",                                   \
+    "An error occurred while handling a temporary file.")                                         \
+  X(kDestUnchanged, "変換後ファイルは変更されていません．", "The destination file is unchanged.") \
+                                                                                                  \
+  /* Intel HEX writer: sources beyond the format's 4 GiB reach. kHexTooBig follows the name */    \
+  /* directly. */                                                                                 \
+  X(kHexTooBig, "のサイズが4Gを超えています．", " is larger than 4 GB.")                          \
+  X(kHexTooBig2, "ZAMは4Gを超えるIntel HEX変換に対応していません．",                              \
+    "ZAM cannot convert more than 4 GB to Intel HEX.")                                            \
+                                                                                                  \
+  /* Motorola S writer: sources beyond a 24-bit address. kMotTooBig follows the name directly. */ \
+  X(kMotTooBig, "のサイズが16Mを超えています．", " is larger than 16 MB.")                        \
+  X(kMotTooBig2, "ZAMは16M以上のMotolora S変換に対応していません．",                              \
+    "ZAM cannot convert 16 MB or more to Motorola S.")                                            \
+                                                                                                  \
+  /* Motorola S reader: addresses beyond the 16 MiB space. */                                     \
+  X(kS3TooHigh, "行目のS3レコードに16Mを超えるアドレスが指定されています．",                      \
+    ": the S3 record gives an address beyond 16 MB.")                                             \
+  X(kPast16M, "行目のレコードが16Mのアドレス範囲を超えています．",                                \
+    ": the record goes beyond the 16 MB address range.")                                          \
+  X(kNo16M, "ZAMは16M以上のファイルを変換できません．",                                           \
+    "ZAM cannot convert files of 16 MB or more.")                                                 \
+  X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
+                                                                                                  \
+  /* Summary first lines and size labels of the four converters. */                               \
+  X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                    \
+  X(kHexToBinDone, "HEX to Bin 変換終了．", "HEX to Bin conversion finished.")                    \
+  X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                    \
+  X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                    \
+  X(kDataSize, "データサイズ: ", "Data size: ")                                                   \
+  X(kOutSize, "出力データサイズ: ", "Output data size: ")
+
 namespace zam::text {
 
-inline constexpr char kTitleError[] = "Error";
-inline constexpr char kTitleFinish[] = "Finish!!";
-inline constexpr char kTitleCanceled[] = "Canceled";
+// One text of the catalog, as the tests walk it.
+struct Entry {
+  const char* name;
+  const char* japanese;
+  const char* english;
+};
 
-inline constexpr char kNoInput[] = "入力ファイルがありません";
-inline constexpr char kCanceled[] = "変換中止します．";
-inline constexpr char kElapsed[] = "経過時間 ";
-inline constexpr char kConvTime[] = "変換時間: ";
-inline constexpr char kTotalSum[] = "トータルサム: ";
-inline constexpr char kByte[] = "Byte";
+#define ZAM_TEXT_ENTRY(name, japanese, english) {#name, japanese, english},
+inline constexpr Entry kCatalog[] = {ZAM_TEXTS(ZAM_TEXT_ENTRY)};
+#undef ZAM_TEXT_ENTRY
 
-inline constexpr char kCsumErr[] = "行目チェックサムエラーです．";
-inline constexpr char kBadRecErr[] = "行目に不正な命令レコードがあります．";
-inline constexpr char kAbort[] = "処理を中断します．";
+inline constexpr std::size_t kTextCount = sizeof kCatalog / sizeof kCatalog[0];
 
-// Missing end record: M1 when the source ends where a record should begin, M2 when it ends
-// while looking for the next record's mark.
-inline constexpr char kM1a[] = "にはエンドレコードがありません．";
-inline constexpr char kM1b[] = "ファイルを正しく変換できません．";
-inline constexpr char kM2a[] = "にエンドレコードがありません．";
-inline constexpr char kM2b[] = "ファイルを変換できません．";
-// Intel HEX reader: a data record that runs past the top of the 4 GiB address space.
-inline constexpr char kBeyondTop[] = "行目のレコードが4Gのアドレス範囲を超えています．";
-// Intel HEX reader: a bank file's name names the run's source or destination.
-inline constexpr char kBankIsRunFile[] = "が変換するファイルと同じです．";
+// Chooses the language of every text; the host calls it once, before anything is shown.
+void setLanguage(Language language);
+Language language();
 
-// Failures of the file system and of the names the user gave.
-inline constexpr char kNoDestName[] = "変換後ファイル名が指定されていません．";
-inline constexpr char kSameFile[] = "変換後ファイル名に変換するファイルが指定されています．";
-inline constexpr char kOtherName[] = "別のファイル名を指定してください．";
-inline constexpr char kCannotOpen[] = "を開けません．";
-inline constexpr char kCannotCreate[] = "を作成できません．";
-inline constexpr char kReadError[] = "の読み込み中にエラーが発生しました．";
-inline constexpr char kWriteError[] = "の書き込み中にエラーが発生しました．";
-inline constexpr char kCannotReplace[] = "を置き換えできません．";
-inline constexpr char kTempError[] = "一時ファイルの処理中にエラーが発生しました．";
-inline constexpr char kDestUnchanged[] = "変換後ファイルは変更されていません．";
+namespace detail {
+#define ZAM_TEXT_ID(name, japanese, english) name,
+enum Id : std::size_t { ZAM_TEXTS(ZAM_TEXT_ID) };
+#undef ZAM_TEXT_ID
 
-// Intel HEX writer: sources beyond the format's 4 GiB reach.
-inline constexpr char kHexTooBig[] = "のサイズが4Gを超えています．";
-inline constexpr char kHexTooBig2[] = "ZAMは4Gを超えるIntel HEX変換に対応していません．";
+// The texts in the chosen language; Japanese from the start, before any code runs.
+#define ZAM_TEXT_JAPANESE(name, japanese, english) japanese,
+inline const char* current[kTextCount] = {ZAM_TEXTS(ZAM_TEXT_JAPANESE)};
+#undef ZAM_TEXT_JAPANESE
+}  // namespace detail
 
-// Motorola S writer: sources beyond a 24-bit address.
-inline constexpr char kMotTooBig[] = "のサイズが16Mを超えています．";
-inline constexpr char kMotTooBig2[] = "ZAMは16M以上のMotolora S変換に対応していません．";
-
-// Motorola S reader: addresses beyond the 16 MiB space.
-inline constexpr char kS3TooHigh[] = "行目のS3レコードに16Mを超えるアドレスが指定されています．";
-inline constexpr char kPast16M[] = "行目のレコードが16Mのアドレス範囲を超えています．";
-inline constexpr char kNo16M[] = "ZAMは16M以上のファイルを変換できません．";
-inline constexpr char kNoMemory[] = "変換に必要なメモリを確保できません．";
-
-// Summary first lines and size labels of the four converters.
-inline constexpr char kBinToHexDone[] = "Bin to HEX 変換終了．";
-inline constexpr char kHexToBinDone[] = "HEX to Bin 変換終了．";
-inline constexpr char kBinToMotDone[] = "Bin to Mot 変換終了．";
-inline constexpr char kMotToBinDone[] = "MOT to Bin 変換終了．";
-inline constexpr char kDataSize[] = "データサイズ: ";
-inline constexpr char kOutSize[] = "出力データサイズ: ";
+#define ZAM_TEXT_NAME(name, japanese, english) \
+  inline const char* const& name = detail::current[detail::name];
+ZAM_TEXTS(ZAM_TEXT_NAME)
+#undef ZAM_TEXT_NAME
 
 }  // namespace zam::text

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/detect.h"
 #include "core/run_frame.h"
 #include "support/files.h"
@@ -66,7 +66,7 @@ const fs::path& baseFolder() {
   return base.path;
 }
 
-// The current directory for one input; the converters resolve every name against it.
+// The current directory for one input, and the work folder of its run.
 class Scratch {
  public:
   Scratch() {
@@ -83,6 +83,7 @@ class Scratch {
     fs::current_path(baseFolder(), ec);
     fs::remove_all(path_, ec);
   }
+  const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
@@ -318,7 +319,7 @@ std::string withoutCommas(std::string s) {
 
 // One text reader run on the input and the checks of its outcome.
 void readerRun(const char* target, const uint8_t* data, size_t size, const char* sourceName,
-               const char* kind, const Expected& want, const char* firstLine) {
+               SourceKind kind, const Expected& want, const char* firstLine) {
   Scratch scratch;
   const uint32_t h = hashOf(data, size);
   const bool earlier = (h & 8) == 0;
@@ -329,7 +330,7 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   test::writeFile(sourceName, std::string(reinterpret_cast<const char*>(data), size));
   if (earlier) test::writeFile(kDest, kEarlier);
 
-  test::RecordingHost host;
+  test::RecordingHost host(scratch.path());
   RunFrame frame(host);
   host.source = sourceName;
   host.dest = kDest;
@@ -477,13 +478,14 @@ int hexToBinOne(const uint8_t* data, size_t size) {
   Expected want = referenceHex(data, size);
   // Bank files and destinations of many MiB would make an input slow, not more interesting.
   if (want.maxLinearBank + want.carries > 8) return 0;
-  readerRun("hex_to_bin", data, size, "src.hex", "hex", want, "HEX to Bin 変換終了．");
+  readerRun("hex_to_bin", data, size, "src.hex", SourceKind::IntelHex, want,
+            "HEX to Bin 変換終了．");
   return 0;
 }
 
 int motToBinOne(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  readerRun("mot_to_bin", data, size, "src.mot", "mot", referenceMot(data, size),
+  readerRun("mot_to_bin", data, size, "src.mot", SourceKind::MotorolaS, referenceMot(data, size),
             "MOT to Bin 変換終了．");
   return 0;
 }

@@ -18,10 +18,16 @@ std::string tooBig(const std::string& name) {
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kSection + 1); }
 
 const ConverterParams kParams = {
-    /*pumpAfterNames=*/true, NoInputExit::FinSub,  text::kBinToHexDone,
-    text::kDataSize,         SizeFrom::SourceRead, /*textReader=*/false,
-    /*pumpInSummary=*/true,  kMaxSource,           tooBig,
-    progressMaximum,
+    .pumpAfterNames = true,
+    .noInputExit = NoInputExit::FinSub,
+    .summaryFirstLine = &text::kBinToHexDone,
+    .sizeLabel = &text::kDataSize,
+    .sizeFrom = SizeFrom::SourceRead,
+    .textReader = false,
+    .pumpInSummary = true,
+    .maxSourceLength = kMaxSource,
+    .sizeRefusal = tooBig,
+    .progressMaximum = progressMaximum,
 };
 
 // A record of two data bytes (type 02 or 04) with its line end: 17 characters.

@@ -26,16 +26,16 @@ constexpr int64_t kFoldAt = int64_t{1} << 30;
 double progressMaximum(uint64_t length) { return static_cast<double>(length / 65536); }
 
 const ConverterParams kParams = {
-    /*pumpAfterNames=*/false,
-    NoInputExit::CloseOnly,
-    text::kHexToBinDone,
-    text::kOutSize,
-    SizeFrom::DestWritten,
-    /*textReader=*/true,
-    /*pumpInSummary=*/false,
-    UINT64_MAX,
-    nullptr,
-    progressMaximum,
+    .pumpAfterNames = false,
+    .noInputExit = NoInputExit::CloseOnly,
+    .summaryFirstLine = &text::kHexToBinDone,
+    .sizeLabel = &text::kOutSize,
+    .sizeFrom = SizeFrom::DestWritten,
+    .textReader = true,
+    .pumpInSummary = false,
+    .maxSourceLength = UINT64_MAX,
+    .sizeRefusal = nullptr,
+    .progressMaximum = progressMaximum,
 };
 
 struct Tally;

@@ -4,8 +4,6 @@
 
 namespace zam {
 
-inline constexpr bool kHexToBinBuilt = true;
-
 // Intel HEX (records 00, 01, 02 and 04) to a binary image from address 0, 0xFF where no record
 // sets a byte. The 4 GiB address space is held one 1 MiB bank at a time; the banks left behind
 // wait in bank files "~[n].tmp" in the run's folder until the End Of File record assembles the

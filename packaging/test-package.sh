@@ -73,7 +73,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 # libqt6gui6 comes in through libqt6widgets6 when the window uses no Gui symbol itself.
 needs="libc6 libstdc++6"
-[ "$window" = yes ] && needs="$needs libqt6widgets6 libqt6core6 libqt6svg6 fonts-noto-cjk"
+[ "$window" = yes ] && needs="$needs libqt6widgets6 libqt6core6 libqt6svg6 fonts-noto-cjk qt6-translations-l10n"
 for p in $needs; do
   printf '%s\n' "$depends" | grep -qx "$p" || fail "Depends lacks $p"
 done
@@ -95,6 +95,14 @@ cp "$zam" "$scratch/image.bin"
 objcopy -I ihex -O binary "$scratch/image.hex" "$scratch/back.bin"
 cmp "$scratch/image.bin" "$scratch/back.bin" || fail "image.hex does not hold image.bin"
 grep -q . "$scratch/summary.txt" || fail "no summary"
+# Its lines follow the locale: Japanese by default, English where the locale names English.
+(cd "$scratch" && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "$zam" -q image.bin \
+  >summary-en.txt) || fail "zam image.bin failed under LANG=en_US.UTF-8"
+grep -q "^Bin to HEX conversion finished\.$" "$scratch/summary-en.txt" ||
+  fail "no English summary under LANG=en_US.UTF-8"
+(cd "$scratch" && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$zam" -q image.bin \
+  >summary-ja.txt) || fail "zam image.bin failed without a locale"
+grep -q "^Bin to HEX 変換終了．$" "$scratch/summary-ja.txt" || fail "no Japanese summary"
 
 # The manual page renders without warnings and carries the program's version.
 man_page=$root/usr/share/man/man1/zam.1.gz

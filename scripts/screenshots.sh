@@ -1,9 +1,12 @@
 #!/bin/sh
 # Remakes the README's screenshots: starts the real program under Xvfb (with openbox drawing the
 # title bars) on a binary source, captures the main window, presses Convert and captures the
-# summary box. Writes docs/main-window.png and docs/summary.png.
+# summary box. Writes docs/main-window.png and docs/summary.png; under a locale that names
+# English, the program speaks English and the pictures are docs/main-window-en.png and
+# docs/summary-en.png.
 #
 #   scripts/screenshots.sh [SOURCE]    (default: 200 KiB of pseudo-random bytes named ROM.BIN)
+#   LANG=en_US.UTF-8 scripts/screenshots.sh
 #
 # Needs xvfb-run, openbox, xdotool and imagemagick's import; BUILD selects the build folder.
 set -eu
@@ -11,6 +14,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 program=$build/ui/zamverter
 [ -x "$program" ] || { echo "screenshots: $program not built" >&2; exit 1; }
+
+# The language as the program chooses it: the first of LANGUAGE (its first entry), LC_ALL,
+# LC_MESSAGES and LANG that is set.
+language=${LANGUAGE:-}
+language=${language%%:*}
+for v in "${LC_ALL:-}" "${LC_MESSAGES:-}" "${LANG:-}"; do [ -n "$language" ] || language=$v; done
+case $language in
+  [eE][nN] | [eE][nN][_.@-]*) suffix=-en ;;
+  *) suffix= ;;
+esac
 
 if [ "${ZAM_SCREENSHOT_INNER:-}" != 1 ]; then
   ZAM_SCREENSHOT_INNER=1 exec xvfb-run -a -s "-screen 0 640x480x24 -dpi 96" "$0" "$@"
@@ -39,12 +52,12 @@ app=$!
 main=$(xdotool search --sync --name '^Zamverter$' | head -n 1)
 sleep 1
 mkdir -p "$root/docs"
-import -window "$main" -frame "$root/docs/main-window.png"
+import -window "$main" -frame "$root/docs/main-window$suffix.png"
 
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 xdotool key --window "$main" Return
 box=$(xdotool search --sync --name '^Finish!!$' | head -n 1)
 sleep 1
-import -window "$box" -frame "$root/docs/summary.png"
+import -window "$box" -frame "$root/docs/summary$suffix.png"
 xdotool key --window "$box" Return 2>/dev/null || true
-echo "screenshots: wrote docs/main-window.png and docs/summary.png"
+echo "screenshots: wrote docs/main-window$suffix.png and docs/summary$suffix.png"

@@ -23,10 +23,16 @@ std::string tooBig(const std::string& name) {
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kUnit + 1); }
 
 const ConverterParams kParams = {
-    /*pumpAfterNames=*/true, NoInputExit::FinSub,  text::kBinToMotDone,
-    text::kDataSize,         SizeFrom::SourceRead, /*textReader=*/false,
-    /*pumpInSummary=*/true,  kMaxSource,           tooBig,
-    progressMaximum,
+    .pumpAfterNames = true,
+    .noInputExit = NoInputExit::FinSub,
+    .summaryFirstLine = &text::kBinToMotDone,
+    .sizeLabel = &text::kDataSize,
+    .sizeFrom = SizeFrom::SourceRead,
+    .textReader = false,
+    .pumpInSummary = true,
+    .maxSourceLength = kMaxSource,
+    .sizeRefusal = tooBig,
+    .progressMaximum = progressMaximum,
 };
 
 // One S2 record of n (1..32) bytes for block i (address 32 * i) with its line end; adds the

@@ -4,8 +4,6 @@
 
 namespace zam {
 
-inline constexpr bool kBinToMotBuilt = true;
-
 // Binary image below 16 MiB to Motorola S: an S0 header, S2 records of 32 bytes, an S8 record.
 void BinToMot(RunFrame& frame);
 

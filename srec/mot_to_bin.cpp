@@ -9,6 +9,7 @@
 
 #include "core/hex_codec.h"
 #include "core/rom_size.h"
+#include "core/source_digits.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -22,16 +23,16 @@ constexpr uint32_t kSpace = kBankSize * kBanks;  // 24-bit addresses
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kBankSize); }
 
 const ConverterParams kParams = {
-    /*pumpAfterNames=*/false,
-    NoInputExit::CloseOnly,
-    text::kMotToBinDone,
-    text::kOutSize,
-    SizeFrom::DestWritten,
-    /*textReader=*/true,
-    /*pumpInSummary=*/false,
-    std::numeric_limits<uint64_t>::max(),
-    nullptr,
-    progressMaximum,
+    .pumpAfterNames = false,
+    .noInputExit = NoInputExit::CloseOnly,
+    .summaryFirstLine = &text::kMotToBinDone,
+    .sizeLabel = &text::kOutSize,
+    .sizeFrom = SizeFrom::DestWritten,
+    .textReader = true,
+    .pumpInSummary = false,
+    .maxSourceLength = std::numeric_limits<uint64_t>::max(),
+    .sizeRefusal = nullptr,
+    .progressMaximum = progressMaximum,
 };
 
 const std::array<uint8_t, kBankSize>& unclaimedBank() {

@@ -4,8 +4,6 @@
 
 namespace zam {
 
-inline constexpr bool kMotToBinBuilt = true;
-
 // Motorola S to a binary image from address 0 over a 16 MiB space, cut to a ROM size.
 void MotToBin(RunFrame& frame);
 

@@ -14,14 +14,15 @@ namespace {
 using test::Harness;
 using test::HostCall;
 
-// Runs BinToHex on `bytes` and returns the destination's text.
-std::string convert(const std::vector<uint8_t>& bytes, Harness* keep = nullptr) {
-  test::writeFile("src.bin", bytes);
-  Harness local("src.bin", "out.hex", Target::IntelHex);
+// Runs BinToHex on `bytes` in the folder and returns the destination's text.
+std::string convert(const test::TempFolder& dir, const std::vector<uint8_t>& bytes,
+                    Harness* keep = nullptr) {
+  test::writeFile(dir / "src.bin", bytes);
+  Harness local(dir.path(), "src.bin", "out.hex", Target::IntelHex);
   Harness& h = keep ? *keep : local;
   h.convert();
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
-  return test::readFile("out.hex");
+  return test::readFile(dir / "out.hex");
 }
 
 // The records of an Intel HEX text, in a short form: address records as "02:1000" or
@@ -58,7 +59,7 @@ TEST(BinToHex, WritesTheRecordsOfASmallSourceExactly) {
   test::TempFolder dir;
   std::vector<uint8_t> bytes(33);
   for (int i = 0; i < 33; ++i) bytes[i] = static_cast<uint8_t>(i);
-  EXPECT_EQ(convert(bytes),
+  EXPECT_EQ(convert(dir, bytes),
             ":020000020000FC\r\n"
             ":20000000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FF0\r\n"
             ":0100200020BF\r\n"
@@ -81,10 +82,10 @@ TEST(BinToHex, LaysOutSectionsAndMebibytes) {
   };
   for (const auto& [size, want] : cases) {
     test::TempFolder dir;
-    EXPECT_EQ(shape(convert(test::randomBytes(size, 5))), want) << size;
+    EXPECT_EQ(shape(convert(dir, test::randomBytes(size, 5))), want) << size;
   }
   test::TempFolder dir;
-  std::string s = shape(convert(test::randomBytes(1048576 + 65536 + 5, 6)));
+  std::string s = shape(convert(dir, test::randomBytes(1048576 + 65536 + 5, 6)));
   EXPECT_EQ(s.substr(0, 16), "04:0000 02:0000 ");
   EXPECT_NE(s.find("02:F000 32x2048 04:0010 02:0000 32x2048 02:1000 5@0000 EOF"),
             std::string::npos);
@@ -92,8 +93,8 @@ TEST(BinToHex, LaysOutSectionsAndMebibytes) {
 
 TEST(BinToHex, ProgressPumpsAndSummary) {
   test::TempFolder dir;
-  Harness h("src.bin", "out.hex", Target::IntelHex);
-  convert(test::randomBytes(2 * 65536 + 10, 8), &h);
+  Harness h(dir.path(), "src.bin", "out.hex", Target::IntelHex);
+  convert(dir, test::randomBytes(2 * 65536 + 10, 8), &h);
   EXPECT_EQ(h.host.values(), (std::vector<double>{0, 1, 2, 3, 0}));
   // Convert's pump, the pump after the names, one per pass (3) and the summary's.
   EXPECT_EQ(h.host.count(HostCall::Pump), 6);
@@ -106,9 +107,9 @@ TEST(BinToHex, ProgressPumpsAndSummary) {
 
 TEST(BinToHex, CancelInTheFirstPassKeepsTheEarlierDestination) {
   test::TempFolder dir;
-  test::writeFile("src.bin", test::randomBytes(4 * 65536, 9));
-  test::writeFile("out.hex", "earlier");
-  Harness h("src.bin", "out.hex", Target::IntelHex);
+  test::writeFile(dir / "src.bin", test::randomBytes(4 * 65536, 9));
+  test::writeFile(dir / "out.hex", "earlier");
+  Harness h(dir.path(), "src.bin", "out.hex", Target::IntelHex);
   double now = 0;
   h.frame.setClock([&] { return now += 61; });
   h.host.onPump = [&](int i) {
@@ -120,40 +121,40 @@ TEST(BinToHex, CancelInTheFirstPassKeepsTheEarlierDestination) {
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Canceled);
   EXPECT_FALSE(h.host.cancelEnabled);
   EXPECT_FALSE(h.host.convertEnabled);
-  EXPECT_EQ(test::readFile("out.hex"), "earlier");
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"out.hex", "src.bin"}));
+  EXPECT_EQ(test::readFile(dir / "out.hex"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.hex", "src.bin"}));
 }
 
 TEST(BinToHex, CancelInTheLastPassIsNotActedOn) {
   test::TempFolder dir;
-  Harness h("src.bin", "out.hex", Target::IntelHex);
+  Harness h(dir.path(), "src.bin", "out.hex", Target::IntelHex);
   h.host.onPump = [&](int i) {
     if (i == 3) Command3_Click(h.frame);  // the pump of pass 1, the last of a 65,546-byte source
   };
-  convert(test::randomBytes(65546, 10), &h);
+  convert(dir, test::randomBytes(65546, 10), &h);
   EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");
 }
 
 TEST(BinToHex, ReplacesALongerEarlierDestinationWhole) {
   test::TempFolder dir;
-  test::writeFile("out.hex", std::string(100000, 'x'));
-  EXPECT_EQ(convert({0xAB}), ":020000020000FC\r\n:01000000AB54\r\n:00000001FF\r\n");
+  test::writeFile(dir / "out.hex", std::string(100000, 'x'));
+  EXPECT_EQ(convert(dir, {0xAB}), ":020000020000FC\r\n:01000000AB54\r\n:00000001FF\r\n");
 }
 
 TEST(BinToHex, RefusesASourceBeyondFourGiB) {
   test::TempFolder dir;
-  int fd = ::open("big.bin", O_CREAT | O_WRONLY, 0644);
+  int fd = ::open((dir / "big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 1), 0);
   ::close(fd);
-  test::writeFile("big.hex", "earlier");
-  Harness h("big.bin", "big.hex", Target::IntelHex);
+  test::writeFile(dir / "big.hex", "earlier");
+  Harness h(dir.path(), "big.bin", "big.hex", Target::IntelHex);
   h.convert();
   EXPECT_EQ(
       h.onlyMessage(),
       "big.binのサイズが4Gを超えています．\rZAMは4Gを超えるIntel HEX変換に対応していません．");
-  EXPECT_EQ(test::readFile("big.hex"), "earlier");
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"big.bin", "big.hex"}));
+  EXPECT_EQ(test::readFile(dir / "big.hex"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "big.hex"}));
 }
 
 // What we write reads back byte for byte in GNU objcopy, and below 1 MiB in srec_cat (which
@@ -162,12 +163,16 @@ TEST(BinToHexInterop, PeersReadItBack) {
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 200000, 1048576 + 1}) {
     test::TempFolder dir;
     auto bytes = test::randomBytes(size, static_cast<uint32_t>(size));
-    convert(bytes);
-    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", "out.hex", "o.bin"}), 0);
-    EXPECT_EQ(test::readBytes("o.bin"), bytes) << "objcopy, " << size;
+    convert(dir, bytes);
+    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", "out.hex", "o.bin"}, "",
+                               "", dir.path()),
+              0);
+    EXPECT_EQ(test::readBytes(dir / "o.bin"), bytes) << "objcopy, " << size;
     if (size >= 1048576) continue;
-    ASSERT_EQ(test::runProgram({ZAM_SREC_CAT, "out.hex", "-intel", "-o", "s.bin", "-binary"}), 0);
-    EXPECT_EQ(test::readBytes("s.bin"), bytes) << "srec_cat, " << size;
+    ASSERT_EQ(test::runProgram({ZAM_SREC_CAT, "out.hex", "-intel", "-o", "s.bin", "-binary"}, "",
+                               "", dir.path()),
+              0);
+    EXPECT_EQ(test::readBytes(dir / "s.bin"), bytes) << "srec_cat, " << size;
   }
 }
 

@@ -17,11 +17,14 @@ using test::HostCall;
 constexpr char kHeader[] = "S0130000436F6E766572746564206279205A414D3F\r\n";
 constexpr char kEnd[] = "S804000000FB\r\n";
 
-// A run of BinToMot on the file "src" (already written) into "dst", with a clock that stands.
+// A run of BinToMot on the file "src" (already written) into "dst" in the folder, with a clock
+// that stands.
 struct MotRun {
   test::RecordingHost host;
   RunFrame frame{host};
-  explicit MotRun(const std::string& source = "src", const std::string& dest = "dst") {
+  explicit MotRun(const fs::path& folder, const std::string& source = "src",
+                  const std::string& dest = "dst") {
+    host.folder = folder;
     host.source = source;
     host.dest = dest;
     frame.setClock([] { return 0.0; });
@@ -95,25 +98,25 @@ TEST(BinToMot, WritesTheRecordsOfTheseSources) {
   };
   for (const auto& c : cases) {
     test::TempFolder dir;
-    test::writeFile("src", c.source);
-    MotRun r;
+    test::writeFile(dir / "src", c.source);
+    MotRun r(dir.path());
     r.run();
-    std::string got = test::readFile("dst");
+    std::string got = test::readFile(dir / "dst");
     EXPECT_EQ(got, c.text.empty() ? expectedText(c.source) : c.text) << c.what;
     EXPECT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
   }
   // The final record of the 40-byte source, as given for it.
   test::TempFolder dir;
-  test::writeFile("src", forty);
-  MotRun r;
+  test::writeFile(dir / "src", forty);
+  MotRun r(dir.path());
   r.run();
-  EXPECT_EQ(lines(test::readFile("dst"))[2], "S20C0000200001020304050607B7\r");
+  EXPECT_EQ(lines(test::readFile(dir / "dst"))[2], "S20C0000200001020304050607B7\r");
 }
 
 TEST(BinToMot, EmptySourceSummaryHasNoSizeAndAZeroSum) {
   test::TempFolder dir;
-  test::writeFile("src", "");
-  MotRun r;
+  test::writeFile(dir / "src", "");
+  MotRun r(dir.path());
   r.run();
   auto m = r.host.messages();
   ASSERT_EQ(m.size(), 1u);
@@ -125,23 +128,23 @@ TEST(BinToMot, EmptySourceSummaryHasNoSizeAndAZeroSum) {
 TEST(BinToMot, AddressesCountInBlocksOf32) {
   test::TempFolder dir;
   auto src = test::randomBytes(65600, 3);
-  test::writeFile("src", src);
-  MotRun r;
+  test::writeFile(dir / "src", src);
+  MotRun r(dir.path());
   r.run();
-  auto l = lines(test::readFile("dst"));
+  auto l = lines(test::readFile(dir / "dst"));
   ASSERT_EQ(l.size(), 1 + 2050 + 1u);
   EXPECT_EQ(l[1 + 2048 / 32].substr(0, 10), "S224000800");
   EXPECT_EQ(l[1 + 65536 / 32].substr(0, 10), "S224010000");
   EXPECT_EQ(l[2050].substr(0, 10), "S224010020");
-  EXPECT_EQ(test::readFile("dst"), expectedText(src));
+  EXPECT_EQ(test::readFile(dir / "dst"), expectedText(src));
 }
 
 // The poll point: the progress value in 4 KiB units, a pump and FoldSum every 128 records.
 TEST(BinToMot, PollsEvery128RecordsAndFillsTheBarAtTheEnd) {
   test::TempFolder dir;
   std::vector<uint8_t> src(3 * 4096 + 5, 0xFF);
-  test::writeFile("src", src);
-  MotRun r;
+  test::writeFile(dir / "src", src);
+  MotRun r(dir.path());
   r.run();
   EXPECT_EQ(r.host.maximum, 4);
   EXPECT_EQ(r.host.values(), (std::vector<double>{0, 1, 2, 4, 0}));
@@ -152,13 +155,13 @@ TEST(BinToMot, PollsEvery128RecordsAndFillsTheBarAtTheEnd) {
 
 TEST(BinToMot, LargestSourceConverts) {
   test::TempFolder dir;
-  test::writeFile("src", "");
-  fs::resize_file("src", 16777215);  // zeros
-  MotRun r;
+  test::writeFile(dir / "src", "");
+  fs::resize_file(dir / "src", 16777215);  // zeros
+  MotRun r(dir.path());
   r.run();
   ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_EQ(r.host.maximum, 4096);
-  std::string text = test::readFile("dst");
+  std::string text = test::readFile(dir / "dst");
   EXPECT_EQ(text.size(), 44 + 524287 * 78 + (14 + 62) + 14);
   size_t last = text.size() - 14 - 76;
   EXPECT_EQ(text.substr(last - 78, 10), "S224FFFFC0");
@@ -169,11 +172,11 @@ TEST(BinToMot, LargestSourceConverts) {
 
 TEST(BinToMot, RefusesSixteenMiBAndLeavesAnEarlierDestination) {
   test::TempFolder dir;
-  test::writeFile("big.bin", "");
-  fs::resize_file("big.bin", 16777216);
-  test::writeFile("dst", "earlier");
-  MotRun r("big.bin");
-  r.frame.state().CancelCode = "27";
+  test::writeFile(dir / "big.bin", "");
+  fs::resize_file(dir / "big.bin", 16777216);
+  test::writeFile(dir / "dst", "earlier");
+  MotRun r(dir.path(), "big.bin");
+  r.frame.state().CancelCode = CancelCode::Requested;
   r.run();
   auto m = r.host.messages();
   ASSERT_EQ(m.size(), 1u);
@@ -183,17 +186,17 @@ TEST(BinToMot, RefusesSixteenMiBAndLeavesAnEarlierDestination) {
   EXPECT_EQ(m[0].title, "Error");
   EXPECT_EQ(m[0].icon, Icon::Error);
   EXPECT_EQ(r.host.count(HostCall::SetMax), 0) << "the refusal comes before the progress maximum";
-  EXPECT_EQ(r.frame.state().CancelCode, "27");
-  EXPECT_EQ(test::readFile("dst"), "earlier");
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"big.bin", "dst"}));
+  EXPECT_EQ(r.frame.state().CancelCode, CancelCode::Requested);
+  EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "dst"}));
 }
 
 TEST(BinToMot, CancelEndsBeforeTheNextFullRecord) {
   for (int pump : {1, 2}) {  // pump 0 follows the names; pump k >= 1 precedes record 128 (k-1)
     test::TempFolder dir;
-    test::writeFile("src", test::randomBytes(3 * 4096, 5));
-    test::writeFile("dst", "earlier");
-    MotRun r;
+    test::writeFile(dir / "src", test::randomBytes(3 * 4096, 5));
+    test::writeFile(dir / "dst", "earlier");
+    MotRun r(dir.path());
     r.host.onPump = [&](int i) {
       if (i == pump) r.frame.Command3_Click();
     };
@@ -205,8 +208,8 @@ TEST(BinToMot, CancelEndsBeforeTheNextFullRecord) {
     EXPECT_EQ(m[0].title, "Canceled");
     EXPECT_EQ(r.frame.source().position(), static_cast<uint64_t>(4096 * (pump - 1)))
         << "no record after the poll that saw the request";
-    EXPECT_EQ(test::readFile("dst"), "earlier");
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
     EXPECT_FALSE(r.host.cancelEnabled);
     EXPECT_EQ(r.host.value, 0);
   }
@@ -215,9 +218,9 @@ TEST(BinToMot, CancelEndsBeforeTheNextFullRecord) {
 TEST(BinToMot, ReadAndWriteFailuresLeaveNoDestination) {
   for (bool readFault : {true, false}) {
     test::TempFolder dir;
-    test::writeFile("src", test::randomBytes(2 << 20, 9));
-    test::writeFile("dst", "earlier");
-    MotRun r;
+    test::writeFile(dir / "src", test::randomBytes(2 << 20, 9));
+    test::writeFile(dir / "dst", "earlier");
+    MotRun r(dir.path());
     if (readFault)
       r.frame.slots().faults.failReadAt = 1 << 20;
     else
@@ -228,8 +231,8 @@ TEST(BinToMot, ReadAndWriteFailuresLeaveNoDestination) {
     EXPECT_EQ(m[0].text, readFault ? "src の読み込み中にエラーが発生しました．\r処理を中断します．"
                                    : "dst の書き込み中にエラーが発生しました．\r"
                                      "変換後ファイルは変更されていません．");
-    EXPECT_EQ(test::readFile("dst"), "earlier");
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
   }
 }
 

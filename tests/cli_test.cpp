@@ -20,63 +20,79 @@ struct Result {
   std::string out, err;
 };
 
-Result zam(std::vector<std::string> args) {
+// Runs zam with the arguments from a shell in the folder, with the locale variables given (none
+// by default).
+Result zam(const test::TempFolder& dir, std::vector<std::string> args,
+           const test::Locale& locale = {}) {
   args.insert(args.begin(), ZAM_CLI);
-  int status = test::runProgram(args, "stdout.txt", "stderr.txt");
-  Result r{status, test::readFile("stdout.txt"), test::readFile("stderr.txt")};
-  fs::remove("stdout.txt");
-  fs::remove("stderr.txt");
+  int status = test::runProgram(args, "stdout.txt", "stderr.txt", dir.path(), locale);
+  Result r{status, test::readFile(dir / "stdout.txt"), test::readFile(dir / "stderr.txt")};
+  fs::remove(dir / "stdout.txt");
+  fs::remove(dir / "stderr.txt");
   return r;
 }
 
 TEST(Cli, VersionAndUsage) {
   test::TempFolder dir;
-  EXPECT_EQ(zam({"--version"}).out, "zam 0.72.0\n");
-  EXPECT_EQ(zam({"--help"}).status, 0);
-  const std::vector<std::vector<std::string>> usage = {{},          {"-t"},     {"-t", "elf", "x"},
-                                                       {"-x", "x"}, {"a", "b"}, {"-o"}};
-  for (const auto& args : usage) {
-    Result r = zam(args);
+  EXPECT_EQ(zam(dir, {"--version"}).out, "zam 0.72.0\n");
+  EXPECT_EQ(zam(dir, {"--help"}).status, 0);
+  const std::string usage =
+      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] SOURCE\n"
+      "       zam --help | --version\n";
+  EXPECT_EQ(zam(dir, {"--help"}).out.rfind(usage + "\n", 0), 0u);
+  // A usage error: its line and the usage on standard error, nothing on standard output, 2.
+  const std::pair<std::vector<std::string>, const char*> errors[] = {
+      {{}, "no SOURCE given"},
+      {{"-t"}, "option -t needs a value"},
+      {{"-t", "elf", "x"}, "unknown target 'elf' (use bin, hex or mot)"},
+      {{"-x", "x"}, "unknown option '-x'"},
+      {{"a", "b"}, "only one SOURCE may be given"},
+      {{"-o"}, "option -o needs a value"},
+  };
+  for (const auto& [args, problem] : errors) {
+    SCOPED_TRACE(problem);
+    Result r = zam(dir, args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: zam"), std::string::npos);
+    EXPECT_EQ(r.err, std::string("zam: ") + problem + "\n" + usage);
+    EXPECT_EQ(r.out, "");
   }
 }
 
 TEST(Cli, ConvertsBesideTheSourceByDefault) {
   test::TempFolder dir;
-  fs::create_directory("roms");
-  test::writeFile("roms/ROM.V1.BIN", std::string("\x01\x02", 2));
-  Result r = zam({"roms/ROM.V1.BIN"});
+  fs::create_directory(dir / "roms");
+  test::writeFile(dir / "roms/ROM.V1.BIN", std::string("\x01\x02", 2));
+  Result r = zam(dir, {"roms/ROM.V1.BIN"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: "
             "0000000003\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(test::readFile("roms/ROM.hex"),
+  EXPECT_EQ(test::readFile(dir / "roms/ROM.hex"),
             ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
   // -o is taken relative to the shell's folder.
-  EXPECT_EQ(zam({"-q", "-o", "here.hex", "roms/ROM.V1.BIN"}).status, 0);
-  EXPECT_TRUE(fs::exists("here.hex"));
+  EXPECT_EQ(zam(dir, {"-q", "-o", "here.hex", "roms/ROM.V1.BIN"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "here.hex"));
 }
 
 TEST(Cli, TargetsMustFitTheSource) {
   test::TempFolder dir;
-  test::writeFile("a.hex", ":00000001FF\r\n");
-  test::writeFile("b.bin", "\x01");
-  Result r = zam({"-t", "mot", "a.hex"});
+  test::writeFile(dir / "a.hex", ":00000001FF\r\n");
+  test::writeFile(dir / "b.bin", "\x01");
+  Result r = zam(dir, {"-t", "mot", "a.hex"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("not offered for an Intel HEX source"), std::string::npos);
-  EXPECT_EQ(zam({"-t", "bin", "b.bin"}).status, 2);
-  EXPECT_FALSE(fs::exists("a.bin"));
+  EXPECT_EQ(zam(dir, {"-t", "bin", "b.bin"}).status, 2);
+  EXPECT_FALSE(fs::exists(dir / "a.bin"));
 }
 
 TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   test::TempFolder dir;
-  Result missing = zam({"nothing.bin"});
+  Result missing = zam(dir, {"nothing.bin"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "入力ファイルがありません\n");
-  test::writeFile("a.bin", "\x01");
-  Result r = zam({"-o", "no/such/dir/a.hex", "a.bin"});
+  test::writeFile(dir / "a.bin", "\x01");
+  Result r = zam(dir, {"-o", "no/such/dir/a.hex", "a.bin"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "a.hex を作成できません．\n処理を中断します．\n");
   EXPECT_EQ(r.out, "");
@@ -87,7 +103,7 @@ TEST(Cli, InterruptCancelsTheRun) {
   test::TempFolder dir;
   {
     // A large sparse source whose first byte ends the detection's scans at once.
-    int fd = ::open("big.bin", O_CREAT | O_WRONLY, 0644);
+    int fd = ::open((dir / "big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_EQ(::write(fd, "0", 1), 1);
     ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
     ::close(fd);
@@ -95,14 +111,16 @@ TEST(Cli, InterruptCancelsTheRun) {
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) _exit(127);
     int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
     execl(ZAM_CLI, ZAM_CLI, "-q", "big.bin", static_cast<char*>(nullptr));
     _exit(127);
   }
   // Wait until the run has created its temporary output, then press Ctrl+C.
-  auto started = [] {
-    for (const auto& e : fs::directory_iterator("."))
+  auto started = [&] {
+    for (const auto& e : fs::directory_iterator(dir.path()))
       if (e.path().filename().string().rfind(".~big.hex.", 0) == 0) return true;
     return false;
   };
@@ -113,8 +131,55 @@ TEST(Cli, InterruptCancelsTheRun) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(test::readFile("stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+  EXPECT_EQ(test::readFile(dir / "stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+}
+
+// The lines of a run follow the locale: English where it names English, else the Japanese ones
+// byte for byte. Usage errors are English in both.
+TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
+  struct Case {
+    const char* name;
+    test::Locale locale;
+    bool english;
+  };
+  const Case cases[] = {
+      {"no locale variables", {}, false},
+      {"LANG=C", {{"LANG", "C"}}, false},
+      {"LANG=ja_JP.UTF-8", {{"LANG", "ja_JP.UTF-8"}}, false},
+      {"LANG=en_US.UTF-8", {{"LANG", "en_US.UTF-8"}}, true},
+      {"LANGUAGE=ja under an English LANG", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, false},
+      {"LC_ALL=en_GB.UTF-8 over LANG=C", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "C"}}, true},
+      {"LC_MESSAGES=en", {{"LC_MESSAGES", "en"}}, true},
+  };
+  const std::string jaSummary =
+      "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n";
+  const std::string enSummary =
+      "Bin to HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
+      "Total sum: 0000000003\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(dir / "ROM.BIN", std::string("\x01\x02", 2));
+    test::writeFile(dir / "bad.hex", ":0100000001FE\r\n:0100000001FF\r\n");
+    Result ok = zam(dir, {"ROM.BIN"}, c.locale);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, c.english ? enSummary : jaSummary);
+    Result missing = zam(dir, {"nothing.bin"}, c.locale);
+    EXPECT_EQ(missing.err,
+              c.english ? "The source file does not exist.\n" : "入力ファイルがありません\n");
+    Result bad = zam(dir, {"bad.hex"}, c.locale);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, c.english ? "bad.hex record 2: checksum error.\nConversion aborted.\n"
+                                 : "bad.hex 2行目チェックサムエラーです．\n処理を中断します．\n");
+    Result uncreatable = zam(dir, {"-o", "no/such/dir/a.hex", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(uncreatable.err, c.english ? "a.hex cannot be created.\nConversion aborted.\n"
+                                         : "a.hex を作成できません．\n処理を中断します．\n");
+    Result usage = zam(dir, {"-t", "bin", "ROM.BIN"}, c.locale);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(
+        usage.err.rfind("zam: target 'bin' is not offered for a binary source\nusage: zam", 0), 0u);
+  }
 }
 
 }  // namespace

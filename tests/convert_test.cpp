@@ -10,7 +10,8 @@ using test::Harness;
 using test::HostCall;
 
 TEST(Convert, BinaryTargetWithoutATextKindRunsNothing) {
-  Harness h("a.bin", "a.hex", Target::Binary);
+  test::TempFolder dir;
+  Harness h(dir.path(), "a.bin", "a.hex", Target::Binary);
   h.convert();
   EXPECT_TRUE(h.host.messages().empty());
   EXPECT_TRUE(h.host.cancelEnabled);  // as step 1 left it
@@ -22,8 +23,8 @@ TEST(Convert, BinaryTargetWithoutATextKindRunsNothing) {
 // during the run does not start a second converter when the first one returns.
 TEST(Convert, OneRunAtATime) {
   test::TempFolder dir;
-  test::writeFile("a.bin", test::randomBytes(3 * 65536, 2));
-  Harness h("a.bin", "a.hex", Target::IntelHex);
+  test::writeFile(dir / "a.bin", test::randomBytes(3 * 65536, 2));
+  Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
   h.host.onPump = [&](int i) {
     if (i == 0) return;  // Convert's own pump, before the run begins
     h.host.selected = Target::MotorolaS;
@@ -36,20 +37,24 @@ TEST(Convert, OneRunAtATime) {
   EXPECT_FALSE(h.frame.running());
 }
 
-// The run's files stay in the folder where it began, whatever becomes current during it.
-TEST(Convert, ChangingTheCurrentFolderDuringARunMovesNothing) {
-  test::TempFolder dir;
-  std::filesystem::create_directory("elsewhere");
-  test::writeFile("a.bin", test::randomBytes(5 * 65536, 3));
-  Harness h("a.bin", "a.hex", Target::IntelHex);
-  h.host.onPump = [&](int i) {
-    if (i == 3) std::filesystem::current_path("elsewhere");
-  };
-  h.convert();
-  std::filesystem::current_path(dir.path());
-  EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
-  EXPECT_TRUE(std::filesystem::exists("a.hex"));
-  EXPECT_TRUE(test::listFolder("elsewhere").empty());
+// The run's files stay in the folder where it began, whatever folder the host gives during it:
+// in the pump right after the names (1) or at a poll point (3).
+TEST(Convert, ChangingTheHostsFolderDuringARunMovesNothing) {
+  for (int at : {1, 3}) {
+    SCOPED_TRACE(at);
+    test::TempFolder dir;
+    std::filesystem::create_directory(dir / "elsewhere");
+    test::writeFile(dir / "a.bin", test::randomBytes(5 * 65536, 3));
+    Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
+    h.host.onPump = [&](int i) {
+      if (i == at) h.host.folder = dir / "elsewhere";
+    };
+    h.convert();
+    EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
+    EXPECT_EQ(test::listFolder(dir.path()),
+              (std::vector<std::string>{"a.bin", "a.hex", "elsewhere"}));
+    EXPECT_TRUE(test::listFolder(dir / "elsewhere").empty());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/detect.h"
+#include "core/naming.h"
 #include "support/files.h"
 
 namespace zam {
@@ -32,8 +33,8 @@ TEST(Detect, RecognisesTheFirstRecord) {
   };
   for (const auto& [text, want] : cases) {
     test::TempFolder dir;
-    test::writeFile("src", text);
-    Detection d = detectFormat("src");
+    test::writeFile(dir / "src", text);
+    Detection d = detectFormat(dir / "src");
     EXPECT_TRUE(d.readable);
     EXPECT_EQ(d.format, want) << '"' << text << '"';
   }
@@ -41,9 +42,9 @@ TEST(Detect, RecognisesTheFirstRecord) {
 
 TEST(Detect, UnreadableSources) {
   test::TempFolder dir;
-  std::filesystem::create_directory("folder");
-  EXPECT_FALSE(detectFormat("missing").readable);
-  EXPECT_FALSE(detectFormat("folder").readable);
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(detectFormat(dir / "missing").readable);
+  EXPECT_FALSE(detectFormat(dir / "folder").readable);
 }
 
 TEST(Naming, BaseNameAndProposals) {

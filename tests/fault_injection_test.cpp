@@ -60,7 +60,7 @@ std::string motorolaOf(const Bytes& image) {
 struct Converter {
   const char* name;
   Target target;
-  const char* kind;
+  SourceKind kind;
   const char* source;
   const char* dest;
   std::string text;  // the source's contents
@@ -72,10 +72,11 @@ const std::vector<Converter>& converters() {
     const Bytes small(image.begin(), image.begin() + 300000);
     const std::string binary(image.begin(), image.end());
     return std::vector<Converter>{
-        {"BinToHex", Target::IntelHex, "", "rom.bin", "rom.hex", binary},
-        {"HexToBin", Target::Binary, "hex", "rom.hex", "rom.bin", intelHexOf(image)},
-        {"BinToMot", Target::MotorolaS, "", "rom.bin", "rom.mot", binary},
-        {"MotToBin", Target::Binary, "mot", "rom.mot", "rom.bin", motorolaOf(small)},
+        {"BinToHex", Target::IntelHex, SourceKind::None, "rom.bin", "rom.hex", binary},
+        {"HexToBin", Target::Binary, SourceKind::IntelHex, "rom.hex", "rom.bin", intelHexOf(image)},
+        {"BinToMot", Target::MotorolaS, SourceKind::None, "rom.bin", "rom.mot", binary},
+        {"MotToBin", Target::Binary, SourceKind::MotorolaS, "rom.mot", "rom.bin",
+         motorolaOf(small)},
     };
   }();
   return all;
@@ -134,19 +135,19 @@ const Fault kFaults[] = {
 TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
   for (const Converter& c : converters()) {
     for (const Fault& f : kFaults) {
-      if (f.bankFilesOnly && c.kind != std::string("hex")) continue;
+      if (f.bankFilesOnly && c.kind != SourceKind::IntelHex) continue;
       if (f.needsNonRoot && ::geteuid() == 0) continue;
       SCOPED_TRACE(std::string(c.name) + ": " + f.what);
       test::TempFolder dir;
-      test::writeFile(c.source, c.text);
-      test::writeFile(c.dest, "EARLIER");
-      fs::create_directory("closed");
-      test::writeFile("closed/" + std::string(c.dest), "EARLIER");
-      fs::permissions("closed", fs::perms::owner_read | fs::perms::owner_exec);
+      test::writeFile(dir / c.source, c.text);
+      test::writeFile(dir / c.dest, "EARLIER");
+      fs::create_directory(dir / "closed");
+      test::writeFile(dir / "closed" / c.dest, "EARLIER");
+      fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
       const auto before = test::listFolder(dir.path());
 
       std::string dest = c.dest;
-      test::ConvertRun r(c.source, "", c.target, c.kind);
+      test::ConvertRun r(dir.path(), c.source, "", c.target, c.kind);
       f.arm(r.frame.slots().faults, c.text.size(), dest);
       r.host.dest = dest;
       EXPECT_EQ(r.run(), RunEnding::Failed);
@@ -159,10 +160,10 @@ TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
       EXPECT_FALSE(r.host.cancelEnabled);
       EXPECT_FALSE(r.host.convertEnabled);
       EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind or lost";
-      EXPECT_EQ(test::listFolder("closed"), std::vector<std::string>{c.dest});
-      EXPECT_TRUE(test::readFile(c.source) == c.text) << "the source changed";
-      EXPECT_EQ(test::readFile(c.dest), "EARLIER");
-      EXPECT_EQ(test::readFile("closed/" + std::string(c.dest)), "EARLIER");
+      EXPECT_EQ(test::listFolder(dir / "closed"), std::vector<std::string>{c.dest});
+      EXPECT_TRUE(test::readFile(dir / c.source) == c.text) << "the source changed";
+      EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
+      EXPECT_EQ(test::readFile(dir / "closed" / c.dest), "EARLIER");
     }
   }
 }
@@ -172,11 +173,11 @@ TEST(FaultInjection, WithoutAFaultEveryConverterSucceeds) {
   for (const Converter& c : converters()) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;
-    test::writeFile(c.source, c.text);
-    test::writeFile(c.dest, "EARLIER");
-    test::ConvertRun r(c.source, c.dest, c.target, c.kind);
+    test::writeFile(dir / c.source, c.text);
+    test::writeFile(dir / c.dest, "EARLIER");
+    test::ConvertRun r(dir.path(), c.source, c.dest, c.target, c.kind);
     EXPECT_EQ(r.run(), RunEnding::Succeeded);
-    EXPECT_NE(test::readFile(c.dest), "EARLIER");
+    EXPECT_NE(test::readFile(dir / c.dest), "EARLIER");
     std::vector<std::string> files = {c.dest, c.source};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(test::listFolder(dir.path()), files);

@@ -68,13 +68,13 @@ TEST(SourceSlot, EveryByteArrivesInOrderAtItsPosition) {
     SCOPED_TRACE("a source of " + std::to_string(size) + " bytes");
     test::TempFolder dir;
     const std::string text = pattern(size);
-    test::writeFile("src", text);
+    test::writeFile(dir / "src", text);
     SourceSlot src;
-    ASSERT_TRUE(src.open("src"));
+    ASSERT_TRUE(src.open(dir / "src"));
     EXPECT_EQ(src.length(), size);
     EXPECT_EQ(readMixed(src), text);
     // The slot opens again for a second reading (as the detection does).
-    ASSERT_TRUE(src.open("src"));
+    ASSERT_TRUE(src.open(dir / "src"));
     EXPECT_EQ(readMixed(src), text);
   }
 }
@@ -85,11 +85,11 @@ TEST(SourceSlot, AReadErrorShowsAtItsByteAndNotBefore) {
        {size_t{0}, size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 7, 23 * kBlock + 99}) {
     SCOPED_TRACE("a read error at byte " + std::to_string(at));
     test::TempFolder dir;
-    test::writeFile("src", text);
+    test::writeFile(dir / "src", text);
     IoFaults faults;
     faults.failReadAt = static_cast<int64_t>(at);
     SourceSlot src;
-    ASSERT_TRUE(src.open("src", &faults));
+    ASSERT_TRUE(src.open(dir / "src", &faults));
     std::string got;
     for (int c; (c = src.get()) >= 0;) {
       EXPECT_EQ(src.error(), 0) << "the error shows before its byte";
@@ -106,9 +106,9 @@ TEST(SourceSlot, AReadErrorShowsAtItsByteAndNotBefore) {
 
 TEST(SourceSlot, ClosingMidwayStopsTheReadingAndKeepsThePosition) {
   test::TempFolder dir;
-  test::writeFile("src", pattern(40 * kBlock));
+  test::writeFile(dir / "src", pattern(40 * kBlock));
   SourceSlot src;
-  ASSERT_TRUE(src.open("src"));
+  ASSERT_TRUE(src.open(dir / "src"));
   uint8_t buf[3 * kBlock + 11];
   ASSERT_EQ(src.read(buf, sizeof buf), sizeof buf);
   src.close();
@@ -164,12 +164,12 @@ TEST(DestSlot, EveryByteIsWrittenInOrder) {
     test::TempFolder dir;
     const std::string text = pattern(size);
     DestSlot dest;
-    ASSERT_TRUE(dest.create("dst"));
+    ASSERT_TRUE(dest.create(dir / "dst"));
     writeMixed(dest, text);
-    ASSERT_TRUE(dest.commitTo("dst"));
+    ASSERT_TRUE(dest.commitTo(dir / "dst"));
     EXPECT_EQ(dest.error(), 0);
-    EXPECT_EQ(test::readFile("dst"), text);
-    EXPECT_EQ(test::listFolder("."), std::vector<std::string>{"dst"});
+    EXPECT_EQ(test::readFile(dir / "dst"), text);
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"dst"});
   }
 }
 
@@ -180,31 +180,31 @@ TEST(DestSlot, AFullDiskAnywhereFailsTheFileAndLeavesNothing) {
         DestSlot::kBlockSize + 1, 5 * DestSlot::kBlockSize + 3, (size_t{3} << 20) - 1}) {
     SCOPED_TRACE("a full disk at byte " + std::to_string(at));
     test::TempFolder dir;
-    test::writeFile("dst", "earlier");
+    test::writeFile(dir / "dst", "earlier");
     IoFaults faults;
     faults.failWriteAt = static_cast<int64_t>(at);
     DestSlot dest;
-    ASSERT_TRUE(dest.create("dst", &faults));
+    ASSERT_TRUE(dest.create(dir / "dst", &faults));
     writeMixed(dest, text);
-    EXPECT_FALSE(dest.commitTo("dst"));
+    EXPECT_FALSE(dest.commitTo(dir / "dst"));
     EXPECT_EQ(dest.error(), ENOSPC);
-    EXPECT_EQ(test::readFile("dst"), "earlier");
-    EXPECT_EQ(test::listFolder("."), std::vector<std::string>{"dst"});
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"dst"});
   }
 }
 
 TEST(DestSlot, ADiscardedFileLeavesNothingWhateverWaitsToBeWritten) {
   test::TempFolder dir;
   DestSlot dest;
-  ASSERT_TRUE(dest.create("dst"));
+  ASSERT_TRUE(dest.create(dir / "dst"));
   writeMixed(dest, pattern(5 << 20));
   dest.discard();
-  EXPECT_EQ(test::listFolder("."), std::vector<std::string>{});
+  EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{});
   // The slot takes the next file.
-  ASSERT_TRUE(dest.create("dst"));
+  ASSERT_TRUE(dest.create(dir / "dst"));
   writeMixed(dest, "again");
-  ASSERT_TRUE(dest.commitTo("dst"));
-  EXPECT_EQ(test::readFile("dst"), "again");
+  ASSERT_TRUE(dest.commitTo(dir / "dst"));
+  EXPECT_EQ(test::readFile(dir / "dst"), "again");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/source_digits.h"
 #include "support/files.h"
 
 namespace zam {
@@ -31,9 +32,9 @@ TEST(Encode, SimdAndTableAgreeForEveryByteValue) {
 // bGet on a file holding `text`: the byte, or -1 for a failure.
 int bGetOn(const std::string& text) {
   test::TempFolder dir;
-  test::writeFile("f", text);
+  test::writeFile(dir / "f", text);
   SourceSlot src;
-  EXPECT_TRUE(src.open("f"));
+  EXPECT_TRUE(src.open(dir / "f"));
   uint8_t b = 0x55;
   bool ok = bGet(src, b);
   if (!ok) {
@@ -71,9 +72,9 @@ TEST(BGet, ReadsHexDigitsOfEitherCaseAndRefusesAllElse) {
 
 TEST(BGet, EveryCallAfterAFailureFails) {
   test::TempFolder dir;
-  test::writeFile("f", "0Z0000");
+  test::writeFile(dir / "f", "0Z0000");
   SourceSlot src;
-  ASSERT_TRUE(src.open("f"));
+  ASSERT_TRUE(src.open(dir / "f"));
   uint8_t b;
   EXPECT_FALSE(bGet(src, b));
   EXPECT_FALSE(bGet(src, b));

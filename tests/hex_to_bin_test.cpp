@@ -221,13 +221,13 @@ TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
     std::string source = c.source;
     if (std::string(c.what) == "lower-case digits")
       for (char& ch : source) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    test::writeFile("src.hex", source);
-    test::ConvertRun r("src.hex", "out.bin");
+    test::writeFile(dir / "src.hex", source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
     std::vector<uint8_t> want(c.size, 0xFF);
     for (const auto& p : c.placed)
       std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + static_cast<ptrdiff_t>(p.at));
-    std::vector<uint8_t> got = test::readBytes("out.bin");
+    std::vector<uint8_t> got = test::readBytes(dir / "out.bin");
     ASSERT_EQ(got.size(), c.size);
     EXPECT_TRUE(got == want);
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}))
@@ -283,9 +283,9 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    test::writeFile("src.hex", c.source);
-    test::writeFile("out.bin", "EARLIER");
-    test::ConvertRun r("src.hex", "out.bin");
+    test::writeFile(dir / "src.hex", c.source);
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     EXPECT_EQ(r.run(), RunEnding::Failed);
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -293,7 +293,7 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
     EXPECT_EQ(messages[0].title, "Error");
     EXPECT_EQ(messages[0].icon, Icon::Error);
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
-    EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
     EXPECT_FALSE(r.host.cancelEnabled);
     EXPECT_FALSE(r.host.convertEnabled);
     EXPECT_EQ(r.host.value, 0);
@@ -342,8 +342,8 @@ TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
         f.apply(record);
         std::string source = good.substr(0, k * line) + record + good.substr((k + 1) * line);
         test::TempFolder dir;
-        test::writeFile("src.hex", source + kIhexEnd);
-        test::ConvertRun r("src.hex", "out.bin");
+        test::writeFile(dir / "src.hex", source + kIhexEnd);
+        test::ConvertRun r(dir.path(), "src.hex", "out.bin");
         EXPECT_EQ(r.run(), RunEnding::Failed);
         auto messages = r.host.messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -398,13 +398,39 @@ TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.what);
     test::TempFolder dir;
-    test::writeFile("src.hex", shape.laid.source + kIhexEnd);
-    test::ConvertRun r("src.hex", "out.bin");
+    test::writeFile(dir / "src.hex", shape.laid.source + kIhexEnd);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
     const auto want = test::paddedToRom(shape.laid.image);
-    EXPECT_TRUE(test::readBytes("out.bin") == want);
+    EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
     EXPECT_EQ(r.host.messages()[0].text, summary(want.size(), byteSum(shape.laid.image)));
   }
+}
+
+TEST(HexToBin, PollsAtEachSegmentRecordWithTheSourcePosition) {
+  test::TempFolder dir;
+  std::string source;
+  for (int s = 0; s < 5; ++s) {
+    source += ihexSegment(static_cast<uint16_t>(s * 0x1000));
+    for (int a = 0; a < 256; ++a)
+      source +=
+          ihexRecord(0, static_cast<uint16_t>(a * 255), sequence(255, static_cast<uint8_t>(a)));
+  }
+  source += kIhexEnd;
+  test::writeFile(dir / "src.hex", source);
+  test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+  ASSERT_EQ(r.run(), RunEnding::Succeeded);
+
+  std::vector<double> want = {0};  // the start
+  for (size_t at = source.find(":02000002"); at != std::string::npos;
+       at = source.find(":02000002", at + 1))
+    want.push_back(static_cast<double>((at + 9) / 65536));
+  want.push_back(static_cast<double>(source.size() / 65536));  // the summary: the maximum
+  want.push_back(0);                                           // OkfinSub
+  EXPECT_EQ(r.host.values(), want);
+  EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
+  EXPECT_EQ(r.host.count(test::HostCall::Pump), 1 + 5) << "Convert's pump and one per type 02";
+  EXPECT_EQ(test::readBytes(dir / "out.bin").size(), 524288u);
 }
 
 // The same with records of 16 and 32 bytes, a segment record at every 64 KiB as our own files
@@ -422,8 +448,8 @@ TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
       source += ihexRecord(0, static_cast<uint16_t>(in), sequence(size, static_cast<uint8_t>(at)));
     }
     source += kIhexEnd;
-    test::writeFile("src.hex", source);
-    test::ConvertRun r("src.hex", "out.bin");
+    test::writeFile(dir / "src.hex", source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
     std::vector<double> want = {0};
     for (size_t at = source.find(":02000002"); at != std::string::npos;
@@ -437,10 +463,10 @@ TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
 
 TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestination) {
   test::TempFolder dir;
-  test::writeFile("src.hex", ihexLinear(0x10) + ihexSegment(0) + ihexRecord(0, 0, {1}) +
-                                 ihexSegment(0x1000) + ihexRecord(0, 0, {2}) + kIhexEnd);
-  test::writeFile("out.bin", "EARLIER");
-  test::ConvertRun r("src.hex", "out.bin");
+  test::writeFile(dir / "src.hex", ihexLinear(0x10) + ihexSegment(0) + ihexRecord(0, 0, {1}) +
+                                       ihexSegment(0x1000) + ihexRecord(0, 0, {2}) + kIhexEnd);
+  test::writeFile(dir / "out.bin", "EARLIER");
+  test::ConvertRun r(dir.path(), "src.hex", "out.bin");
   // Pump 0 is the Convert command's; pump 2 is the poll of the second type-02 record.
   r.host.onPump = [&](int i) {
     if (i == 2) r.frame.Command3_Click();
@@ -452,20 +478,20 @@ TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestinati
   EXPECT_EQ(messages[0].title, "Canceled");
   EXPECT_EQ(r.frame.state().LineNo, 4);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
-  EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+  EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   EXPECT_EQ(r.host.value, 0);
 }
 
 TEST(HexToBin, AMissingSourceTouchesNothing) {
   test::TempFolder dir;
-  test::writeFile("out.bin", "EARLIER");
-  test::ConvertRun r("gone.hex", "out.bin");
+  test::writeFile(dir / "out.bin", "EARLIER");
+  test::ConvertRun r(dir.path(), "gone.hex", "out.bin");
   r.host.value = 7;
   EXPECT_EQ(r.run(), RunEnding::NoInput);
   auto messages = r.host.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "入力ファイルがありません");
-  EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+  EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   EXPECT_TRUE(r.host.cancelEnabled) << "the no-input exit of a text reader only closes files";
   EXPECT_EQ(r.host.value, 7);
 }
@@ -499,16 +525,16 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    test::writeFile("src.hex", c.source);
-    test::writeFile("out.bin", "EARLIER");
-    test::ConvertRun r("src.hex", "out.bin");
+    test::writeFile(dir / "src.hex", c.source);
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     c.fault(r.frame.slots().faults);
     EXPECT_EQ(r.run(), RunEnding::Failed);
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, c.message);
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
-    EXPECT_EQ(test::readFile("out.bin"), "EARLIER");
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   }
 }
 
@@ -533,11 +559,11 @@ TEST(HexToBin, ABankFileThatIsTheSourceOrTheDestinationIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    test::writeFile(c.source, toBank1);
-    if (c.link) std::filesystem::create_hard_link(c.source, c.link);
-    test::writeFile(c.dest, "EARLIER");
+    test::writeFile(dir / c.source, toBank1);
+    if (c.link) std::filesystem::create_hard_link(dir / c.source, dir / c.link);
+    test::writeFile(dir / c.dest, "EARLIER");
     const auto before = test::listFolder(dir.path());
-    test::ConvertRun r(c.source, c.dest);
+    test::ConvertRun r(dir.path(), c.source, c.dest);
     EXPECT_EQ(r.run(), RunEnding::Failed);
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -546,20 +572,20 @@ TEST(HexToBin, ABankFileThatIsTheSourceOrTheDestinationIsRefused) {
     EXPECT_EQ(messages[0].title, "Error");
     EXPECT_EQ(messages[0].icon, Icon::Error);
     EXPECT_EQ(test::listFolder(dir.path()), before);
-    EXPECT_EQ(test::readFile(c.source), toBank1);
-    EXPECT_EQ(test::readFile(c.dest), "EARLIER");
+    EXPECT_EQ(test::readFile(dir / c.source), toBank1);
+    EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
   }
 }
 
 TEST(HexToBin, ABankFileLeftFromAnEarlierRunIsNeverRead) {
   test::TempFolder dir;
-  test::writeFile("~[1].tmp", std::vector<uint8_t>(kMiB, 0x00));
-  test::writeFile("src.hex", ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd);
-  test::ConvertRun r("src.hex", "out.bin");
+  test::writeFile(dir / "~[1].tmp", std::vector<uint8_t>(kMiB, 0x00));
+  test::writeFile(dir / "src.hex", ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd);
+  test::ConvertRun r(dir.path(), "src.hex", "out.bin");
   ASSERT_EQ(r.run(), RunEnding::Succeeded);
   std::vector<uint8_t> want(2 * kMiB, 0xFF);
   want[kMiB] = 1;
-  EXPECT_TRUE(test::readBytes("out.bin") == want);
+  EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
 }
 
 }  // namespace

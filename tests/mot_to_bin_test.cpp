@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,11 +21,13 @@ using test::HostCall;
 using test::sumText;
 using Bytes = std::vector<uint8_t>;
 
-// A run of MotToBin on the file "src" (already written) into "dst", with a clock that stands.
+// A run of MotToBin on the file "src" (already written) into "dst" in the folder, with a clock
+// that stands.
 struct ReadRun {
   test::RecordingHost host;
   RunFrame frame{host};
-  ReadRun() {
+  explicit ReadRun(const std::filesystem::path& folder) {
+    host.folder = folder;
     host.source = "src";
     host.dest = "dst";
     frame.setClock([] { return 0.0; });
@@ -140,8 +143,8 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
   };
   for (const auto& c : cases) {
     test::TempFolder dir;
-    test::writeFile("src", c.source);
-    ReadRun r;
+    test::writeFile(dir / "src", c.source);
+    ReadRun r(dir.path());
     r.run();
     ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
     Bytes want(c.size, 0xFF);
@@ -151,14 +154,14 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
         want[s.address + k] = s.bytes[k];
         sum += s.bytes[k];
       }
-    EXPECT_TRUE(test::readBytes("dst") == want) << c.what;
+    EXPECT_TRUE(test::readBytes(dir / "dst") == want) << c.what;
     auto m = r.host.messages();
     ASSERT_EQ(m.size(), 1u) << c.what;
     EXPECT_EQ(m[0].text, "MOT to Bin 変換終了．\r出力データサイズ: " + groupedDecimal(c.size) +
                              "Byte\r変換時間: 0:00:00\rトータルサム: " + sumText(sum))
         << c.what;
     EXPECT_EQ(m[0].title, "Finish!!") << c.what;
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"})) << c.what;
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << c.what;
   }
 }
 
@@ -195,11 +198,11 @@ TEST(MotToBin, DecodesRecordsOfEveryLength) {
       sum += data[k];
     }
   }
-  test::writeFile("src", source + kS9);
-  ReadRun r;
+  test::writeFile(dir / "src", source + kS9);
+  ReadRun r(dir.path());
   r.run();
   ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
-  EXPECT_TRUE(test::readBytes("dst") == want);
+  EXPECT_TRUE(test::readBytes(dir / "dst") == want);
   EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
 }
 
@@ -212,8 +215,8 @@ TEST(MotToBin, ANonDigitAnywhereInTheDataFailsTheRecord) {
       for (char bad : {'G', ':', '\xB0', ' '}) {
         std::string line = good;
         line[at] = bad;
-        test::writeFile("src", line + "\r\n" + kS9);
-        ReadRun r;
+        test::writeFile(dir / "src", line + "\r\n" + kS9);
+        ReadRun r(dir.path());
         r.run();
         auto m = r.host.messages();
         ASSERT_EQ(m.size(), 1u);
@@ -258,9 +261,9 @@ TEST(MotToBin, MalformedSourcesEndWithTheirMessageAndNoDestination) {
   };
   for (const auto& [source, message] : cases) {
     test::TempFolder dir;
-    test::writeFile("src", source);
-    test::writeFile("dst", "earlier");
-    ReadRun r;
+    test::writeFile(dir / "src", source);
+    test::writeFile(dir / "dst", "earlier");
+    ReadRun r(dir.path());
     r.run();
     auto m = r.host.messages();
     ASSERT_EQ(m.size(), 1u) << source;
@@ -268,8 +271,8 @@ TEST(MotToBin, MalformedSourcesEndWithTheirMessageAndNoDestination) {
     EXPECT_EQ(m[0].title, "Error") << source;
     EXPECT_EQ(m[0].icon, Icon::Error) << source;
     EXPECT_EQ(r.frame.lastEnding(), RunEnding::Failed) << source;
-    EXPECT_EQ(test::readFile("dst"), "earlier") << source;
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"})) << source;
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier") << source;
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << source;
     EXPECT_FALSE(r.host.cancelEnabled) << source;
   }
 }
@@ -321,13 +324,13 @@ TEST(MotToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
           std::string record = good.substr(at, line);
           f.apply(record);
           test::TempFolder dir;
-          test::writeFile("src", good.substr(0, at) + record + good.substr(at + line) + kS9);
-          ReadRun r;
+          test::writeFile(dir / "src", good.substr(0, at) + record + good.substr(at + line) + kS9);
+          ReadRun r(dir.path());
           r.run();
           auto m = r.host.messages();
           ASSERT_EQ(m.size(), 1u);
           EXPECT_EQ(m[0].text, f.message(static_cast<int>(k + 2)));
-          EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"src"}));
+          EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"src"}));
         }
       }
     }
@@ -371,14 +374,14 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     uint64_t sum = 0;
     for (uint8_t b : image) sum += b;
     test::TempFolder dir;
-    test::writeFile("src", source);
-    ReadRun r;
+    test::writeFile(dir / "src", source);
+    ReadRun r(dir.path());
     r.run();
     ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
     const size_t top = (image.size() - 1) / 65536;  // the highest bank used
     const size_t banks = top == 0 ? 1 : top == 1 ? 2 : top <= 3 ? 4 : top <= 7 ? 8 : 16;
     image.resize(banks * 65536, 0xFF);
-    EXPECT_TRUE(test::readBytes("dst") == image);
+    EXPECT_TRUE(test::readBytes(dir / "dst") == image);
     EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
     std::vector<double> want{0};
     size_t at = 0;
@@ -397,8 +400,8 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
 TEST(MotToBin, PollsAtEvery100thRecordWithTheSourceConsumed) {
   test::TempFolder dir;
   std::string source = manyRecords(3000);
-  test::writeFile("src", source);
-  ReadRun r;
+  test::writeFile(dir / "src", source);
+  ReadRun r(dir.path());
   r.run();
   ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
@@ -413,9 +416,9 @@ TEST(MotToBin, PollsAtEvery100thRecordWithTheSourceConsumed) {
 TEST(MotToBin, CancelIsSeenAtTheNext100thRecord) {
   for (int pump : {0, 1}) {
     test::TempFolder dir;
-    test::writeFile("src", manyRecords(250));
-    test::writeFile("dst", "earlier");
-    ReadRun r;
+    test::writeFile(dir / "src", manyRecords(250));
+    test::writeFile(dir / "dst", "earlier");
+    ReadRun r(dir.path());
     r.host.onPump = [&](int i) {
       if (i == pump) r.frame.Command3_Click();
     };
@@ -426,16 +429,16 @@ TEST(MotToBin, CancelIsSeenAtTheNext100thRecord) {
     EXPECT_EQ(m[0].text, "変換中止します．\r経過時間 0:00:00");
     EXPECT_EQ(m[0].title, "Canceled");
     EXPECT_EQ(r.frame.state().LineNo, 100 * (pump + 1));
-    EXPECT_EQ(test::readFile("dst"), "earlier");
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
     EXPECT_EQ(r.host.value, 0);
   }
 }
 
 TEST(MotToBin, FewerThan100RecordsNeverPump) {
   test::TempFolder dir;
-  test::writeFile("src", manyRecords(97));  // 99 records with header and termination
-  ReadRun r;
+  test::writeFile(dir / "src", manyRecords(97));  // 99 records with header and termination
+  ReadRun r(dir.path());
   r.host.onPump = [&](int) { r.frame.Command3_Click(); };
   r.run();
   EXPECT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
@@ -444,23 +447,23 @@ TEST(MotToBin, FewerThan100RecordsNeverPump) {
 
 TEST(MotToBin, MissingSourceClosesOnlyAndDeletesNothing) {
   test::TempFolder dir;
-  test::writeFile("dst", "earlier");
-  ReadRun r;
+  test::writeFile(dir / "dst", "earlier");
+  ReadRun r(dir.path());
   r.host.cancelEnabled = true;
   r.run();
   auto m = r.host.messages();
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].text, "入力ファイルがありません");
   EXPECT_TRUE(r.host.cancelEnabled);
-  EXPECT_EQ(test::readFile("dst"), "earlier");
+  EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
 }
 
 TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
   for (bool readFault : {true, false}) {
     test::TempFolder dir;
-    test::writeFile("src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
-    test::writeFile("dst", "earlier");
-    ReadRun r;
+    test::writeFile(dir / "src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
+    test::writeFile(dir / "dst", "earlier");
+    ReadRun r(dir.path());
     if (readFault)
       r.frame.slots().faults.failReadAt = 1 << 20;
     else
@@ -471,8 +474,8 @@ TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
     EXPECT_EQ(m[0].text, readFault ? "src の読み込み中にエラーが発生しました．\r処理を中断します．"
                                    : "dst の書き込み中にエラーが発生しました．\r"
                                      "変換後ファイルは変更されていません．");
-    EXPECT_EQ(test::readFile("dst"), "earlier");
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
   }
 }
 

@@ -46,8 +46,8 @@ TEST(Format, GroupsDigitsAndRendersElapsedTime) {
 
 TEST(Frame, SummaryOfAnEmptySourceAndItsElapsedTime) {
   test::TempFolder dir;
-  test::writeFile("empty.bin", "");
-  Harness h("empty.bin", "empty.hex", Target::IntelHex);
+  test::writeFile(dir / "empty.bin", "");
+  Harness h(dir.path(), "empty.bin", "empty.hex", Target::IntelHex);
   double now = 100;
   h.frame.setClock([&] { return now += 32.5; });  // start at 132.5, summary at 165
   h.convert();
@@ -58,7 +58,7 @@ TEST(Frame, SummaryOfAnEmptySourceAndItsElapsedTime) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].icon, Icon::Information);
   EXPECT_EQ(m[0].title, "Finish!!");
-  EXPECT_EQ(test::readFile("empty.hex"), ":00000001FF\r\n");
+  EXPECT_EQ(test::readFile(dir / "empty.hex"), ":00000001FF\r\n");
   EXPECT_FALSE(h.host.cancelEnabled);
   EXPECT_FALSE(h.host.convertEnabled);
   EXPECT_EQ(h.host.value, 0);
@@ -69,28 +69,30 @@ TEST(Frame, SummaryOfAnEmptySourceAndItsElapsedTime) {
 // only close their files (Cancel stays on); neither deletes a file of the destination's name.
 TEST(Frame, MissingSourceDeletesNothing) {
   test::TempFolder dir;
-  test::writeFile("keep.hex", "old");
-  Harness h("gone.bin", "keep.hex", Target::IntelHex);
+  test::writeFile(dir / "keep.hex", "old");
+  Harness h(dir.path(), "gone.bin", "keep.hex", Target::IntelHex);
   h.convert();
   EXPECT_EQ(h.onlyMessage(), "入力ファイルがありません");
   EXPECT_EQ(h.host.messages()[0].title, "Error");
   EXPECT_EQ(h.host.messages()[0].icon, Icon::Error);
   EXPECT_FALSE(h.host.cancelEnabled);
   EXPECT_FALSE(h.host.convertEnabled);
-  EXPECT_EQ(test::readFile("keep.hex"), "old");
+  EXPECT_EQ(test::readFile(dir / "keep.hex"), "old");
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
 
-  static const ConverterParams textReader = {false,
-                                             NoInputExit::CloseOnly,
-                                             "x",
-                                             "y",
-                                             SizeFrom::DestWritten,
-                                             true,
-                                             false,
-                                             UINT64_MAX,
-                                             nullptr,
-                                             [](uint64_t) { return 1.0; }};
-  test::RecordingHost host;
+  static const char* const kFirstLine = "x";
+  static const char* const kSizeLabel = "y";
+  static const ConverterParams textReader = {.pumpAfterNames = false,
+                                             .noInputExit = NoInputExit::CloseOnly,
+                                             .summaryFirstLine = &kFirstLine,
+                                             .sizeLabel = &kSizeLabel,
+                                             .sizeFrom = SizeFrom::DestWritten,
+                                             .textReader = true,
+                                             .pumpInSummary = false,
+                                             .maxSourceLength = UINT64_MAX,
+                                             .sizeRefusal = nullptr,
+                                             .progressMaximum = [](uint64_t) { return 1.0; }};
+  test::RecordingHost host(dir.path());
   host.source = "gone.hex";
   host.dest = "keep.hex";
   host.cancelEnabled = true;
@@ -100,14 +102,14 @@ TEST(Frame, MissingSourceDeletesNothing) {
   EXPECT_TRUE(host.cancelEnabled);
   EXPECT_EQ(host.value, 3);
   EXPECT_EQ(host.count(HostCall::Pump), 0);
-  EXPECT_EQ(test::readFile("keep.hex"), "old");
+  EXPECT_EQ(test::readFile(dir / "keep.hex"), "old");
 }
 
 // Names that cannot work are refused before anything is touched.
 TEST(Frame, RefusesBadDestinations) {
   test::TempFolder dir;
-  test::writeFile("rom.bin", "abc");
-  ASSERT_EQ(::link("rom.bin", "alias.bin"), 0);
+  test::writeFile(dir / "rom.bin", "abc");
+  ASSERT_EQ(::link((dir / "rom.bin").c_str(), (dir / "alias.bin").c_str()), 0);
   const std::pair<const char*, const char*> cases[] = {
       {"", "変換後ファイル名が指定されていません．\r処理を中断します．"},
       {"rom.bin",
@@ -123,14 +125,14 @@ TEST(Frame, RefusesBadDestinations) {
       {".", ". を作成できません．\r処理を中断します．"},
   };
   for (auto [dest, text] : cases) {
-    Harness h("rom.bin", dest, Target::IntelHex);
+    Harness h(dir.path(), "rom.bin", dest, Target::IntelHex);
     h.convert();
     EXPECT_EQ(h.onlyMessage(), text) << dest;
     EXPECT_EQ(h.frame.lastEnding(), RunEnding::Failed);
     EXPECT_FALSE(h.host.convertEnabled);
-    EXPECT_EQ(test::readFile("rom.bin"), "abc");
+    EXPECT_EQ(test::readFile(dir / "rom.bin"), "abc");
   }
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"alias.bin", "rom.bin"}));
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"alias.bin", "rom.bin"}));
 }
 
 // Read and write failures give their own boxes, keep the earlier destination and leave no
@@ -152,9 +154,9 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
   };
   for (const auto& c : cases) {
     test::TempFolder dir;
-    test::writeFile("rom.bin", test::randomBytes(300000, 7));
-    test::writeFile("rom.hex", "earlier");
-    Harness h("rom.bin", "rom.hex", Target::IntelHex);
+    test::writeFile(dir / "rom.bin", test::randomBytes(300000, 7));
+    test::writeFile(dir / "rom.hex", "earlier");
+    Harness h(dir.path(), "rom.bin", "rom.hex", Target::IntelHex);
     h.frame.slots().faults.failReadAt = c.readAt;
     h.frame.slots().faults.failWriteAt = c.writeAt;
     h.frame.slots().faults.failCommit = c.commit;
@@ -162,28 +164,28 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
     EXPECT_EQ(h.onlyMessage(), c.text);
     EXPECT_EQ(h.host.messages().at(0).title, "Error");
     EXPECT_EQ(h.frame.lastEnding(), RunEnding::Failed);
-    EXPECT_EQ(test::readFile("rom.hex"), "earlier");
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"rom.bin", "rom.hex"}));
+    EXPECT_EQ(test::readFile(dir / "rom.hex"), "earlier");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"rom.bin", "rom.hex"}));
   }
 }
 
 // A destination name as long as the file system allows still gets its temporary file.
 TEST(Frame, TheLongestDestinationNameWorks) {
   test::TempFolder dir;
-  test::writeFile("a.bin", "\x01");
+  test::writeFile(dir / "a.bin", "\x01");
   std::string name = std::string(251, 'd') + ".hex";
-  Harness h("a.bin", name, Target::IntelHex);
+  Harness h(dir.path(), "a.bin", name, Target::IntelHex);
   h.convert();
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"a.bin", name}));
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.bin", name}));
 }
 
 TEST(Frame, CancelInIdleHasNoEffectOnTheNextRun) {
   test::TempFolder dir;
-  test::writeFile("a.bin", test::randomBytes(200000, 1));
-  Harness h("a.bin", "a.hex", Target::IntelHex);
+  test::writeFile(dir / "a.bin", test::randomBytes(200000, 1));
+  Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
   Command3_Click(h.frame);
-  EXPECT_EQ(h.frame.state().CancelCode, "27");
+  EXPECT_EQ(h.frame.state().CancelCode, CancelCode::Requested);
   h.convert();
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");

@@ -20,9 +20,10 @@ bool found(const std::string& tool) {
   return !tool.empty() && tool.find("NOTFOUND") == std::string::npos;
 }
 
-// Runs one converter from `source` to `dest` in the current folder; true when it succeeded.
-bool convert(void (*converter)(RunFrame&), const std::string& source, const std::string& dest) {
-  test::RecordingHost host;
+// Runs one converter from `source` to `dest` in the folder; true when it succeeded.
+bool convert(const test::TempFolder& dir, void (*converter)(RunFrame&), const std::string& source,
+             const std::string& dest) {
+  test::RecordingHost host(dir.path());
   host.source = source;
   host.dest = dest;
   RunFrame frame(host);
@@ -45,14 +46,18 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 16777215}) {
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
-    test::writeFile("a.bin", src);
-    ASSERT_TRUE(convert(BinToMot, "a.bin", "a.mot")) << size;
-    ASSERT_EQ(test::runProgram({kObjcopy, "-I", "srec", "-O", "binary", "a.mot", "o.bin"}), 0);
-    EXPECT_TRUE(test::readBytes("o.bin") == src) << "objcopy, " << size;
-    ASSERT_EQ(test::runProgram({kSrecCat, "a.mot", "-motorola", "-o", "s.bin", "-binary"}), 0);
-    EXPECT_TRUE(test::readBytes("s.bin") == src) << "srec_cat, " << size;
-    ASSERT_TRUE(convert(MotToBin, "a.mot", "z.bin")) << size;
-    EXPECT_TRUE(test::readBytes("z.bin") == padded(src)) << "our reader, " << size;
+    test::writeFile(dir / "a.bin", src);
+    ASSERT_TRUE(convert(dir, BinToMot, "a.bin", "a.mot")) << size;
+    ASSERT_EQ(test::runProgram({kObjcopy, "-I", "srec", "-O", "binary", "a.mot", "o.bin"}, "", "",
+                               dir.path()),
+              0);
+    EXPECT_TRUE(test::readBytes(dir / "o.bin") == src) << "objcopy, " << size;
+    ASSERT_EQ(test::runProgram({kSrecCat, "a.mot", "-motorola", "-o", "s.bin", "-binary"}, "", "",
+                               dir.path()),
+              0);
+    EXPECT_TRUE(test::readBytes(dir / "s.bin") == src) << "srec_cat, " << size;
+    ASSERT_TRUE(convert(dir, MotToBin, "a.mot", "z.bin")) << size;
+    EXPECT_TRUE(test::readBytes(dir / "z.bin") == padded(src)) << "our reader, " << size;
   }
 }
 
@@ -62,16 +67,18 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
     for (size_t size : {100, 65536, 70000, 300000, 1048577}) {
       test::TempFolder dir;
       Bytes src = test::randomBytes(size, static_cast<uint32_t>(size + forceS3));
-      test::writeFile("image.bin", src);
+      test::writeFile(dir / "image.bin", src);
       std::vector<std::string> args{kObjcopy, "-I", "binary", "-O", "srec"};
       if (forceS3) args.push_back("--srec-forceS3");
       args.insert(args.end(), {"image.bin", "image.srec"});
-      ASSERT_EQ(test::runProgram(args), 0);
-      std::string text = test::readFile("image.srec");
+      ASSERT_EQ(test::runProgram(args, "", "", dir.path()), 0);
+      std::string text = test::readFile(dir / "image.srec");
       ASSERT_EQ(text.substr(0, 2), "S0");
       EXPECT_EQ(text.find("\nS3") != std::string::npos, forceS3);
-      ASSERT_TRUE(convert(MotToBin, "image.srec", "out.bin")) << size << (forceS3 ? " S3" : "");
-      EXPECT_TRUE(test::readBytes("out.bin") == padded(src)) << size << (forceS3 ? " S3" : "");
+      ASSERT_TRUE(convert(dir, MotToBin, "image.srec", "out.bin"))
+          << size << (forceS3 ? " S3" : "");
+      EXPECT_TRUE(test::readBytes(dir / "out.bin") == padded(src))
+          << size << (forceS3 ? " S3" : "");
     }
   }
 }
@@ -82,10 +89,10 @@ TEST(SrecInterop, RoundTripThroughBothConverters) {
   for (size_t size : {0, 1, 31, 32, 33, 4095, 4096, 4097, 65504, 65535, 65536, 131073, 262145,
                       524289, 1048576, 3 << 20}) {
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
-    test::writeFile("r.bin", src);
-    ASSERT_TRUE(convert(BinToMot, "r.bin", "r.mot")) << size;
-    ASSERT_TRUE(convert(MotToBin, "r.mot", "back.bin")) << size;
-    EXPECT_TRUE(test::readBytes("back.bin") == padded(src)) << size;
+    test::writeFile(dir / "r.bin", src);
+    ASSERT_TRUE(convert(dir, BinToMot, "r.bin", "r.mot")) << size;
+    ASSERT_TRUE(convert(dir, MotToBin, "r.mot", "back.bin")) << size;
+    EXPECT_TRUE(test::readBytes(dir / "back.bin") == padded(src)) << size;
   }
 }
 
@@ -93,26 +100,32 @@ TEST(SrecInterop, RoundTripThroughBothConverters) {
 TEST(SrecInterop, CommandLineConvertsBothWays) {
   test::TempFolder dir;
   Bytes src = test::randomBytes(70000, 2);
-  test::writeFile("rom.bin", src);
-  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-t", "mot", "rom.bin"}, "out.txt", "err.txt"), 0)
-      << test::readFile("err.txt");
-  EXPECT_EQ(test::readFile("rom.mot").substr(0, 44),
+  test::writeFile(dir / "rom.bin", src);
+  ASSERT_EQ(
+      test::runProgram({ZAM_CLI, "-q", "-t", "mot", "rom.bin"}, "out.txt", "err.txt", dir.path()),
+      0)
+      << test::readFile(dir / "err.txt");
+  EXPECT_EQ(test::readFile(dir / "rom.mot").substr(0, 44),
             "S0130000436F6E766572746564206279205A414D3F\r\n");
-  EXPECT_NE(test::readFile("out.txt").find("Bin to Mot 変換終了．"), std::string::npos);
-  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "back.img", "rom.mot"}, "out.txt", "err.txt"), 0)
-      << test::readFile("err.txt");
-  EXPECT_TRUE(test::readBytes("back.img") == padded(src));
-  EXPECT_NE(test::readFile("out.txt").find("出力データサイズ: 131,072Byte"), std::string::npos);
+  EXPECT_NE(test::readFile(dir / "out.txt").find("Bin to Mot 変換終了．"), std::string::npos);
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "back.img", "rom.mot"}, "out.txt", "err.txt",
+                             dir.path()),
+            0)
+      << test::readFile(dir / "err.txt");
+  EXPECT_TRUE(test::readBytes(dir / "back.img") == padded(src));
+  EXPECT_NE(test::readFile(dir / "out.txt").find("出力データサイズ: 131,072Byte"),
+            std::string::npos);
 
   // A broken record: exit status 1, the message on standard error, no destination.
-  std::string text = test::readFile("rom.mot");
+  std::string text = test::readFile(dir / "rom.mot");
   text[60] = text[60] == '0' ? '1' : '0';
-  test::writeFile("bad.mot", text);
-  EXPECT_EQ(test::runProgram({ZAM_CLI, "-q", "bad.mot"}, "out.txt", "err.txt"), 1);
-  EXPECT_EQ(test::readFile("err.txt"),
+  test::writeFile(dir / "bad.mot", text);
+  EXPECT_EQ(test::runProgram({ZAM_CLI, "-q", "bad.mot"}, "out.txt", "err.txt", dir.path()), 1);
+  EXPECT_EQ(test::readFile(dir / "err.txt"),
             "bad.mot 2行目チェックサムエラーです．\n処理を中断します．\n");
-  EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"back.img", "bad.mot", "err.txt",
-                                                             "out.txt", "rom.bin", "rom.mot"}));
+  EXPECT_EQ(test::listFolder(dir.path()),
+            (std::vector<std::string>{"back.img", "bad.mot", "err.txt", "out.txt", "rom.bin",
+                                      "rom.mot"}));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImageReader>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
@@ -32,9 +35,15 @@
 #include <vector>
 
 #include "core/detect.h"
+#include "core/texts.h"
 #include "support/files.h"
+#include "support/japanese.h"
 #include "ui/frm_about.h"
 #include "ui/frm_main.h"
+#include "ui/language.h"
+
+// Failures show texts as text (found by argument-dependent lookup in QString's namespace).
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fs = std::filesystem;
 using namespace zam;
@@ -122,6 +131,57 @@ fs::path makeFile(const fs::path& p, const std::string& bytes) {
   return fs::canonical(p);
 }
 
+// The child of that type and object name; a test failure when there is none.
+template <class T>
+T* child(const QObject& parent, const char* name) {
+  T* found = parent.findChild<T*>(QLatin1String(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+// The main window's controls, found by their object names (the controls of its work area
+// below the central widget, so that the About window's labels of the same names stay out).
+struct Controls {
+  explicit Controls(const frmMain& w)
+      : tbToolBar(child<QToolBar>(w, "tbToolBar")),
+        tbOpen(child<QAction>(w, "tbOpen")),
+        tbExit(child<QAction>(w, "tbExit")),
+        mnuFile(child<QMenu>(w, "mnuFile")),
+        mnuFileOpen(child<QAction>(w, "mnuFileOpen")),
+        mnuFileBar6(child<QAction>(w, "mnuFileBar6")),
+        mnuFileExit(child<QAction>(w, "mnuFileExit")),
+        mnuHelpAbout(child<QAction>(w, "mnuHelpAbout")),
+        Label1(child<QLabel>(*w.centralWidget(), "Label1")),
+        List1(child<QListWidget>(*w.centralWidget(), "List1")),
+        Option1(child<QRadioButton>(*w.centralWidget(), "Option1")),
+        Option2(child<QRadioButton>(*w.centralWidget(), "Option2")),
+        Option3(child<QRadioButton>(*w.centralWidget(), "Option3")),
+        Command5(child<QPushButton>(*w.centralWidget(), "Command5")),
+        Label2(child<QLabel>(*w.centralWidget(), "Label2")),
+        Text1(child<QLineEdit>(*w.centralWidget(), "Text1")),
+        ProgressBar1(child<QProgressBar>(*w.centralWidget(), "ProgressBar1")),
+        Command3(child<QPushButton>(*w.centralWidget(), "Command3")) {}
+
+  QToolBar* tbToolBar;
+  QAction* tbOpen;
+  QAction* tbExit;
+  QMenu* mnuFile;
+  QAction* mnuFileOpen;
+  QAction* mnuFileBar6;
+  QAction* mnuFileExit;
+  QAction* mnuHelpAbout;
+  QLabel* Label1;
+  QListWidget* List1;
+  QRadioButton* Option1;
+  QRadioButton* Option2;
+  QRadioButton* Option3;
+  QPushButton* Command5;
+  QLabel* Label2;
+  QLineEdit* Text1;
+  QProgressBar* ProgressBar1;
+  QPushButton* Command3;
+};
+
 // A binary image: no byte of it lies in '0'..'F' or is 'S'.
 const std::string kBinary("\x00\x10\xFF\x80", 4);
 
@@ -157,61 +217,65 @@ class WindowTest : public ::testing::Test {
       if (onPump) onPump(pumps);
       ++pumps;
     });
-    w.Command5->click();
+    Controls(w).Command5->click();
     QObject::disconnect(c);
   }
 
-  test::TempFolder tmp_;
+  // The window makes each source's folder current; the test starts in a folder of its own and
+  // gets the current folder back at its end.
+  test::TempFolder tmp_{test::TempFolder::Current::Enter};
   QTemporaryDir settingsDir_;
   BoxCloser boxes_;
 };
 
 TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   auto w = openWindow();
+  const Controls ctl(*w);
   EXPECT_EQ(w->windowTitle(), "Zamverter");
   EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
   EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
-  EXPECT_TRUE(QFontInfo(w->Label1->font()).family().startsWith("Noto Sans CJK"));
+  EXPECT_TRUE(QFontInfo(ctl.Label1->font()).family().startsWith("Noto Sans CJK"));
   // Fixed size, no maximize or minimize button.
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
 
-  EXPECT_EQ(w->Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_EQ(w->Text1->text(), "");
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Text1->text(), "");
   const std::tuple<QRadioButton*, const char*, const char*> options[] = {
-      {w->Option1, "Binary", "バイナリ－形式に変換します．"},
-      {w->Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
-      {w->Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
+      {ctl.Option1, "Binary", "バイナリ－形式に変換します．"},
+      {ctl.Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
+      {ctl.Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
   for (const auto& [option, label, hover] : options) {
     EXPECT_EQ(option->text(), label);
     EXPECT_EQ(option->toolTip(), q(hover));
     EXPECT_FALSE(option->isEnabled());
     EXPECT_FALSE(option->isChecked());
   }
-  EXPECT_EQ(w->Command5->text(), q("変換"));
-  EXPECT_EQ(w->Command3->text(), q("中止"));
-  EXPECT_FALSE(w->Command5->isEnabled());
-  EXPECT_FALSE(w->Command3->isEnabled());
-  EXPECT_EQ(w->ProgressBar1->value(), 0);
+  EXPECT_EQ(ctl.Command5->text(), q("変換"));
+  EXPECT_EQ(ctl.Command3->text(), q("中止"));
+  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command3->isEnabled());
+  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
 
   // Every text fits its control in the font at hand.
-  for (QWidget* c : std::initializer_list<QWidget*>{w->Label1, w->Label2, w->Option1, w->Option2,
-                                                    w->Option3, w->Command5, w->Command3}) {
+  for (QWidget* c :
+       std::initializer_list<QWidget*>{ctl.Label1, ctl.Label2, ctl.Option1, ctl.Option2,
+                                       ctl.Option3, ctl.Command5, ctl.Command3}) {
     EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
     EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
   }
 
   const QList<QAction*> bar = w->menuBar()->actions();
   ASSERT_EQ(bar.size(), 2);
-  EXPECT_EQ(bar[0]->menu(), w->mnuFile);
-  EXPECT_EQ(w->mnuFile->title(), q("ファイル(&F)"));
-  EXPECT_EQ(bar[1], w->mnuHelpAbout);
-  EXPECT_EQ(w->mnuHelpAbout->text(), q("Ver情報(&A)..."));
-  EXPECT_EQ(w->mnuHelpAbout->menu(), nullptr);
-  const QList<QAction*> file = w->mnuFile->actions();
+  EXPECT_EQ(bar[0]->menu(), ctl.mnuFile);
+  EXPECT_EQ(ctl.mnuFile->title(), q("ファイル(&F)"));
+  EXPECT_EQ(bar[1], ctl.mnuHelpAbout);
+  EXPECT_EQ(ctl.mnuHelpAbout->text(), q("Ver情報(&A)..."));
+  EXPECT_EQ(ctl.mnuHelpAbout->menu(), nullptr);
+  const QList<QAction*> file = ctl.mnuFile->actions();
   ASSERT_EQ(file.size(), 3);
   EXPECT_EQ(file[0]->text(), q("開く(&O)"));
   EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+O"));
@@ -219,7 +283,7 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   EXPECT_FALSE(file[1]->isVisible());
   EXPECT_EQ(file[2]->text(), q("終了(&X)"));
 
-  const QList<QAction*> buttons = w->tbToolBar->actions();
+  const QList<QAction*> buttons = ctl.tbToolBar->actions();
   ASSERT_EQ(buttons.size(), 2);
   EXPECT_EQ(buttons[0]->data().toString(), "Open");
   EXPECT_EQ(buttons[0]->toolTip(), q("開く"));
@@ -229,7 +293,7 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
     EXPECT_TRUE(b->text().isEmpty());
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull());
   }
-  EXPECT_EQ(w->tbToolBar->iconSize(), QSize(16, 16));
+  EXPECT_EQ(ctl.tbToolBar->iconSize(), QSize(16, 16));
 }
 
 TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
@@ -238,52 +302,54 @@ TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
     std::string bytes;
     const char* label1;
     bool binaryOffered;
-    QRadioButton* frmMain::*selected;
+    QRadioButton* Controls::*selected;
     const char* label2;
     const char* proposal;
-    const char* kind;
+    SourceKind kind;
   };
   const Case cases[] = {
-      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &frmMain::Option1,
-       "変換後ファイル名 [BIN]", "PROG.bin", "hex"},
-      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &frmMain::Option1,
-       "変換後ファイル名 [BIN]", "code.bin", "mot"},
+      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &Controls::Option1,
+       "変換後ファイル名 [BIN]", "PROG.bin", SourceKind::IntelHex},
+      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &Controls::Option1,
+       "変換後ファイル名 [BIN]", "code.bin", SourceKind::MotorolaS},
       // After a text source the binary one offers Intel HEX and Motorola S again.
-      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &frmMain::Option2,
-       "変換後ファイル名 [HEX]", "ROM.hex", "mot"},
-      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &frmMain::Option2,
-       "変換後ファイル名 [HEX]", "IMAGE.hex", "mot"},
+      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &Controls::Option2,
+       "変換後ファイル名 [HEX]", "ROM.hex", SourceKind::MotorolaS},
+      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &Controls::Option2,
+       "変換後ファイル名 [HEX]", "IMAGE.hex", SourceKind::MotorolaS},
   };
   auto w = openWindow();
+  const Controls ctl(*w);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     fs::path file = makeFile(tmp_.path() / c.file, c.bytes);
     EXPECT_TRUE(dropFiles(*w, {file}));
-    ASSERT_EQ(w->List1->count(), 1);
-    EXPECT_EQ(w->List1->item(0)->text(), q(file.filename()));
+    ASSERT_EQ(ctl.List1->count(), 1);
+    EXPECT_EQ(ctl.List1->item(0)->text(), q(file.filename()));
     EXPECT_EQ(currentFolder(), file.parent_path());
-    EXPECT_EQ(w->Label1->text(), q(c.label1));
-    EXPECT_EQ(w->Label2->text(), q(c.label2));
-    EXPECT_EQ(w->Option1->isEnabled(), c.binaryOffered);
-    EXPECT_EQ(w->Option2->isEnabled(), !c.binaryOffered);
-    EXPECT_EQ(w->Option3->isEnabled(), !c.binaryOffered);
-    EXPECT_TRUE((w.get()->*c.selected)->isChecked());
-    EXPECT_EQ(w->Text1->text(), c.proposal);
-    EXPECT_EQ(w->focusWidget(), w->Text1);
-    EXPECT_EQ(w->Text1->selectedText(), c.proposal);
-    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(ctl.Label1->text(), q(c.label1));
+    EXPECT_EQ(ctl.Label2->text(), q(c.label2));
+    EXPECT_EQ(ctl.Option1->isEnabled(), c.binaryOffered);
+    EXPECT_EQ(ctl.Option2->isEnabled(), !c.binaryOffered);
+    EXPECT_EQ(ctl.Option3->isEnabled(), !c.binaryOffered);
+    EXPECT_TRUE((ctl.*c.selected)->isChecked());
+    EXPECT_EQ(ctl.Text1->text(), c.proposal);
+    EXPECT_EQ(w->focusWidget(), ctl.Text1);
+    EXPECT_EQ(ctl.Text1->selectedText(), c.proposal);
+    EXPECT_TRUE(ctl.Command5->isEnabled());
     EXPECT_EQ(w->frame().state().SourceKind, c.kind);
     QCoreApplication::sendPostedEvents();  // the layout follows the longer label
-    EXPECT_GE(w->Label1->width(), w->Label1->sizeHint().width());
+    EXPECT_GE(ctl.Label1->width(), ctl.Label1->sizeHint().width());
   }
 }
 
 TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path a = makeFile(tmp_.path() / "a" / "FIRST.BIN", kBinary);
   fs::path b = makeFile(tmp_.path() / "b" / "SECOND.HEX", ":00000001FF\r\n");
   EXPECT_TRUE(dropFiles(*w, {a, b, b}));
-  EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
   EXPECT_EQ(currentFolder(), a.parent_path());
 
   // Text and remote addresses are refused while dragging and change nothing when dropped.
@@ -293,32 +359,34 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   remote.setUrls({QUrl("http://example.com/ROM.BIN")});
   for (const QMimeData* data : {&text, &remote}) {
     EXPECT_FALSE(dragAndDrop(*w, data));
-    EXPECT_EQ(w->List1->item(0)->text(), "FIRST.BIN");
-    EXPECT_EQ(w->Text1->text(), "FIRST.hex");
-    EXPECT_TRUE(w->Command5->isEnabled());
+    EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
+    EXPECT_EQ(ctl.Text1->text(), "FIRST.hex");
+    EXPECT_TRUE(ctl.Command5->isEnabled());
   }
 }
 
 // The window after a source that failed: no source, plain labels, nothing to convert.
-void expectNoSource(const frmMain& w) {
-  EXPECT_EQ(w.List1->count(), 0);
-  EXPECT_EQ(w.Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(w.Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(w.Text1->text(), "");
-  EXPECT_FALSE(w.Command5->isEnabled());
+void expectNoSource(const Controls& ctl) {
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.Text1->text(), "");
+  EXPECT_FALSE(ctl.Command5->isEnabled());
 }
 
 // The options as the detection leaves them before it opens the file: Intel HEX and Motorola S
 // offered, none selected.
-void expectOptionsReset(const frmMain& w) {
-  EXPECT_FALSE(w.Option1->isEnabled());
-  EXPECT_TRUE(w.Option2->isEnabled());
-  EXPECT_TRUE(w.Option3->isEnabled());
-  for (const QRadioButton* o : {w.Option1, w.Option2, w.Option3}) EXPECT_FALSE(o->isChecked());
+void expectOptionsReset(const Controls& ctl) {
+  EXPECT_FALSE(ctl.Option1->isEnabled());
+  EXPECT_TRUE(ctl.Option2->isEnabled());
+  EXPECT_TRUE(ctl.Option3->isEnabled());
+  for (const QRadioButton* o : {ctl.Option1, ctl.Option2, ctl.Option3})
+    EXPECT_FALSE(o->isChecked());
 }
 
 TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   auto w = openWindow();
+  const Controls ctl(*w);
   // A text source offers Binary only, so what the detection resets shows.
   fs::path good = makeFile(tmp_.path() / "a" / "A.HEX", ":00000001FF\r\n");
   fs::create_directories(tmp_.path() / "b" / "sub");
@@ -336,15 +404,15 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dropped.string());
     ASSERT_TRUE(dropFiles(*w, {good}));
-    ASSERT_TRUE(w->Option1->isChecked());
+    ASSERT_TRUE(ctl.Option1->isChecked());
     EXPECT_TRUE(dropFiles(*w, {c.dropped}));
-    expectNoSource(*w);
+    expectNoSource(ctl);
     EXPECT_EQ(currentFolder(), fs::canonical(c.current));
     if (c.detectionRan) {
-      expectOptionsReset(*w);
+      expectOptionsReset(ctl);
     } else {
-      EXPECT_TRUE(w->Option1->isEnabled() && w->Option1->isChecked());
-      EXPECT_FALSE(w->Option2->isEnabled() || w->Option3->isEnabled());
+      EXPECT_TRUE(ctl.Option1->isEnabled() && ctl.Option1->isChecked());
+      EXPECT_FALSE(ctl.Option2->isEnabled() || ctl.Option3->isEnabled());
     }
   }
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -352,24 +420,26 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
 
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
   auto w = openWindow();
+  const Controls ctl(*w);
   dropFiles(*w, {makeFile(tmp_.path() / "ROM.V2.BIN", kBinary)});
-  QTest::mouseClick(w->Option3, Qt::LeftButton);
-  EXPECT_TRUE(w->Option3->isChecked());
-  EXPECT_EQ(w->Text1->text(), "ROM.mot");
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [MOT]"));
-  w->Text1->setText("typed.txt");
-  w->Command5->setEnabled(false);
-  QTest::mouseClick(w->Option2, Qt::LeftButton);
-  EXPECT_EQ(w->Text1->text(), "ROM.hex");
-  EXPECT_EQ(w->Label2->text(), q("変換後ファイル名 [HEX]"));
-  EXPECT_TRUE(w->Command5->isEnabled());
+  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+  EXPECT_TRUE(ctl.Option3->isChecked());
+  EXPECT_EQ(ctl.Text1->text(), "ROM.mot");
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [MOT]"));
+  ctl.Text1->setText("typed.txt");
+  ctl.Command5->setEnabled(false);
+  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
+  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [HEX]"));
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
   dropFiles(*w, {source});
-  QTest::keyClick(w->Text1, Qt::Key_Return);
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
 
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   const auto& box = boxes_.boxes[0];
@@ -387,10 +457,10 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
     EXPECT_EQ(test::readFile(tmp_.path() / "back.bin"), kBinary);
   }
   // After the run Convert waits for a new choice; Enter then does nothing.
-  EXPECT_FALSE(w->Command5->isEnabled());
-  EXPECT_FALSE(w->Command3->isEnabled());
-  EXPECT_EQ(w->ProgressBar1->value(), 0);
-  QTest::keyClick(w->Text1, Qt::Key_Return);
+  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command3->isEnabled());
+  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
 }
 
@@ -399,20 +469,21 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
     boxes_.boxes.clear();
     auto w = openWindow();
+    const Controls ctl(*w);
     fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x01'));
     dropFiles(*w, {source});
     int maximum = 0;
     convert(*w, [&](int pump) {
       // Pumps 0 and 1 come before the run has begun; from 2 on they are the poll points.
       if (pump != 3) return;
-      EXPECT_TRUE(w->Command3->isEnabled());
-      EXPECT_FALSE(w->Command5->isEnabled());
-      EXPECT_GT(w->ProgressBar1->value(), 0);
-      maximum = w->ProgressBar1->maximum();
+      EXPECT_TRUE(ctl.Command3->isEnabled());
+      EXPECT_FALSE(ctl.Command5->isEnabled());
+      EXPECT_GT(ctl.ProgressBar1->value(), 0);
+      maximum = ctl.ProgressBar1->maximum();
       if (byEsc)
-        QTest::keyClick(w->Text1, Qt::Key_Escape);
+        QTest::keyClick(ctl.Text1, Qt::Key_Escape);
       else
-        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QTest::mouseClick(ctl.Command3, Qt::LeftButton);
     });
     EXPECT_EQ(maximum, 11);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -421,36 +492,37 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
     // Nothing half-written is left behind.
     EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
-    EXPECT_FALSE(w->Command3->isEnabled());
-    EXPECT_FALSE(w->Command5->isEnabled());
-    EXPECT_EQ(w->ProgressBar1->value(), 0);
+    EXPECT_FALSE(ctl.Command3->isEnabled());
+    EXPECT_FALSE(ctl.Command5->isEnabled());
+    EXPECT_EQ(ctl.ProgressBar1->value(), 0);
   }
 }
 
 TEST_F(WindowTest, OneRunAtATimeWhatevertheUserPicksDuringIt) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x02'));
   fs::path other = makeFile(tmp_.path() / "OTHER.BIN", kBinary);
   dropFiles(*w, {source});
   convert(*w, [&](int pump) {
     if (pump != 3) return;
-    QTest::mouseClick(w->Option3, Qt::LeftButton);
-    EXPECT_FALSE(w->Command5->isEnabled());
+    QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+    EXPECT_FALSE(ctl.Command5->isEnabled());
     dropFiles(*w, {other});
-    EXPECT_EQ(w->Text1->text(), "OTHER.hex");
-    EXPECT_FALSE(w->Command5->isEnabled());
-    QTest::keyClick(w->Text1, Qt::Key_Return);
-    w->Command5->click();
+    EXPECT_EQ(ctl.Text1->text(), "OTHER.hex");
+    EXPECT_FALSE(ctl.Command5->isEnabled());
+    QTest::keyClick(ctl.Text1, Qt::Key_Return);
+    ctl.Command5->click();
   });
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_TRUE(
       boxes_.boxes[0].text.startsWith(q("Bin to HEX 変換終了．\nデータサイズ: 655,360Byte")));
   EXPECT_EQ(test::listFolder(tmp_.path()),
             (std::vector<std::string>{"BIG.BIN", "BIG.hex", "OTHER.BIN"}));
-  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_FALSE(ctl.Command5->isEnabled());
   // A pick after the run offers Convert again.
-  QTest::mouseClick(w->Option2, Qt::LeftButton);
-  EXPECT_TRUE(w->Command5->isEnabled());
+  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
@@ -463,6 +535,7 @@ TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
     fs::path source = makeFile(here / "BIG.BIN", std::string(640 * 1024, '\x03'));
     fs::path other = makeFile(there / "BIG.BIN", kBinary);
     auto w = openWindow();
+    const Controls ctl(*w);
     dropFiles(*w, {source});
     convert(*w, [&](int pump) {
       if (pump == at) dropFiles(*w, {other});
@@ -476,8 +549,25 @@ TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
   }
 }
 
+// A run works in the folder that its source's selection made current, even when the process's
+// current folder has moved since.
+TEST_F(WindowTest, ARunWorksBesideItsSourceWhateverFolderIsCurrentNow) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "roms" / "ROM.BIN", kBinary);
+  fs::create_directory(tmp_.path() / "elsewhere");
+  dropFiles(*w, {source});
+  ASSERT_TRUE(QDir::setCurrent(q(tmp_.path() / "elsewhere")));
+  convert(*w);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+  EXPECT_EQ(test::listFolder(tmp_.path() / "roms"),
+            (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+  EXPECT_TRUE(test::listFolder(tmp_.path() / "elsewhere").empty());
+}
+
 TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
   auto w = openWindow();
+  const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x04'));
   dropFiles(*w, {source});
   // Closed in the pump before the run begins, and in one of its poll points.
@@ -509,26 +599,29 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     auto w = openWindow();  // nothing stored at first: 1000 twips, 67 pixels
+    const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(67, 67));
     EXPECT_NE(w->frameGeometry().topLeft(), placeOf(*w));
-    w->mnuFileExit->trigger();
+    ctl.mnuFileExit->trigger();
     EXPECT_EQ(stored("MainLeft").toString(), "1000");
     EXPECT_EQ(stored("MainTop").toString(), "1000");
   }
   {
     auto w = openWindow();
+    const Controls ctl(*w);
     w->setGeometry(QRect(QPoint(300, 150), w->size()));
     // The toolbar's Exit button closes the window like File > Exit.
-    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbExit), Qt::LeftButton);
+    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbExit), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
   {
     auto w = openWindow();
+    const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(300, 150));
     w->showMinimized();
-    w->mnuFileExit->trigger();
+    ctl.mnuFileExit->trigger();
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
@@ -536,21 +629,23 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   store("MainLeft", "a lot");
   store("MainTop", "-1500");
   auto w = openWindow();
+  const Controls ctl(*w);
   EXPECT_EQ(placeOf(*w), QPoint(67, -100));
 }
 
 TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   auto w = openWindow();
+  const Controls ctl(*w);
   auto aboutWindows = [] {
     int n = 0;
     for (QWidget* t : QApplication::topLevelWidgets())
       n += qobject_cast<frmAbout*>(t) && t->isVisible();
     return n;
   };
-  w->mnuHelpAbout->trigger();
+  ctl.mnuHelpAbout->trigger();
   frmAbout* about = w->about();
   ASSERT_NE(about, nullptr);
-  w->mnuHelpAbout->trigger();
+  ctl.mnuHelpAbout->trigger();
   EXPECT_EQ(w->about(), about);
   EXPECT_EQ(aboutWindows(), 1);
   EXPECT_FALSE(about->isModal());
@@ -559,23 +654,23 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   EXPECT_EQ(about->parentWidget(), w.get());
   EXPECT_EQ(about->windowType(), Qt::Dialog);
   EXPECT_EQ(about->windowTitle(), q("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
-  EXPECT_EQ(about->lblTitle->text(), "ZAM");
-  EXPECT_EQ(about->lblVersion->text(), "Version 0.72.0");
-  EXPECT_EQ(about->lblDescription->text(),
+  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(),
             q("ROMライターに使用するソースファイルの形式を変更するソフトです．"));
-  EXPECT_EQ(about->Label1->text(), q("変換可能な形式: "));
-  EXPECT_EQ(about->Label2->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(about->lblDisclaimer->text(),
+  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q("変換可能な形式: "));
+  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(),
             q("警告: ... このソフトは製作途上のβバージョンです．"
               "このソフトを使用して発生した損害について，作者はこれを保証しません．"));
-  EXPECT_EQ(about->Line1->frameShadow(), QFrame::Sunken);
-  EXPECT_FALSE(about->picIcon->pixmap().isNull());
-  EXPECT_EQ(about->cmdOK->text(), "OK");
+  EXPECT_EQ(child<QFrame>(*about, "Line1")->frameShadow(), QFrame::Sunken);
+  EXPECT_FALSE(child<QLabel>(*about, "picIcon")->pixmap().isNull());
+  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
 
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     QTest::keyClick(w->about(), key);
     EXPECT_EQ(aboutWindows(), 0);
-    w->mnuHelpAbout->trigger();
+    ctl.mnuHelpAbout->trigger();
     EXPECT_EQ(aboutWindows(), 1);
   }
   // Closing the main window closes the About window first.
@@ -587,21 +682,23 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
 TEST_F(WindowTest, FileOnTheCommandLineIsTakenLikeADrop) {
   makeFile(tmp_.path() / "sub" / "ROM.BIN", kBinary);
   auto w = openWindow();
+  const Controls ctl(*w);
   w->takeArguments({"zamverter"});
-  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(ctl.List1->count(), 0);
   w->takeArguments({"zamverter", "sub/ROM.BIN"});
-  EXPECT_EQ(w->List1->item(0)->text(), "ROM.BIN");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "ROM.BIN");
   EXPECT_EQ(currentFolder(), fs::canonical(tmp_.path() / "sub"));
-  EXPECT_EQ(w->Text1->text(), "ROM.hex");
-  EXPECT_TRUE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
   w->takeArguments({"zamverter", "no-such-file"});
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_FALSE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_FALSE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
   fs::path file = makeFile(tmp_.path() / "roms" / "IMAGE", kBinary);
   auto w = openWindow();
+  const Controls ctl(*w);
   QStringList filters;
   QString shownFilter;
   {
@@ -612,22 +709,22 @@ TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
       d->selectFile(q(file));
       static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() checks the choice
     });
-    QTest::mouseClick(w->tbToolBar->widgetForAction(w->tbOpen), Qt::LeftButton);
+    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbOpen), Qt::LeftButton);
   }
   EXPECT_EQ(filters, QStringList{q("すべてのファイル形式 (*.*) (*)")});
   EXPECT_EQ(shownFilter, q("すべてのファイル形式 (*.*)"));
-  EXPECT_EQ(w->List1->item(0)->text(), "IMAGE");
+  EXPECT_EQ(ctl.List1->item(0)->text(), "IMAGE");
   EXPECT_EQ(currentFolder(), file.parent_path());
-  EXPECT_EQ(w->Text1->text(), "IMAGE.hex");
+  EXPECT_EQ(ctl.Text1->text(), "IMAGE.hex");
 
   // A cancelled dialog leaves the list and the box empty; Convert keeps its state.
   {
     DialogDriver driver([](QFileDialog* d) { d->reject(); });
-    w->mnuFileOpen->trigger();
+    ctl.mnuFileOpen->trigger();
   }
-  EXPECT_EQ(w->List1->count(), 0);
-  EXPECT_EQ(w->Text1->text(), "");
-  EXPECT_TRUE(w->Command5->isEnabled());
+  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.Text1->text(), "");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
@@ -635,8 +732,9 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   fs::path other = tmp_.path() / "b";
   fs::create_directory(other);
   auto w = openWindow();
+  const Controls ctl(*w);
   dropFiles(*w, {hex});
-  ASSERT_TRUE(w->Option1->isChecked());
+  ASSERT_TRUE(ctl.Option1->isChecked());
   bool closedByAccept = false;
   {
     DialogDriver driver([&](QFileDialog* d) {
@@ -648,13 +746,276 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
       closedByAccept = !d->isVisible();
       if (d->isVisible()) d->reject();
     });
-    w->mnuFileOpen->trigger();
+    ctl.mnuFileOpen->trigger();
   }
   EXPECT_TRUE(closedByAccept);
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_EQ(currentFolder(), fs::canonical(other));
-  expectNoSource(*w);
-  expectOptionsReset(*w);
+  expectNoSource(ctl);
+  expectOptionsReset(ctl);
+}
+
+// --- Both languages -------------------------------------------------------------------------
+
+// What the window shows in one language.
+struct WindowTexts {
+  const char* name;
+  Language language;
+  const char *label1, *label2, *option1Hover, *option2Hover, *option3Hover, *convert, *cancel;
+  const char *file, *open, *exit, *about, *openHover, *exitHover;
+  const char *aboutTitle, *description, *formats, *disclaimer;
+  const char* summary;
+  const char* filter;  // the Open dialog's one entry
+  // Qt's own texts: the Open dialog's title, name and folder labels and its Cancel button, and
+  // the first three entries of a text box's context menu.
+  const char *dialogTitle, *fileName, *lookIn, *dialogCancel, *undo, *redo, *cut;
+};
+
+const WindowTexts kLanguages[] = {
+    {"Japanese",
+     Language::Japanese,
+     "変換するファイル",
+     "変換後ファイル名",
+     "バイナリ－形式に変換します．",
+     "Intel HEX形式②変換します．4GByteまで変換可能です．",
+     "Motorola S形式に変換します．16MBまで変換可能です．",
+     "変換",
+     "中止",
+     "ファイル(&F)",
+     "開く(&O)",
+     "終了(&X)",
+     "Ver情報(&A)...",
+     "開く",
+     "終了",
+     "ﾊﾞｰｼﾞｮﾝ情報 ZAM",
+     "ROMライターに使用するソースファイルの形式を変更するソフトです．",
+     "変換可能な形式: ",
+     "警告: ... このソフトは製作途上のβバージョンです．"
+     "このソフトを使用して発生した損害について，作者はこれを保証しません．",
+     "Bin to HEX 変換終了．\nデータサイズ: 4Byte\n変換時間: 0:00:00\nトータルサム: 000000018F",
+     "すべてのファイル形式 (*.*) (*)",
+     "開く",
+     "ファイル名(&N):",
+     "アドレス:",
+     "キャンセル",
+     "元に戻す(&U)",
+     "やり直す(&R)",
+     "切り取り(&T)"},
+    {"English",
+     Language::English,
+     "File to convert",
+     "Destination file name",
+     "Converts to a binary image.",
+     "Converts to Intel HEX. Up to 4 GByte can be converted.",
+     "Converts to Motorola S. Up to 16 MB can be converted.",
+     "Convert",
+     "Cancel",
+     "&File",
+     "&Open...",
+     "E&xit",
+     "&About...",
+     "Open",
+     "Exit",
+     "About ZAM",
+     "Software that changes the format of the source files used with ROM writers.",
+     "Convertible formats: ",
+     "Warning: ... This software is a beta version under development. The author gives no "
+     "guarantee for any damage caused by its use.",
+     "Bin to HEX conversion finished.\nData size: 4 bytes\nConversion time: 0:00:00\n"
+     "Total sum: 000000018F",
+     "All files (*.*) (*)",
+     "Open",
+     "File &name:",
+     "Look in:",
+     "Cancel",
+     "&Undo",
+     "&Redo",
+     "Cu&t"},
+};
+
+void PrintTo(const WindowTexts& t, std::ostream* os) { *os << t.name; }
+
+// Every widget of the window that is shown has at least the room that its contents ask for: no
+// text is clipped or elided. A label that wraps its text gets the height for its width.
+void expectRoomForEveryWidget(const QWidget& window) {
+  const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    SCOPED_TRACE(w->metaObject()->className() + (" " + w->objectName().toStdString()));
+    const auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->wordWrap()) {
+      EXPECT_GE(w->height(), w->heightForWidth(w->width()));
+      continue;
+    }
+    // The source list is one row high: its row fits.
+    if (const auto* list = qobject_cast<QListWidget*>(w)) {
+      const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+      EXPECT_GE(list->viewport()->height(), row);
+      continue;
+    }
+    if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // its viewport
+    const QSize hint = w->sizeHint();
+    if (!hint.isValid()) continue;
+    EXPECT_GE(w->width(), hint.width());
+    EXPECT_GE(w->height(), hint.height());
+  }
+}
+
+class WindowLanguageTest : public WindowTest, public ::testing::WithParamInterface<WindowTexts> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ui::setLanguage(GetParam().language);
+  }
+  void TearDown() override { ui::setLanguage(Language::Japanese); }
+};
+
+TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  const Controls ctl(*w);
+  EXPECT_EQ(w->windowTitle(), "Zamverter");
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1));
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2));
+  const std::tuple<QRadioButton*, const char*, const char*> options[] = {
+      {ctl.Option1, "Binary", t.option1Hover},
+      {ctl.Option2, "Intel HEX", t.option2Hover},
+      {ctl.Option3, "Motorola S", t.option3Hover}};
+  for (const auto& [option, label, hover] : options) {
+    EXPECT_EQ(option->text(), label);
+    EXPECT_EQ(option->toolTip(), q(hover));
+  }
+  EXPECT_EQ(ctl.Command5->text(), q(t.convert));
+  EXPECT_EQ(ctl.Command3->text(), q(t.cancel));
+  EXPECT_EQ(ctl.mnuFile->title(), q(t.file));
+  EXPECT_EQ(ctl.mnuFileOpen->text(), q(t.open));
+  EXPECT_EQ(ctl.mnuFileExit->text(), q(t.exit));
+  EXPECT_EQ(ctl.mnuHelpAbout->text(), q(t.about));
+  EXPECT_EQ(ctl.tbOpen->toolTip(), q(t.openHover));
+  EXPECT_EQ(ctl.tbExit->toolTip(), q(t.exitHover));
+  {
+    SCOPED_TRACE("at start");
+    expectRoomForEveryWidget(*w);
+  }
+
+  // The longest texts: the labels with their kinds.
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.BIN", kBinary)});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [BIN]");
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [HEX]");
+  for (QRadioButton* o : {ctl.Option3, ctl.Option2}) {
+    QTest::mouseClick(o, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    SCOPED_TRACE(ctl.Label2->text().toStdString());
+    expectRoomForEveryWidget(*w);
+  }
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.HEX", ":00000001FF\r\n")});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [HEX]");
+  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [BIN]");
+  {
+    SCOPED_TRACE("a text source");
+    expectRoomForEveryWidget(*w);
+  }
+
+  // The run's boxes speak the same language.
+  dropFiles(*w, {tmp_.path() / "ROM.BIN"});
+  QTest::keyClick(ctl.Text1, Qt::Key_Return);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, q(t.summary));
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+
+  // The destination box's context menu is Qt's, in the window's language.
+  std::unique_ptr<QMenu> menu(ctl.Text1->createStandardContextMenu());
+  QList<QAction*> entries = menu->actions();
+  entries.removeIf([](const QAction* a) { return a->isSeparator(); });
+  ASSERT_GE(entries.size(), 3);
+  const char* firstThree[] = {t.undo, t.redo, t.cut};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(entries[i]->text().section('\t', 0, 0), q(firstThree[i]));
+}
+
+TEST_P(WindowLanguageTest, AboutWindowTextsAndRoom) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  Controls(*w).mnuHelpAbout->trigger();
+  frmAbout* about = w->about();
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->windowTitle(), q(t.aboutTitle));
+  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(), q(t.description));
+  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q(t.formats));
+  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(), q(t.disclaimer));
+  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
+  expectRoomForEveryWidget(*about);
+  about->close();
+}
+
+TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
+  const WindowTexts& t = GetParam();
+  auto w = openWindow();
+  QString title, fileName, lookIn, cancel;
+  QStringList filters;
+  const Controls ctl(*w);
+  {
+    DialogDriver driver([&](QFileDialog* d) {
+      title = d->windowTitle();
+      filters = d->nameFilters();
+      if (auto* l = d->findChild<QLabel*>("fileNameLabel")) fileName = l->text();
+      if (auto* l = d->findChild<QLabel*>("lookInLabel")) lookIn = l->text();
+      if (auto* b = d->findChild<QDialogButtonBox*>("buttonBox"))
+        cancel = b->button(QDialogButtonBox::Cancel)->text();
+      d->reject();
+    });
+    ctl.mnuFileOpen->trigger();
+  }
+  EXPECT_EQ(filters, QStringList{q(t.filter)});
+  EXPECT_EQ(title, q(t.dialogTitle));
+  EXPECT_EQ(fileName, q(t.fileName));
+  EXPECT_EQ(lookIn, q(t.lookIn));
+  EXPECT_EQ(cancel, q(t.dialogCancel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window's translation: every text of the window's source has an English form, none keeps a
+// Japanese character, and none is left over from a text that the source no longer has. lupdate
+// brings the source's texts into a copy of the translation, as `update_translations` would.
+TEST(Translation, EveryWindowTextHasAnEnglishForm) {
+  test::TempFolder dir;
+  const std::string root = ZAM_SOURCE_DIR;
+  const QString copy = q(dir / "copy.ts");
+  ASSERT_TRUE(QFile::copy(ZAM_TS_FILE, copy));
+  QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_EQ(test::runProgram({ZAM_LUPDATE, "-silent", "-no-obsolete", "-locations", "none", "-I",
+                              root, root + "/ui", "-ts", "copy.ts"},
+                             "lupdate.txt", "lupdate.txt", dir.path()),
+            0)
+      << test::readFile(dir / "lupdate.txt");
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  int messages = 0;
+  QString source;
+  while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+    } else if (xml.name() == QLatin1String("translation")) {
+      ++messages;
+      SCOPED_TRACE(source.toStdString());
+      const QString type = xml.attributes().value("type").toString();
+      const QString english = xml.readElementText();
+      EXPECT_EQ(type.toStdString(), "");  // not "unfinished", nor "vanished"
+      EXPECT_FALSE(english.isEmpty());
+      EXPECT_FALSE(test::hasJapanese(english.toStdString())) << english.toStdString();
+      EXPECT_EQ(source.contains('&'), english.contains('&')) << "access key";
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(messages, 0);
 }
 
 }  // namespace

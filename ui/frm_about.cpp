@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/version.h"
 #include "ui/look.h"
@@ -19,7 +20,7 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("frmAbout");
   setModal(false);
-  setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
+  setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
   setWindowIcon(QIcon(iconPath()));
   // Whatever way it is closed, a closed About window is gone; the next request makes a new one.
   connect(this, &QDialog::finished, this, &QObject::deleteLater);
@@ -41,21 +42,21 @@ frmAbout::frmAbout(QWidget* parent)
   lblTitle->setFont(titleFont);
   lblTitle->setPalette(black);
   lblVersion = new QLabel(this);
-  lblDescription = new QLabel(
-      QStringLiteral("ROMライターに使用するソースファイルの形式を変更するソフトです．"), this);
+  lblDescription =
+      new QLabel(tr("ROMライターに使用するソースファイルの形式を変更するソフトです．"), this);
   lblDescription->setWordWrap(true);
   lblDescription->setFixedWidth(twips(this, 3885));
   lblDescription->setPalette(black);
-  Label1 = new QLabel(QStringLiteral("変換可能な形式: "), this);
+  Label1 = new QLabel(tr("変換可能な形式: "), this);
   Label2 = new QLabel(QStringLiteral("Binary, Intel HEX, Motorola S"), this);
   // An etched separator: a sunken line shows the grey and the white line of the etching.
   Line1 = new QFrame(this);
   Line1->setFrameShape(QFrame::HLine);
   Line1->setFrameShadow(QFrame::Sunken);
   lblDisclaimer = new QLabel(
-      QStringLiteral("警告: ... "
-                     "このソフトは製作途上のβバージョンです．このソフトを使用して発生した損害につ"
-                     "いて，作者はこれを保証しません．"),
+      tr("警告: ... "
+         "このソフトは製作途上のβバージョンです．このソフトを使用して発生した損害について，"
+         "作者はこれを保証しません．"),
       this);
   lblDisclaimer->setWordWrap(true);
   lblDisclaimer->setFixedWidth(twips(this, 3870));
@@ -66,6 +67,16 @@ frmAbout::frmAbout(QWidget* parent)
   cmdOK->setDefault(true);
   cmdOK->setAutoDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+  const std::pair<QWidget*, const char*> names[] = {{picIcon, "picIcon"},
+                                                    {lblTitle, "lblTitle"},
+                                                    {lblVersion, "lblVersion"},
+                                                    {lblDescription, "lblDescription"},
+                                                    {Label1, "Label1"},
+                                                    {Label2, "Label2"},
+                                                    {Line1, "Line1"},
+                                                    {lblDisclaimer, "lblDisclaimer"},
+                                                    {cmdOK, "cmdOK"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(twips(this, 60));

@@ -17,6 +17,8 @@ class frmAbout : public QDialog {
  public:
   explicit frmAbout(QWidget* parent);
 
+ private:
+  // The controls, under their design names, which are their object names too.
   QLabel* picIcon;
   QLabel* lblTitle;
   QLabel* lblVersion;
@@ -27,7 +29,6 @@ class frmAbout : public QDialog {
   QLabel* lblDisclaimer;
   QPushButton* cmdOK;
 
- private:
   void Form_Load();
   void cmdOK_Click();
 };

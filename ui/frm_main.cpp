@@ -29,16 +29,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/detect.h"
+#include "core/formats.h"
+#include "core/naming.h"
 #include "ui/frm_about.h"
 #include "ui/look.h"
 
 namespace zam::ui {
 namespace {
 
-const char kLabel1[] = "変換するファイル";
-const char kLabel2[] = "変換後ファイル名";
+// The labels' plain texts, translated where they are shown (frmMain::tr).
+const char* const kLabel1 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換するファイル");
+const char* const kLabel2 = QT_TRANSLATE_NOOP("zam::ui::frmMain", "変換後ファイル名");
 const char kSettingsGroup[] = "Settings";
 const char kMainLeft[] = "MainLeft";
 const char kMainTop[] = "MainTop";
@@ -47,23 +50,24 @@ constexpr double kDefaultTwips = 1000;
 constexpr double kTwipsPerPixel = 15;
 
 QString label1For(SourceFormat format) {
-  const char* suffix = format == SourceFormat::IntelHex    ? " [HEX]"
-                       : format == SourceFormat::MotorolaS ? " [MOT]"
-                                                           : " [BIN]";
-  return QString::fromUtf8(kLabel1) + QLatin1String(suffix);
+  return frmMain::tr(kLabel1) + QLatin1Char(' ') + QLatin1String(formatOf(format).tag);
 }
 
 QString label2For(Target target) {
-  const char* suffix = target == Target::Binary     ? " [BIN]"
-                       : target == Target::IntelHex ? " [HEX]"
-                                                    : " [MOT]";
-  return QString::fromUtf8(kLabel2) + QLatin1String(suffix);
+  return frmMain::tr(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
 }
 
 // Names cross into the core as the bytes the file system uses.
 std::string fileBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString fromFileBytes(const std::string& name) {
   return QFile::decodeName(QByteArray::fromStdString(name));
+}
+std::filesystem::path filePath(const QString& name) {
+#ifdef _WIN32
+  return std::filesystem::path(name.toStdWString());
+#else
+  return std::filesystem::path(fileBytes(name));
+#endif
 }
 
 // A stored position in twips; a missing value or one that is not a number gives the default.
@@ -76,12 +80,13 @@ double storedTwips(const QSettings& settings, const char* key) {
   return twips;
 }
 
-QSettings* openSettings(QObject* parent) {
-  auto* settings =
-      new QSettings(QString::fromLatin1(kAppTitle), QString::fromLatin1(kAppTitle), parent);
-  settings->beginGroup(QLatin1String(kSettingsGroup));
-  return settings;
-}
+// The per-user store of application ZAM, at its section "Settings".
+class Settings : public QSettings {
+ public:
+  Settings() : QSettings(QString::fromLatin1(kAppTitle), QString::fromLatin1(kAppTitle)) {
+    beginGroup(QLatin1String(kSettingsGroup));
+  }
+};
 
 // A drag or drop of the desktop's file list: a list of URLs whose first one is a local file.
 bool isFileList(const QMimeData* data) {
@@ -112,14 +117,20 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
 frmMain::~frmMain() = default;
 
 void frmMain::buildMenus() {
-  mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  mnuFileOpen = mnuFile->addAction(QStringLiteral("開く(&O)"));
+  mnuFile = menuBar()->addMenu(tr("ファイル(&F)"));
+  mnuFileOpen = mnuFile->addAction(tr("開く(&O)"));
   mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   mnuFileBar6 = mnuFile->addSeparator();
   mnuFileBar6->setVisible(false);
-  mnuFileExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
+  mnuFileExit = mnuFile->addAction(tr("終了(&X)"));
   // A command on the menu bar itself, without sub-items.
-  mnuHelpAbout = menuBar()->addAction(QStringLiteral("Ver情報(&A)..."));
+  mnuHelpAbout = menuBar()->addAction(tr("Ver情報(&A)..."));
+  const std::pair<QObject*, const char*> names[] = {{mnuFile, "mnuFile"},
+                                                    {mnuFileOpen, "mnuFileOpen"},
+                                                    {mnuFileBar6, "mnuFileBar6"},
+                                                    {mnuFileExit, "mnuFileExit"},
+                                                    {mnuHelpAbout, "mnuHelpAbout"}};
+  for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
   connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
   connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
   connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
@@ -132,10 +143,12 @@ void frmMain::buildMenus() {
   tbToolBar->toggleViewAction()->setVisible(false);
   tbOpen = tbToolBar->addAction(QIcon(openPicturePath()), QString());
   tbOpen->setData(QStringLiteral("Open"));
-  tbOpen->setToolTip(QStringLiteral("開く"));
+  tbOpen->setToolTip(tr("開く"));
+  tbOpen->setObjectName("tbOpen");
   tbExit = tbToolBar->addAction(QIcon(exitPicturePath()), QString());
   tbExit->setData(QStringLiteral("Exit"));
-  tbExit->setToolTip(QStringLiteral("終了"));
+  tbExit->setToolTip(tr("終了"));
+  tbExit->setObjectName("tbExit");
   connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
 }
 
@@ -143,16 +156,16 @@ void frmMain::buildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  Label1 = new QLabel(QString::fromUtf8(kLabel1), central);
+  Label1 = new QLabel(frmMain::tr(kLabel1), central);
   List1 = new QListWidget(central);
   Option1 = new QRadioButton(QStringLiteral("Binary"), central);
   Option2 = new QRadioButton(QStringLiteral("Intel HEX"), central);
   Option3 = new QRadioButton(QStringLiteral("Motorola S"), central);
-  Command5 = new QPushButton(QStringLiteral("変換"), central);
-  Label2 = new QLabel(QString::fromUtf8(kLabel2), central);
+  Command5 = new QPushButton(tr("変換"), central);
+  Label2 = new QLabel(frmMain::tr(kLabel2), central);
   Text1 = new QLineEdit(central);
   ProgressBar1 = new QProgressBar(central);
-  Command3 = new QPushButton(QStringLiteral("中止"), central);
+  Command3 = new QPushButton(tr("中止"), central);
   const std::pair<QWidget*, const char*> names[] = {
       {Label1, "Label1"},    {List1, "List1"},     {Option1, "Option1"},
       {Option2, "Option2"},  {Option3, "Option3"}, {Command5, "Command5"},
@@ -160,9 +173,9 @@ void frmMain::buildControls() {
       {Command3, "Command3"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
 
-  Option1->setToolTip(QStringLiteral("バイナリ－形式に変換します．"));
-  Option2->setToolTip(QStringLiteral("Intel HEX形式②変換します．4GByteまで変換可能です．"));
-  Option3->setToolTip(QStringLiteral("Motorola S形式に変換します．16MBまで変換可能です．"));
+  Option1->setToolTip(tr("バイナリ－形式に変換します．"));
+  Option2->setToolTip(tr("Intel HEX形式②変換します．4GByteまで変換可能です．"));
+  Option3->setToolTip(tr("Motorola S形式に変換します．16MBまで変換可能です．"));
   targets_ = new QButtonGroup(this);
   targets_->addButton(Option1);
   targets_->addButton(Option2);
@@ -238,10 +251,9 @@ void frmMain::buildControls() {
 // --- Start and end --------------------------------------------------------------------------
 
 void frmMain::Form_Load() {
-  QSettings* settings = openSettings(this);
-  double left = storedTwips(*settings, kMainLeft);
-  double top = storedTwips(*settings, kMainTop);
-  delete settings;
+  const Settings settings;
+  double left = storedTwips(settings, kMainLeft);
+  double top = storedTwips(settings, kMainTop);
   // The stored position is the top-left corner of the client area, both when placing the window
   // here and when reading it in Form_Unload. The frame belongs to the window manager and its size
   // is unknown until the window is mapped, so on X11 a frame position given now ends up as the
@@ -259,17 +271,16 @@ void frmMain::Form_Load() {
 void frmMain::Form_Unload() {
   if (about_) about_->close();
   if (isMinimized()) return;
-  QSettings* settings = openSettings(this);
+  Settings settings;
   const QPoint at = geometry().topLeft();
   // A window that was not moved keeps the twips it was placed at, which need not be a whole
   // number of pixels (the default 1000 is 66.7 pixels).
   const bool moved = at != loadedAt_;
-  settings->setValue(QLatin1String(kMainLeft),
-                     QString::number(moved ? at.x() * kTwipsPerPixel : loadedLeft_));
-  settings->setValue(QLatin1String(kMainTop),
-                     QString::number(moved ? at.y() * kTwipsPerPixel : loadedTop_));
-  settings->sync();
-  delete settings;
+  settings.setValue(QLatin1String(kMainLeft),
+                    QString::number(moved ? at.x() * kTwipsPerPixel : loadedLeft_));
+  settings.setValue(QLatin1String(kMainTop),
+                    QString::number(moved ? at.y() * kTwipsPerPixel : loadedTop_));
+  settings.sync();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -338,7 +349,7 @@ void frmMain::mnuFileOpen_Click() {
   // fails and resets the window as a failed drop does.
   dialog.setFileMode(QFileDialog::AnyFile);
   // One entry, showing every file, also those without a '.' in their names.
-  dialog.setNameFilter(QStringLiteral("すべてのファイル形式 (*.*) (*)"));
+  dialog.setNameFilter(tr("すべてのファイル形式 (*.*) (*)"));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setDirectory(QDir::current());
   if (dialog.exec() != QDialog::Accepted) return;
@@ -386,14 +397,15 @@ void frmMain::dropFile(const QString& path) {
     resetSource();
     return;
   }
+  sourceFolder_ = filePath(info.absolutePath());
   List1->addItem(info.fileName());
   if (!fileCheck()) resetSource();
 }
 
 void frmMain::resetSource() {
   List1->clear();
-  Label1->setText(QString::fromUtf8(kLabel1));
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label1->setText(frmMain::tr(kLabel1));
+  Label2->setText(frmMain::tr(kLabel2));
   Text1->clear();
   Command5->setEnabled(false);
 }
@@ -426,16 +438,18 @@ bool frmMain::fileCheck() {
   Label1->setText(label1For(SourceFormat::Binary));
 
   const std::string source = sourceEntry();
-  const Detection detection = detectFormat(source);
+  const Detection detection = detectFormat(sourceFolder_ / source);
   if (!detection.readable) return false;
   const SourceFormat format = detection.format;
   for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS})
     option(t)->setEnabled(targetOffered(format, t));
-  if (const char* kind = sourceKindOf(format); *kind) frame_.state().SourceKind = kind;
+  // A binary source leaves the kind of the latest text source as it was.
+  if (SourceKind kind = sourceKindOf(format); kind != SourceKind::None)
+    frame_.state().SourceKind = kind;
   Label1->setText(label1For(format));
 
   const Target target = proposedTarget(format);
-  Label2->setText(QString::fromUtf8(kLabel2));
+  Label2->setText(frmMain::tr(kLabel2));
   option(target)->setChecked(true);
   Text1->setText(fromFileBytes(proposedName(source, target)));
   Label2->setText(label2For(target));

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 #include "core/run_frame.h"
 #include "core/run_host.h"
@@ -35,6 +36,7 @@ class frmMain : public QMainWindow, public RunHost {
   ~frmMain() override;
 
   // RunHost.
+  std::filesystem::path workFolder() override { return sourceFolder_; }
   std::string sourceEntry() override;
   std::string destinationText() override;
   double progressMaximum() override { return progressMax_; }
@@ -57,7 +59,20 @@ class frmMain : public QMainWindow, public RunHost {
   RunFrame& frame() { return frame_; }
   frmAbout* about() const { return about_; }
 
-  // The controls, under their design names.
+ Q_SIGNALS:
+  // Sent at the end of every event pump of a run; tests act from inside a run through it.
+  void eventsPumped();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // The controls, under their design names; each widget and action carries its name as its
+  // object name too.
   QToolBar* tbToolBar;
   QAction* tbOpen;
   QAction* tbExit;
@@ -77,18 +92,6 @@ class frmMain : public QMainWindow, public RunHost {
   QProgressBar* ProgressBar1;
   QPushButton* Command3;
 
- Q_SIGNALS:
-  // Sent at the end of every event pump of a run; tests act from inside a run through it.
-  void eventsPumped();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
   void buildControls();
   void buildMenus();
 
@@ -114,6 +117,9 @@ class frmMain : public QMainWindow, public RunHost {
   QRadioButton* option(Target target) const;
 
   RunFrame frame_;
+  // The folder of the latest source, which its selection made current; runs resolve their
+  // names against it.
+  std::filesystem::path sourceFolder_;
   QButtonGroup* targets_;
   QPointer<frmAbout> about_;
   QPoint loadedAt_;  // where Form_Load placed the window, and the twips it was given

@@ -1,11 +1,17 @@
 // zamverter: the window of the ROM writer source file converter.
 #include <QApplication>
+#include <cstdlib>
 
+#include "core/os/user_language.h"
 #include "ui/frm_main.h"
+#include "ui/language.h"
 #include "ui/look.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // The user's language, for the window, its boxes and Qt's dialogs alike.
+  zam::ui::setLanguage(zam::os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                              std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
   QApplication::setApplicationName(QString::fromLatin1(zam::ui::kAppTitle));
   QApplication::setFont(zam::ui::uiFont());
   // Lets the desktop match the window to the installed desktop entry and its icon.

@@ -14,17 +14,19 @@
 namespace zam::test {
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-  previous_ = fs::current_path();
+TempFolder::TempFolder(Current current) {
   std::string pattern = (fs::temp_directory_path() / "zamtest-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
-  fs::current_path(path_);
+  if (current == Current::Enter) {
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
 }
 
 TempFolder::~TempFolder() {
   std::error_code ec;
-  fs::current_path(previous_, ec);
+  if (!previous_.empty()) fs::current_path(previous_, ec);
   // Give back write permission that a test may have taken away, so the folder can go.
   for (auto it = fs::recursive_directory_iterator(path_, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec))
@@ -70,7 +72,7 @@ std::vector<std::string> listFolder(const fs::path& p) {
 }
 
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
-               const std::string& stderrFile) {
+               const std::string& stderrFile, const fs::path& folder, const Locale& locale) {
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -82,8 +84,11 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
         ::close(f);
       }
     };
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     redirect(stdoutFile, 1);
     redirect(stderrFile, 2);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    for (const auto& [name, value] : locale) ::setenv(name.c_str(), value.c_str(), 1);
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     std::vector<char*> args;

@@ -3,20 +3,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zam::test {
 
-// A fresh folder that is the current directory for the test's life; removed afterwards.
+// A fresh folder for the test's life; removed afterwards. Tests name their files in it with
+// dir / "name". Only a test of the window's own use of the current directory enters it (and
+// gets the previous current directory back at the end).
 class TempFolder {
  public:
-  TempFolder();
+  enum class Current { Stay, Enter };
+  explicit TempFolder(Current current = Current::Stay);
   ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
  private:
   std::filesystem::path path_;
-  std::filesystem::path previous_;
+  std::filesystem::path previous_;  // empty unless the folder was entered
 };
 
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
@@ -27,9 +35,15 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& p);
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 // The names of the folder's entries, sorted (to see that nothing was left behind).
 std::vector<std::string> listFolder(const std::filesystem::path& p);
+// The locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) that a program gets, by name.
+using Locale = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a program with arguments (no shell) and returns its exit status; output goes to files
-// when given.
+// when given. The program starts in folder when one is given, as if a shell were there. It sees
+// only the locale variables given (none by default, so that zam speaks Japanese whatever the
+// caller's locale).
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
-               const std::string& stderrFile = "");
+               const std::string& stderrFile = "", const std::filesystem::path& folder = {},
+               const Locale& locale = {});
 
 }  // namespace zam::test

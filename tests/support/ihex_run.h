@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/run_frame.h"
 #include "support/recording_host.h"
 
@@ -36,14 +37,17 @@ inline std::string ihexLinear(uint16_t value) {
 }
 inline const std::string kIhexEnd = ":00000001FF\r\n";
 
-// A host and a frame set up for one conversion of `source` to `dest` through the Convert
-// command, with the Binary target (or the given one) selected and a clock that stands still.
+// A host and a frame set up for one conversion of `source` to `dest` in `folder` through the
+// Convert command, with the Binary target (or the given one) selected and a clock that stands
+// still.
 struct ConvertRun {
   RecordingHost host;
   RunFrame frame{host};
 
-  ConvertRun(const std::string& source, const std::string& dest, Target target = Target::Binary,
-             const std::string& kind = "hex") {
+  ConvertRun(const std::filesystem::path& folder, const std::string& source,
+             const std::string& dest, Target target = Target::Binary,
+             SourceKind kind = SourceKind::IntelHex) {
+    host.folder = folder;
     host.source = source;
     host.dest = dest;
     host.selected = target;

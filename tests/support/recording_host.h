@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,11 @@ struct HostCall {
 // can act from inside a pump (press Cancel, choose another file) through onPump.
 class RecordingHost : public RunHost {
  public:
+  RecordingHost() = default;
+  // Names resolve against folder, the host's work folder.
+  explicit RecordingHost(std::filesystem::path f) : folder(std::move(f)) {}
+
+  std::filesystem::path folder;
   std::string source;
   std::string dest;
   zam::Target selected = zam::Target::IntelHex;
@@ -39,6 +45,7 @@ class RecordingHost : public RunHost {
   std::function<void(int pumpIndex)> onPump;
   std::vector<HostCall> calls;
 
+  std::filesystem::path workFolder() override { return folder; }
   std::string sourceEntry() override {
     calls.push_back(call(HostCall::Source));
     return source;

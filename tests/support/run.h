@@ -1,19 +1,23 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
-#include "core/convert.h"
+#include "app/convert.h"
 #include "core/run_frame.h"
 #include "support/recording_host.h"
 
 namespace zam::test {
 
-// A host and a frame for one test, with the source and destination names set.
+// A host and a frame for one test, with the work folder and the source and destination names
+// set.
 struct Harness {
   RecordingHost host;
   RunFrame frame{host};
 
-  Harness(const std::string& source, const std::string& dest, Target target) {
+  Harness(const std::filesystem::path& folder, const std::string& source, const std::string& dest,
+          Target target) {
+    host.folder = folder;
     host.source = source;
     host.dest = dest;
     host.selected = target;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "core/run_frame.h"
 
 namespace zam {
@@ -11,10 +9,8 @@ namespace zam {
 // does nothing, and one Convert runs at most one converter.
 void Command5_Click(RunFrame& frame);
 
-// The Cancel command: stores "27" in CancelCode; the run acts on it at its next poll point.
+// The Cancel command: stores the cancel request in CancelCode; the run acts on it at its next
+// poll point.
 inline void Command3_Click(RunFrame& frame) { frame.Command3_Click(); }
-
-// Whether the converter for that target (and, for Binary, that source kind) is built.
-bool converterAvailable(Target target, const std::string& sourceKind);
 
 }  // namespace zam

@@ -1,4 +1,4 @@
-#include "core/convert.h"
+#include "app/convert.h"
 
 #include "ihex/bin_to_hex.h"
 #include "ihex/hex_to_bin.h"
@@ -16,11 +16,11 @@ void Command5_Click(RunFrame& frame) {
   host.pumpEvents();
   // Each option is read when its turn comes, but one Convert starts one run only: an option
   // clicked during the run does not start a second converter after the first.
-  const std::string& kind = frame.state().SourceKind;
+  const SourceKind kind = frame.state().SourceKind;
   if (host.targetSelected(Target::Binary)) {
-    if (kind == "hex")
+    if (kind == SourceKind::IntelHex)
       HexToBin(frame);
-    else if (kind == "mot")
+    else if (kind == SourceKind::MotorolaS)
       MotToBin(frame);
   } else if (host.targetSelected(Target::IntelHex)) {
     BinToHex(frame);
@@ -28,18 +28,6 @@ void Command5_Click(RunFrame& frame) {
     BinToMot(frame);
   }
   frame.setRunning(false);
-}
-
-bool converterAvailable(Target target, const std::string& sourceKind) {
-  switch (target) {
-    case Target::Binary:
-      return sourceKind == "hex" ? kHexToBinBuilt : sourceKind == "mot" ? kMotToBinBuilt : false;
-    case Target::IntelHex:
-      return true;
-    case Target::MotorolaS:
-      return kBinToMotBuilt;
-  }
-  return false;
 }
 
 }  // namespace zam

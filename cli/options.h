@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/formats.h"
+
+namespace zam::cli {
+
+// The exit status of zam.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCanceled = 130;
+
+// The two lines of usage that every usage error ends with, and the text of --help.
+extern const char kUsage[];
+extern const char kHelp[];
+
+// What the command line asks for.
+struct Options {
+  enum class Request {
+    Convert,  // convert source (with target, dest and quiet as given)
+    Help,     // --help: usage and help text on standard output, status 0
+    Version,  // --version: "zam <version>" on standard output, status 0
+    Usage,    // a usage error: problem and the usage on standard error, status 2
+  };
+  Request request = Request::Convert;
+  std::string problem;  // Usage: what was wrong, as shown after "zam: "
+  std::optional<Target> target;
+  std::optional<std::string> dest;
+  std::string source;
+  bool quiet = false;
+};
+
+// Reads the arguments after the program's name. --help and --version act where they stand (the
+// arguments before them must have been well formed); "--" ends the options, so a later "-x" is
+// a SOURCE. An option's value is the next argument, whatever it looks like.
+Options parseOptions(const std::vector<std::string>& args);
+
+}  // namespace zam::cli
