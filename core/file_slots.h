@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,7 @@ struct IoFaults {
 // consumed so far, as if the file were read one byte at a time.
 class SourceSlot {
  public:
-  static constexpr size_t kBlockSize = 64 << 10;
+  static constexpr size_t kBlockSize = 256 << 10;
   static constexpr int kBlocks = 4;
 
   SourceSlot();
@@ -113,7 +114,7 @@ class SourceSlot {
 // (or at the end), which is the same point of the output on every run.
 class DestSlot {
  public:
-  static constexpr size_t kBlockSize = 64 << 10;
+  static constexpr size_t kBlockSize = 256 << 10;
   static constexpr int kBlocks = 4;
 
   DestSlot();
@@ -130,6 +131,7 @@ class DestSlot {
 
   // Room for n (at most kBlockSize) bytes at the end of the block; commit() what was used.
   char* reserve(size_t n) {
+    assert(n <= kBlockSize);
     if (kBlockSize - used_ < n) flush();
     return block_ + used_;
   }
