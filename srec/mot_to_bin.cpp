@@ -1,11 +1,16 @@
 #include "srec/mot_to_bin.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/hex_codec.h"
 #include "core/rom_size.h"
@@ -35,6 +40,28 @@ const ConverterParams kParams = {
     .progressMaximum = progressMaximum,
 };
 
+// The image's 16 MiB, which a run touches whole: on Linux in huge pages where the system gives them
+// on request, which spares the run thousands of page faults.
+struct ImageMemory {
+  static uint8_t* allocate() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    void* p = std::aligned_alloc(size_t{1} << 21, kSpace);
+    if (p) ::madvise(p, kSpace, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+#else
+    return new (std::nothrow) uint8_t[kSpace];
+#endif
+  }
+  void operator()(uint8_t* p) const {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    std::free(p);
+#else
+    delete[] p;
+#endif
+  }
+};
+using Image = std::unique_ptr<uint8_t[], ImageMemory>;
+
 const std::array<uint8_t, kBankSize>& unclaimedBank() {
   static const auto bank = [] {
     std::array<uint8_t, kBankSize> b;
@@ -47,7 +74,7 @@ const std::array<uint8_t, kBankSize>& unclaimedBank() {
 // One run: the 16 MiB image, its bank flags and the record loop.
 class MotRun {
  public:
-  MotRun(RunFrame& frame, std::unique_ptr<uint8_t[]> image)
+  MotRun(RunFrame& frame, Image image)
       : frame_(frame), src_(frame.source()), image_(std::move(image)), MotImage(image_.get()) {
     MotBankUsed.fill(false);
     ClaimBank(0);
@@ -325,7 +352,7 @@ class MotRun {
   RunFrame& frame_;
   SourceSlot& src_;
   uint8_t scratch_[2 * 256];  // a record's digits where they straddle two reads
-  std::unique_ptr<uint8_t[]> image_;
+  Image image_;
   uint8_t* MotImage;
   std::array<bool, kBanks> MotBankUsed;
 };
@@ -335,7 +362,7 @@ class MotRun {
 void MotToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
-  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[kSpace]);
+  Image image(ImageMemory::allocate());
   if (!image) {
     frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
     return;
