@@ -74,12 +74,15 @@ int main(int argc, char** argv) {
   if (!targetOffered(d.format, chosen))
     return usageError(std::string("target '") + formatOf(chosen).cliName + "' is not offered for " +
                       formatOf(d.format).wording + " source");
+  if (std::string problem = cli::settingsProblem(options, d.format, chosen); !problem.empty())
+    return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
 
   ConsoleHost host(folder, bare, destText, chosen, !options.quiet && ::isatty(STDERR_FILENO));
   RunFrame frame(host);
   host.attach(frame);
   frame.state().SourceKind = sourceKindOf(d.format);
+  frame.setSettings(options.settings);
 
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);

@@ -3,7 +3,8 @@
 namespace zam::cli {
 
 const char kUsage[] =
-    "usage: zam [-t bin|hex|mot] [-o DEST] [-q] SOURCE\n"
+    "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+    "           [--record-length N] [--linear] SOURCE\n"
     "       zam --help | --version\n";
 
 const char kHelp[] =
@@ -20,6 +21,22 @@ const char kHelp[] =
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
+    "Settings, each for the conversions it names (for any other one it is a usage error):\n"
+    "  -a, --all-records  text sources: also take the start address records (Intel HEX types\n"
+    "                     03 and 05) and the record counts (Motorola S S5 and S6)\n"
+    "  -b, --base ADDR    the address of the image's first byte, a multiple of 0x10000\n"
+    "                     (default 0): a binary source is written at ADDR, a text source's\n"
+    "                     image starts at ADDR\n"
+    "  --rom-size SIZE    text sources: the image is exactly SIZE bytes, with an optional K\n"
+    "                     or M (32K, 2M; default: 64K, 128K, 256K, 512K or whole MiB, the\n"
+    "                     smallest that holds the data)\n"
+    "  --fill BYTE        text sources: the value of every byte no record sets (default 0xFF)\n"
+    "  --record-length N  binary sources: data bytes per record, 1 to 255 for Intel HEX and\n"
+    "                     1 to 250 for Motorola S (default 32)\n"
+    "  --linear           Intel HEX output: addresses set by type-04 records only, one every\n"
+    "                     64 KiB, and no type-02 records\n"
+    "Numbers are decimal or hexadecimal with 0x.\n"
+    "\n"
     "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
     "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
     "names English, in Japanese otherwise.\n"
@@ -33,7 +50,95 @@ Options usage(Options o, std::string problem) {
   return o;
 }
 
+// The command line's spellings of each setting, in the order of kSettings; whether it takes a
+// value, and the range shown when the value does not fit.
+struct SettingOption {
+  Setting setting;
+  const char* shortName;  // "" when there is none
+  const char* longName;
+  bool takesValue;
+  const char* range;
+};
+
+constexpr SettingOption kSettingOptions[] = {
+    {Setting::AllRecords, "-a", "--all-records", false, ""},
+    {Setting::Base, "-b", "--base", true, "a multiple of 0x10000 from 0 to 0xFFFF0000"},
+    {Setting::RomSize, "", "--rom-size", true, "1 to 4096M"},
+    {Setting::Fill, "", "--fill", true, "0 to 0xFF"},
+    {Setting::RecordLength, "", "--record-length", true, "1 to 255"},
+    {Setting::Linear, "", "--linear", false, ""},
+};
+
+const SettingOption* settingOption(const std::string& arg) {
+  for (const SettingOption& o : kSettingOptions)
+    if (arg == o.longName || (*o.shortName && arg == o.shortName)) return &o;
+  return nullptr;
+}
+
+// Reads the value of a setting into the settings; the problem, or empty.
+std::string readValue(const SettingOption& o, const std::string& spelled, const std::string& value,
+                      ConversionSettings& s) {
+  ValueError e = ValueError::None;
+  switch (o.setting) {
+    case Setting::Base:
+      e = parseBase(value, s.base);
+      break;
+    case Setting::RomSize:
+      e = parseRomSize(value, s.romSize);
+      break;
+    case Setting::Fill:
+      e = parseFill(value, s.fill);
+      break;
+    case Setting::RecordLength:
+      e = parseRecordLength(value, s.recordLength);
+      break;
+    case Setting::AllRecords:
+    case Setting::Linear:
+      break;
+  }
+  switch (e) {
+    case ValueError::None:
+      return "";
+    case ValueError::Malformed:
+      return spelled + ": '" + value + "' is not a " +
+             (o.setting == Setting::RomSize ? "size" : "number");
+    case ValueError::NotAligned:
+      return spelled + ": " + value + " is not a multiple of 0x10000";
+    case ValueError::OutOfRange:
+      break;
+  }
+  return spelled + ": " + value + " is out of range (" + o.range + ")";
+}
+
+size_t indexOf(Setting setting) { return static_cast<size_t>(setting); }
+
 }  // namespace
+
+std::string settingsProblem(const Options& options, SourceFormat source, Target target) {
+  const ConversionSettings& s = options.settings;
+  for (Setting setting : kSettings) {
+    const std::string& spelled = options.given[indexOf(setting)];
+    if (spelled.empty()) continue;
+    if (!settingApplies(setting, source, target)) {
+      if (source == SourceFormat::Binary && setting == Setting::Linear)
+        return spelled + " does not apply to Motorola S output";
+      return spelled + " does not apply to " + formatOf(source).wording + " source";
+    }
+    if (settingFits(setting, s, source, target)) continue;
+    if (setting == Setting::RecordLength)
+      return spelled + ": " + std::to_string(s.recordLength) + " is out of range for " +
+             (target == Target::MotorolaS ? "Motorola S (1 to 250)" : "Intel HEX (1 to 255)");
+    if (setting == Setting::RomSize) {
+      if (source == SourceFormat::MotorolaS && s.romSize > k16MiB)
+        return spelled + ": " + romSizeText(s.romSize) +
+               " is out of range for a Motorola S source (up to 16M)";
+      return spelled + ": " + romSizeText(s.romSize) + " reaches past 4 GiB from the base " +
+             baseText(s.base) + " (up to " + romSizeText(k4GiB - s.base) + ")";
+    }
+    return spelled + " is out of range";
+  }
+  return "";
+}
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
@@ -64,6 +169,15 @@ Options parseOptions(const std::vector<std::string>& args) {
       }
     } else if (!optionsDone && a == "-q") {
       o.quiet = true;
+    } else if (const SettingOption* so = optionsDone ? nullptr : settingOption(a)) {
+      o.given[indexOf(so->setting)] = a;
+      if (so->setting == Setting::AllRecords) o.settings.allRecords = true;
+      if (so->setting == Setting::Linear) o.settings.linear = true;
+      if (so->takesValue) {
+        if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
+        if (std::string problem = readValue(*so, a, args[++i], o.settings); !problem.empty())
+          return usage(o, problem);
+      }
     } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
       return usage(o, "unknown option '" + a + "'");
     } else {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/formats.h"
+#include "core/settings.h"
 
 namespace zam::cli {
 
@@ -32,11 +34,20 @@ struct Options {
   std::optional<std::string> dest;
   std::string source;
   bool quiet = false;
+  // The settings as read; `given` holds, for each setting in the order of kSettings, the option
+  // as it was spelled ("-b" or "--base"), empty when it was not given.
+  ConversionSettings settings;
+  std::array<std::string, std::size(kSettings)> given;
 };
 
 // Reads the arguments after the program's name. --help and --version act where they stand (the
 // arguments before them must have been well formed); "--" ends the options, so a later "-x" is
 // a SOURCE. An option's value is the next argument, whatever it looks like.
 Options parseOptions(const std::vector<std::string>& args);
+
+// What is wrong with the settings given for the conversion of a source of that format to that
+// target: an option that does not apply to it, or a value out of its range there. Empty when
+// nothing is. Named by the option as it was given.
+std::string settingsProblem(const Options& options, SourceFormat source, Target target);
 
 }  // namespace zam::cli

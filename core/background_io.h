@@ -86,6 +86,8 @@ class WriteBehind {
   void begin(WriteFn fn);
   // The block being filled.
   uint8_t* current() { return blockAt(handed_); }
+  // The memory of all the blocks, for a piece larger than a block while nothing waits.
+  uint8_t* memory() { return memory_.get(); }
   // Hands over the first n bytes of current() and makes the next block current, once the thread
   // has finished with it. The code of the first failure learnt so far, else 0.
   int handOver(size_t n);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -162,6 +163,7 @@ bool DestSlot::create(const std::filesystem::path& dest, const IoFaults* faults)
   error_ = 0;
   openError_ = 0;
   used_ = 0;
+  room_ = kBlockSize;
   handed_ = 0;
   faults_ = faults;
   std::filesystem::path folder = dest.parent_path();
@@ -205,8 +207,15 @@ bool DestSlot::flush() {
     used_ = 0;
     return false;
   }
-  int e = behind_.handOver(used_);
-  if (e != 0 && error_ == 0) error_ = e;
+  if (room_ > kBlockSize) {
+    // The memory of all blocks as one: written here, the thread having finished before.
+    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(block_), used_);
+    if (e != 0 && error_ == 0) error_ = e;
+    room_ = kBlockSize;
+  } else {
+    int e = behind_.handOver(used_);
+    if (e != 0 && error_ == 0) error_ = e;
+  }
   handed_ += used_;
   used_ = 0;
   block_ = reinterpret_cast<char*>(behind_.current());
@@ -214,13 +223,23 @@ bool DestSlot::flush() {
 }
 
 bool DestSlot::settle() {
-  if (fd_ < 0) return flush();
+  if (fd_ < 0 || room_ > kBlockSize) flush();
+  if (fd_ < 0) return error_ == 0;
   int e = behind_.finish(used_);
   if (e != 0 && error_ == 0) error_ = e;
   handed_ += used_;
   used_ = 0;
   block_ = reinterpret_cast<char*>(behind_.current());
   return error_ == 0;
+}
+
+char* DestSlot::reserveWhole(size_t n) {
+  assert(n <= kRoom);
+  (void)n;
+  settle();
+  block_ = reinterpret_cast<char*>(behind_.memory());
+  room_ = kRoom;
+  return block_;
 }
 
 void DestSlot::write(const void* data, size_t n) {
@@ -286,6 +305,7 @@ void DestSlot::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   used_ = 0;
+  room_ = kBlockSize;
   block_ = reinterpret_cast<char*>(behind_.current());
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();

@@ -129,10 +129,14 @@ class DestSlot {
 
   uint64_t position() const { return handed_ + used_; }
 
-  // Room for n (at most kBlockSize) bytes at the end of the block; commit() what was used.
+  // Room for n (at most kRoom) bytes at the end of the block; commit() what was used. More than
+  // a block takes the whole memory of the blocks, once every block before has been written.
+  static constexpr size_t kRoom = kBlockSize * kBlocks;
   char* reserve(size_t n) {
-    assert(n <= kBlockSize);
-    if (kBlockSize - used_ < n) flush();
+    if (room_ - used_ < n) {
+      if (n > kBlockSize) return reserveWhole(n);
+      flush();
+    }
     return block_ + used_;
   }
   void commit(size_t n) { used_ += n; }
@@ -156,11 +160,13 @@ class DestSlot {
  private:
   // Waits for every write; false when one has failed.
   bool settle();
+  char* reserveWhole(size_t n);
   int openError_ = 0;
 
   int fd_ = -1;
   WriteBehind behind_{kBlockSize, kBlocks};
-  char* block_;  // the block being filled
+  char* block_;               // the block being filled
+  size_t room_ = kBlockSize;  // its size: a block, or all of them (reserveWhole)
   size_t used_ = 0;
   uint64_t handed_ = 0;  // bytes handed over to be written
   int error_ = 0;

@@ -91,6 +91,24 @@ inline unsigned encodeBytes(char* out, const uint8_t* in, size_t n) {
   return sum;
 }
 
+// Writes the digits of n bytes of any length to out and returns their sum: 32 bytes a step, then
+// 16 (the other common record length), then the rest one by one.
+inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
+  unsigned sum = 0;
+  size_t k = 0;
+  for (; k + 32 <= n; k += 32) sum += encode32(out + 2 * k, in + k);
+#if defined(__SSE2__)
+  if (k + 16 <= n) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    hexdetail::encode16(out + 2 * k, a);
+    __m128i s = _mm_sad_epu8(a, _mm_setzero_si128());
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+    k += 16;
+  }
+#endif
+  return sum + encodeBytes(out + 2 * k, in + k, n - k);
+}
+
 // Many digit pairs at once, 16 bytes a step with SSE2: the readers' field decoder.
 #if defined(__SSE2__)
 namespace hexdetail {

@@ -9,6 +9,7 @@
 #include "core/file_slots.h"
 #include "core/run_host.h"
 #include "core/run_state.h"
+#include "core/settings.h"
 
 namespace zam {
 
@@ -46,6 +47,10 @@ class RunFrame {
   RunHost& host() { return host_; }
   RunState& state() { return state_; }
   const RunState& state() const { return state_; }
+  // The user's settings for the runs; the host sets them before Convert, the converters read
+  // them. The defaults give the program's own layout.
+  const ConversionSettings& settings() const { return settings_; }
+  void setSettings(const ConversionSettings& settings) { settings_ = settings; }
   FileSlots& slots() { return slots_; }
   SourceSlot& source() { return slots_.source; }
   DestSlot& dest() { return slots_.dest; }
@@ -115,6 +120,7 @@ class RunFrame {
 
   RunHost& host_;
   RunState state_;
+  ConversionSettings settings_;
   FileSlots slots_;
   Clock clock_;
   const ConverterParams* params_ = nullptr;

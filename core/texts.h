@@ -86,6 +86,24 @@
     "ZAM cannot convert files of 16 MB or more.")                                                 \
   X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
                                                                                                   \
+  /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */   \
+  /* the name, kPastTopA, the base address (0x08000000), kPastTopB; then the writer's second */   \
+  /* line (kHexTooBig2 for Intel HEX). */                                                         \
+  X(kPastTopA, "をベースアドレス(", " placed at the base address (")                              \
+  X(kPastTopB, ")に置くと4Gのアドレス範囲を超えます．", ") goes beyond the 4 GB address range.")  \
+  X(kMotPastTop2, "ZAMは4Gを超えるMotorola S変換に対応していません．",                            \
+    "ZAM cannot convert beyond 4 GB to Motorola S.")                                              \
+  /* Both writers: a record length the format cannot hold. The length, then the first line; */    \
+  /* the second line gives the range. */                                                          \
+  X(kHexRecordLength, "バイトのレコード長はIntel HEX変換に使用できません．",                      \
+    " bytes a record cannot be used for Intel HEX.")                                              \
+  X(kHexRecordLength2, "レコード長は1～255バイトで指定してください．",                            \
+    "Please give a record length of 1 to 255 bytes.")                                             \
+  X(kMotRecordLength, "バイトのレコード長はMotorola S変換に使用できません．",                     \
+    " bytes a record cannot be used for Motorola S.")                                             \
+  X(kMotRecordLength2, "レコード長は1～250バイトで指定してください．",                            \
+    "Please give a record length of 1 to 250 bytes.")                                             \
+                                                                                                  \
   /* Summary first lines and size labels of the four converters. */                               \
   X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                    \
   X(kHexToBinDone, "HEX to Bin 変換終了．", "HEX to Bin conversion finished.")                    \

@@ -1,8 +1,10 @@
 #include "ihex/bin_to_hex.h"
 
 #include <memory>
+#include <string>
 
 #include "core/hex_codec.h"
+#include "core/settings.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -46,16 +48,18 @@ char* addressRecord(char* p, uint8_t type, uint8_t hi, uint8_t lo) {
   return p + 17;
 }
 
-// One data record of n (1..32) bytes at address a * 32 of its section; returns the byte sum.
-char* dataRecord(char* p, unsigned a, const uint8_t* data, unsigned n, unsigned& byteSum) {
-  uint8_t hi = static_cast<uint8_t>(a >> 3), lo = static_cast<uint8_t>((a & 7) * 32);
+// One data record of n (1..255) bytes at `offset` within its section; adds the bytes to byteSum.
+// The inner loop of the writer: kept inline in its caller.
+[[gnu::always_inline]] inline char* dataRecord(char* p, unsigned offset, const uint8_t* data,
+                                               unsigned n, unsigned& byteSum) {
+  uint8_t hi = static_cast<uint8_t>(offset >> 8), lo = static_cast<uint8_t>(offset);
   p[0] = ':';
   putHex(p + 1, static_cast<uint8_t>(n));
   putHex(p + 3, hi);
   putHex(p + 5, lo);
   p[7] = '0';
   p[8] = '0';
-  unsigned sum = n == 32 ? encode32(p + 9, data) : encodeBytes(p + 9, data, n);
+  unsigned sum = n == 32 ? encode32(p + 9, data) : encodeHexRun(p + 9, data, n);
   byteSum += sum;
   putHex(p + 9 + 2 * n, static_cast<uint8_t>(-(n + hi + lo + sum)));
   p[11 + 2 * n] = '\r';
@@ -63,28 +67,64 @@ char* dataRecord(char* p, unsigned a, const uint8_t* data, unsigned n, unsigned&
   return p + 13 + 2 * n;
 }
 
-// Writes one section of `length` bytes (the whole 64 KiB, or the rest R) to slot 2: its segment
-// record, then its data records. False when the source gave fewer bytes than it should.
-bool writeSection(RunFrame& frame, unsigned section, size_t length, uint8_t* scratch) {
+// How a run's records set their addresses: the sections are numbered from the base's, and the
+// layout rules apply to those absolute numbers.
+struct Layout {
+  uint64_t firstSection;  // the base's section: base / 64 KiB
+  bool linearOnly;        // a type-04 record ahead of every section, no type-02 records
+  bool mebibytes;         // type-04 records ahead of every MiB: the image reaches 1 MiB
+  unsigned recordLength;  // data bytes per record
+};
+
+// The address records ahead of the run's section i: in the linear layout one type-04 record;
+// else a type-04 record for the MiB ahead of its first section and of the run's first section
+// (so that the first record's full address is set), then the type-02 record of the section.
+char* sectionStart(char* p, const Layout& layout, uint64_t i) {
+  const uint64_t j = layout.firstSection + i;
+  if (layout.linearOnly)
+    return addressRecord(p, 0x04, static_cast<uint8_t>(j >> 8), static_cast<uint8_t>(j));
+  if (layout.mebibytes && (j % 16 == 0 || i == 0)) {
+    const uint64_t mib = j & ~uint64_t{15};
+    p = addressRecord(p, 0x04, static_cast<uint8_t>(mib >> 8), static_cast<uint8_t>(mib));
+  }
+  return addressRecord(p, 0x02, static_cast<uint8_t>(j % 16 * 16), 0);
+}
+
+// Writes the run's section i of `length` bytes (the whole 64 KiB, or the rest R) to slot 2: its
+// address records, then its data records, the last of which holds what is left of the section.
+// False when the source gave fewer bytes than it should.
+bool writeSection(RunFrame& frame, const Layout& layout, uint64_t i, size_t length,
+                  uint8_t* scratch) {
   const uint8_t* data = frame.source().take(length, scratch);
   if (!data) return false;
-  constexpr size_t kMaxText = 17 + 2048 * 77;
-  char* start = frame.dest().reserve(kMaxText);
-  char* p = addressRecord(start, 0x02, static_cast<uint8_t>(section * 16), 0);
+  const unsigned n = layout.recordLength;
+  const size_t records = (length + n - 1) / n;
+  // Two address records and the data records: under 1 MiB even for records of one byte.
+  char* start = frame.dest().reserve(34 + records * (13 + 2 * n));
+  char* p = sectionStart(start, layout, i);
   unsigned byteSum = 0;
-  size_t full = length / 32;
-  for (unsigned a = 0; a < full; ++a) p = dataRecord(p, a, data + a * 32, 32, byteSum);
-  if (unsigned r = length % 32)
-    p = dataRecord(p, static_cast<unsigned>(full), data + full * 32, r, byteSum);
+  const size_t whole = length / n * n;
+  size_t at = 0;
+  for (; at < whole; at += n) p = dataRecord(p, static_cast<unsigned>(at), data + at, n, byteSum);
+  if (at < length)
+    p = dataRecord(p, static_cast<unsigned>(at), data + at, static_cast<unsigned>(length - at),
+                   byteSum);
   frame.dest().commit(static_cast<size_t>(p - start));
   frame.state().SumLow += byteSum;
   return true;
 }
 
-void linearRecord(RunFrame& frame, uint64_t i) {
-  char* start = frame.dest().reserve(17);
-  char* p = addressRecord(start, 0x04, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i));
-  frame.dest().commit(static_cast<size_t>(p - start));
+// The refusals of the settings, before anything is written: a record length the format cannot
+// hold, a source that placed at the base reaches past the top of 4 GiB (without a base that is
+// the frame's size limit). Empty when the run may go on.
+std::string refusal(RunFrame& frame, uint64_t length) {
+  const ConversionSettings& s = frame.settings();
+  if (s.recordLength < 1 || s.recordLength > kMaxHexRecordLength)
+    return std::to_string(s.recordLength) + text::kHexRecordLength + "\r" + text::kHexRecordLength2;
+  if (s.base != 0 && s.base + length > kMaxSource)
+    return frame.sourceLookupName() + text::kPastTopA + baseText(s.base) + text::kPastTopB + "\r" +
+           text::kHexTooBig2;
+  return "";
 }
 
 }  // namespace
@@ -93,9 +133,17 @@ void BinToHex(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
   RunHost& host = frame.host();
   const uint64_t length = frame.source().length();
+  if (std::string why = refusal(frame, length); !why.empty()) {
+    frame.failEnding(why);
+    return;
+  }
+  const ConversionSettings& s = frame.settings();
   const uint64_t sections = length / kSection;
   const size_t rest = static_cast<size_t>(length % kSection);
-  const bool linear = length / 1048576 > 0;
+  const Layout layout{.firstSection = s.base / kSection,
+                      .linearOnly = s.linear,
+                      .mebibytes = (s.base + length) / 1048576 > 0,
+                      .recordLength = static_cast<unsigned>(s.recordLength)};
   auto scratch = std::make_unique<uint8_t[]>(kSection);
 
   for (uint64_t i = 0;; ++i) {
@@ -111,18 +159,14 @@ void BinToHex(RunFrame& frame) {
       frame.ioFailEnding();
       return;
     }
-    if (i % 16 == 0 && linear) linearRecord(frame, i);
-    if (!writeSection(frame, static_cast<unsigned>(i % 16), kSection, scratch.get())) {
+    if (!writeSection(frame, layout, i, kSection, scratch.get())) {
       frame.shortReadEnding();
       return;
     }
   }
-  if (rest > 0) {
-    if (sections % 16 == 0 && linear) linearRecord(frame, sections);
-    if (!writeSection(frame, static_cast<unsigned>(sections % 16), rest, scratch.get())) {
-      frame.shortReadEnding();
-      return;
-    }
+  if (rest > 0 && !writeSection(frame, layout, sections, rest, scratch.get())) {
+    frame.shortReadEnding();
+    return;
   }
   frame.dest().write(":00000001FF\r\n", 13);
   frame.successEnding();

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Remakes the README's screenshots: starts the real program under Xvfb (with openbox drawing the
 # title bars) on a binary source, captures the main window, presses Convert and captures the
-# summary box. Writes docs/main-window.png and docs/summary.png; under a locale that names
-# English, the program speaks English and the pictures are docs/main-window-en.png and
-# docs/summary-en.png.
+# summary box, then opens the settings dialog (Alt+S) and captures it. Writes
+# docs/main-window.png, docs/summary.png and docs/settings.png; under a locale that names
+# English, the program speaks English and the pictures are docs/main-window-en.png,
+# docs/summary-en.png and docs/settings-en.png.
 #
 #   scripts/screenshots.sh [SOURCE]    (default: 200 KiB of pseudo-random bytes named ROM.BIN)
 #   LANG=en_US.UTF-8 scripts/screenshots.sh
@@ -21,8 +22,8 @@ language=${LANGUAGE:-}
 language=${language%%:*}
 for v in "${LC_ALL:-}" "${LC_MESSAGES:-}" "${LANG:-}"; do [ -n "$language" ] || language=$v; done
 case $language in
-  [eE][nN] | [eE][nN][_.@-]*) suffix=-en ;;
-  *) suffix= ;;
+  [eE][nN] | [eE][nN][_.@-]*) suffix=-en settings_title=Settings ;;
+  *) suffix= settings_title=設定 ;;
 esac
 
 if [ "${ZAM_SCREENSHOT_INNER:-}" != 1 ]; then
@@ -60,4 +61,13 @@ box=$(xdotool search --sync --name '^Finish!!$' | head -n 1)
 sleep 1
 import -window "$box" -frame "$root/docs/summary$suffix.png"
 xdotool key --window "$box" Return 2>/dev/null || true
-echo "screenshots: wrote docs/main-window$suffix.png and docs/summary$suffix.png"
+
+sleep 1
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key --window "$main" alt+s
+dialog=$(xdotool search --sync --name "^$settings_title\$" | head -n 1)
+sleep 1
+import -window "$dialog" -frame "$root/docs/settings$suffix.png"
+xdotool key --window "$dialog" Escape 2>/dev/null || true
+echo "screenshots: wrote docs/main-window$suffix.png, docs/summary$suffix.png and" \
+  "docs/settings$suffix.png"

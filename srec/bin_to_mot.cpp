@@ -1,20 +1,26 @@
 #include "srec/bin_to_mot.h"
 
 #include <memory>
+#include <string>
 
 #include "core/hex_codec.h"
+#include "core/settings.h"
 #include "core/texts.h"
 
 namespace zam {
 namespace {
 
-constexpr uint64_t kMaxSource = 16777215;  // a 24-bit address reaches no further
-constexpr uint64_t kUnit = 4096;           // the source behind one progress step
-constexpr size_t kUnitRecords = kUnit / 32;
-constexpr size_t kFullLine = 78;  // "S224", 6 address digits, 64 data digits, checksum, CR LF
+// A 24-bit address reaches no further; with a base the source stays as small, which is what the
+// reader takes from its base.
+constexpr uint64_t kMaxSource = 16777215;
+constexpr uint64_t kUnit = 4096;  // the source behind one progress step
+// The longest line of a record of n data bytes: "S3", the count, 8 address digits, the data's
+// digits, the checksum, CR LF.
+constexpr size_t lineLength(unsigned n) { return 16 + 2 * size_t{n}; }
 
 constexpr char kHeader[] = "S0130000436F6E766572746564206279205A414D3F\r\n";  // "Converted by ZAM"
 constexpr char kTermination[] = "S804000000FB\r\n";
+constexpr char kS3Termination[] = "S70500000000FA\r\n";
 
 std::string tooBig(const std::string& name) {
   return name + text::kMotTooBig + "\r" + text::kMotTooBig2;
@@ -35,38 +41,67 @@ const ConverterParams kParams = {
     .progressMaximum = progressMaximum,
 };
 
-// One S2 record of n (1..32) bytes for block i (address 32 * i) with its line end; adds the
-// bytes to byteSum.
-char* dataRecord(char* p, uint32_t i, const uint8_t* data, unsigned n, unsigned& byteSum) {
-  const uint8_t hi = static_cast<uint8_t>(i >> 11), mid = static_cast<uint8_t>(i >> 3),
-                lo = static_cast<uint8_t>((i & 7) * 32);
+// One data record of n (1..250) bytes at the address with its line end: S2 with a 24-bit address,
+// or S3 with a 32-bit one. Adds the bytes to byteSum.
+// The inner loop of the writer: kept inline in its callers.
+template <bool S3>
+[[gnu::always_inline]] inline char* dataRecord(char* p, uint32_t address, const uint8_t* data,
+                                               unsigned n, unsigned& byteSum) {
+  const unsigned count = n + (S3 ? 5 : 4);  // the address, the data and the checksum
   p[0] = 'S';
-  p[1] = '2';
-  putHex(p + 2, static_cast<uint8_t>(n + 4));
-  putHex(p + 4, hi);
-  putHex(p + 6, mid);
-  putHex(p + 8, lo);
-  unsigned sum = n == 32 ? encode32(p + 10, data) : encodeBytes(p + 10, data, n);
-  byteSum += sum;
-  putHex(p + 10 + 2 * n, static_cast<uint8_t>(~(n + 4 + hi + mid + lo + sum)));
-  p[12 + 2 * n] = '\r';
-  p[13 + 2 * n] = '\n';
-  return p + 14 + 2 * n;
+  p[1] = S3 ? '3' : '2';
+  putHex(p + 2, static_cast<uint8_t>(count));
+  unsigned sum = count;
+  char* q = p + 4;
+  if constexpr (S3) {
+    const uint8_t top = static_cast<uint8_t>(address >> 24);
+    putHex(q, top);
+    sum += top;
+    q += 2;
+  }
+  const uint8_t hi = static_cast<uint8_t>(address >> 16), mid = static_cast<uint8_t>(address >> 8),
+                lo = static_cast<uint8_t>(address);
+  putHex(q, hi);
+  putHex(q + 2, mid);
+  putHex(q + 4, lo);
+  sum += hi + mid + lo;
+  q += 6;
+  unsigned bytes = n == 32 ? encode32(q, data) : encodeHexRun(q, data, n);
+  byteSum += bytes;
+  putHex(q + 2 * n, static_cast<uint8_t>(~(sum + bytes)));
+  q[2 * n + 2] = '\r';
+  q[2 * n + 3] = '\n';
+  return q + 2 * n + 4;
 }
 
-// Writes `records` full records from block `first` on (records of the same 4 KiB unit) and
-// adds their bytes to SumLow. False when the source gave fewer bytes than its length promised.
-bool writeFull(RunFrame& frame, uint32_t first, size_t records, uint8_t* scratch) {
-  const uint8_t* data = frame.source().take(records * 32, scratch);
+// Writes `records` full records of n bytes, the first at the address `first` (the records behind
+// one poll point), and adds their bytes to SumLow. False when the source gave fewer bytes than
+// its length promised.
+template <bool S3>
+bool writeFull(RunFrame& frame, uint64_t first, size_t records, unsigned n, uint8_t* scratch) {
+  const uint8_t* data = frame.source().take(records * n, scratch);
   if (!data) return false;
-  char* start = frame.dest().reserve(records * kFullLine);
+  char* start = frame.dest().reserve(records * lineLength(n));
   char* p = start;
   unsigned byteSum = 0;
   for (size_t r = 0; r < records; ++r)
-    p = dataRecord(p, first + static_cast<uint32_t>(r), data + r * 32, 32, byteSum);
+    p = dataRecord<S3>(p, static_cast<uint32_t>(first + r * n), data + r * n, n, byteSum);
   frame.dest().commit(static_cast<size_t>(p - start));
   frame.state().SumLow += byteSum;
   return true;
+}
+
+// The refusals of the settings, before anything is written: a record length the format cannot
+// hold, a source that placed at the base reaches past the top of 4 GiB. Empty when the run may
+// go on.
+std::string refusal(RunFrame& frame, uint64_t length) {
+  const ConversionSettings& s = frame.settings();
+  if (s.recordLength < 1 || s.recordLength > kMaxMotRecordLength)
+    return std::to_string(s.recordLength) + text::kMotRecordLength + "\r" + text::kMotRecordLength2;
+  if (s.base + length > k4GiB)
+    return frame.sourceLookupName() + text::kPastTopA + baseText(s.base) + text::kPastTopB + "\r" +
+           text::kMotPastTop2;
+  return "";
 }
 
 }  // namespace
@@ -74,18 +109,33 @@ bool writeFull(RunFrame& frame, uint32_t first, size_t records, uint8_t* scratch
 void BinToMot(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
   const uint64_t length = frame.source().length();
-  const uint32_t full = static_cast<uint32_t>(length / 32);
-  const unsigned rest = static_cast<unsigned>(length % 32);
+  if (std::string why = refusal(frame, length); !why.empty()) {
+    frame.failEnding(why);
+    return;
+  }
+  const ConversionSettings& s = frame.settings();
+  const uint64_t base = s.base;
+  const unsigned n = static_cast<unsigned>(s.recordLength);
+  // S2 records while every address fits 24 bits, else S3 records throughout, ended by S7; an
+  // empty source goes by its base.
+  const bool s3 = base + (length > 0 ? length - 1 : 0) >= k16MiB;
+  const uint64_t full = length / n;
+  const unsigned rest = static_cast<unsigned>(length % n);
+  // The records behind one poll point: 4 KiB of source (128 records of 32 bytes), or as many
+  // whole records as fit in it.
+  const size_t unitRecords = kUnit / n;
   uint8_t scratch[kUnit];
 
   frame.dest().write(kHeader, sizeof kHeader - 1);
   // The cancel request is tested before every full record, but it can only change inside the
-  // event pump, which comes every 128 records; so the 128 records behind one poll point are
-  // written as one piece.
-  for (uint32_t i = 0; i < full; i += kUnitRecords) {
-    if (frame.poll(static_cast<double>(i / kUnitRecords))) return;
-    size_t records = full - i < kUnitRecords ? full - i : kUnitRecords;
-    if (!writeFull(frame, i, records, scratch)) {
+  // event pump, which comes once per unit; so the records behind one poll point are written as
+  // one piece.
+  for (uint64_t i = 0; i < full; i += unitRecords) {
+    if (frame.poll(static_cast<double>(i * n / kUnit))) return;
+    size_t records = full - i < unitRecords ? static_cast<size_t>(full - i) : unitRecords;
+    const uint64_t address = base + i * n;
+    if (!(s3 ? writeFull<true>(frame, address, records, n, scratch)
+             : writeFull<false>(frame, address, records, n, scratch))) {
       frame.shortReadEnding();
       return;
     }
@@ -96,13 +146,18 @@ void BinToMot(RunFrame& frame) {
       frame.shortReadEnding();
       return;
     }
-    char* start = frame.dest().reserve(kFullLine);
+    char* start = frame.dest().reserve(lineLength(rest));
     unsigned byteSum = 0;
-    char* p = dataRecord(start, full, data, rest, byteSum);
+    const uint32_t address = static_cast<uint32_t>(base + full * n);
+    char* p = s3 ? dataRecord<true>(start, address, data, rest, byteSum)
+                 : dataRecord<false>(start, address, data, rest, byteSum);
     frame.dest().commit(static_cast<size_t>(p - start));
     frame.state().SumLow += byteSum;
   }
-  frame.dest().write(kTermination, sizeof kTermination - 1);
+  if (s3)
+    frame.dest().write(kS3Termination, sizeof kS3Termination - 1);
+  else
+    frame.dest().write(kTermination, sizeof kTermination - 1);
   frame.successEnding();
 }
 

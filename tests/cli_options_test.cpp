@@ -26,6 +26,18 @@ std::string shown(const Options& o) {
   if (o.target) out += std::string(" -t ") + formatOf(*o.target).cliName;
   if (o.dest) out += " -o '" + *o.dest + "'";
   if (o.quiet) out += " -q";
+  const ConversionSettings& s = o.settings;
+  const ConversionSettings d;
+  if (s.allRecords) out += " all-records";
+  if (s.base != d.base) out += " base=" + baseText(s.base);
+  if (s.romSize != d.romSize) out += " rom-size=" + std::to_string(s.romSize);
+  if (s.fill != d.fill) out += " fill=" + fillText(s.fill);
+  if (s.recordLength != d.recordLength) out += " record-length=" + std::to_string(s.recordLength);
+  if (s.linear) out += " linear";
+  std::string given;
+  for (const std::string& g : o.given)
+    if (!g.empty()) given += " " + g;
+  if (!given.empty()) out += " (given:" + given + ")";
   return out;
 }
 
@@ -68,10 +80,165 @@ TEST(CliOptions, ReadsEachArgumentList) {
       {"two sources", {"a", "b"}, "usage: only one SOURCE may be given"},
       {"an error before --help", {"-x", "--help"}, "usage: unknown option '-x'"},
       {"an error before --version", {"a", "b", "--version"}, "usage: only one SOURCE may be given"},
+      // The settings.
+      {"every setting, short forms",
+       {"-a", "-b", "0x08000000", "--rom-size", "32K", "--fill", "0", "--record-length", "16",
+        "--linear", "a"},
+       "convert 'a' all-records base=0x08000000 rom-size=32768 fill=0x00 record-length=16 linear "
+       "(given: -a -b --rom-size --fill --record-length --linear)"},
+      {"long forms",
+       {"--all-records", "--base", "65536", "a"},
+       "convert 'a' all-records base=0x00010000 (given: --all-records --base)"},
+      {"a default value given is still given",
+       {"--fill", "0xFF", "--record-length", "32", "a"},
+       "convert 'a' (given: --fill --record-length)"},
+      {"the later value counts",
+       {"--fill", "1", "--fill", "2", "a"},
+       "convert 'a' fill=0x02 (given: --fill)"},
+      {"a setting after -- is a source", {"--", "--linear"}, "convert '--linear'"},
+      {"a base without a value", {"a", "-b"}, "usage: option -b needs a value"},
+      {"a ROM size without a value", {"a", "--rom-size"}, "usage: option --rom-size needs a value"},
+      {"a malformed base", {"-b", "0x8g", "a"}, "usage: -b: '0x8g' is not a number"},
+      {"an unaligned base",
+       {"--base", "0x8001", "a"},
+       "usage: --base: 0x8001 is not a multiple of 0x10000"},
+      {"a base past 4 GiB",
+       {"--base", "0x100000000", "a"},
+       "usage: --base: 0x100000000 is out of range (a multiple of 0x10000 from 0 to 0xFFFF0000)"},
+      {"a malformed ROM size",
+       {"--rom-size", "32KB", "a"},
+       "usage: --rom-size: '32KB' is not a size"},
+      {"an empty ROM size", {"--rom-size", "", "a"}, "usage: --rom-size: '' is not a size"},
+      {"a ROM size of 0",
+       {"--rom-size", "0", "a"},
+       "usage: --rom-size: 0 is out of range (1 to 4096M)"},
+      {"a ROM size past 4 GiB",
+       {"--rom-size", "4097M", "a"},
+       "usage: --rom-size: 4097M is out of range (1 to 4096M)"},
+      {"a fill above a byte",
+       {"--fill", "256", "a"},
+       "usage: --fill: 256 is out of range (0 to 0xFF)"},
+      {"a negative fill", {"--fill", "-1", "a"}, "usage: --fill: '-1' is not a number"},
+      {"no bytes a record",
+       {"--record-length", "0", "a"},
+       "usage: --record-length: 0 is out of range (1 to 255)"},
+      {"256 bytes a record",
+       {"--record-length", "256", "a"},
+       "usage: --record-length: 256 is out of range (1 to 255)"},
+      {"a flag takes no value", {"--linear", "a", "b"}, "usage: only one SOURCE may be given"},
+      {"settings need a source too", {"--linear"}, "usage: no SOURCE given"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(shown(parseOptions(row.args)), row.want);
+  }
+}
+
+TEST(CliOptions, SettingsMustApplyToTheConversionThatRuns) {
+  using F = SourceFormat;
+  using T = Target;
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    F source;
+    T target;
+    const char* problem;  // "" when the settings are fine
+  };
+  const Row rows[] = {
+      {"the writers' settings for Intel HEX",
+       {"-b", "0x08000000", "--record-length", "255", "--linear"},
+       F::Binary,
+       T::IntelHex,
+       ""},
+      {"the writers' settings for Motorola S",
+       {"-b", "0x08000000", "--record-length", "250"},
+       F::Binary,
+       T::MotorolaS,
+       ""},
+      {"the readers' settings for Intel HEX",
+       {"-a", "-b", "0x08000000", "--rom-size", "32K", "--fill", "0"},
+       F::IntelHex,
+       T::Binary,
+       ""},
+      {"the readers' settings for Motorola S",
+       {"--all-records", "--rom-size", "16M"},
+       F::MotorolaS,
+       T::Binary,
+       ""},
+      {"-a for a binary source",
+       {"-a"},
+       F::Binary,
+       T::IntelHex,
+       "-a does not apply to a binary source"},
+      {"--all-records for a binary source",
+       {"--all-records"},
+       F::Binary,
+       T::MotorolaS,
+       "--all-records does not apply to a binary source"},
+      {"--fill for a binary source",
+       {"--fill", "0"},
+       F::Binary,
+       T::IntelHex,
+       "--fill does not apply to a binary source"},
+      {"--rom-size for a binary source",
+       {"--rom-size", "32K"},
+       F::Binary,
+       T::MotorolaS,
+       "--rom-size does not apply to a binary source"},
+      {"--record-length for an Intel HEX source",
+       {"--record-length", "16"},
+       F::IntelHex,
+       T::Binary,
+       "--record-length does not apply to an Intel HEX source"},
+      {"--record-length for a Motorola S source",
+       {"--record-length", "16"},
+       F::MotorolaS,
+       T::Binary,
+       "--record-length does not apply to a Motorola S source"},
+      {"--linear with -t mot",
+       {"--linear"},
+       F::Binary,
+       T::MotorolaS,
+       "--linear does not apply to Motorola S output"},
+      {"--linear for a text source",
+       {"--linear"},
+       F::MotorolaS,
+       T::Binary,
+       "--linear does not apply to a Motorola S source"},
+      {"the first setting that does not apply",
+       {"--linear", "--fill", "1"},
+       F::Binary,
+       T::MotorolaS,
+       "--fill does not apply to a binary source"},
+      {"251 bytes a record for Motorola S",
+       {"--record-length", "251"},
+       F::Binary,
+       T::MotorolaS,
+       "--record-length: 251 is out of range for Motorola S (1 to 250)"},
+      {"255 bytes a record for Intel HEX", {"--record-length", "255"}, F::Binary, T::IntelHex, ""},
+      {"a Motorola S image above 16 MiB",
+       {"--rom-size", "17M"},
+       F::MotorolaS,
+       T::Binary,
+       "--rom-size: 17M is out of range for a Motorola S source (up to 16M)"},
+      {"an Intel HEX image past 4 GiB from the base",
+       {"-b", "0xFFFF0000", "--rom-size", "128K"},
+       F::IntelHex,
+       T::Binary,
+       "--rom-size: 128K reaches past 4 GiB from the base 0xFFFF0000 (up to 64K)"},
+      {"an Intel HEX image up to the top",
+       {"-b", "0xFFFF0000", "--rom-size", "64K"},
+       F::IntelHex,
+       T::Binary,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = row.args;
+    args.push_back("src");
+    const Options o = parseOptions(args);
+    ASSERT_EQ(o.request, Options::Request::Convert) << o.problem;
+    EXPECT_EQ(settingsProblem(o, row.source, row.target), row.problem);
   }
 }
 

@@ -37,7 +37,8 @@ TEST(Cli, VersionAndUsage) {
   EXPECT_EQ(zam(dir, {"--version"}).out, "zam 0.72.0\n");
   EXPECT_EQ(zam(dir, {"--help"}).status, 0);
   const std::string usage =
-      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] SOURCE\n"
+      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+      "           [--record-length N] [--linear] SOURCE\n"
       "       zam --help | --version\n";
   EXPECT_EQ(zam(dir, {"--help"}).out.rfind(usage + "\n", 0), 0u);
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
@@ -84,6 +85,58 @@ TEST(Cli, TargetsMustFitTheSource) {
   EXPECT_NE(r.err.find("not offered for an Intel HEX source"), std::string::npos);
   EXPECT_EQ(zam(dir, {"-t", "bin", "b.bin"}).status, 2);
   EXPECT_FALSE(fs::exists(dir / "a.bin"));
+}
+
+// A setting that the conversion does not take, or a value beyond what it takes, is a usage error
+// that names the option; nothing is written.
+TEST(Cli, SettingsThatDoNotFitTheConversionAreUsageErrors) {
+  test::TempFolder dir;
+  test::writeFile(dir / "a.hex", ":00000001FF\r\n");
+  test::writeFile(dir / "b.bin", "\x01");
+  test::writeFile(dir / "c.mot", "S804000000FB\r\n");
+  const std::pair<std::vector<std::string>, const char*> rows[] = {
+      {{"--fill", "0", "b.bin"}, "--fill does not apply to a binary source"},
+      {{"-a", "-t", "mot", "b.bin"}, "-a does not apply to a binary source"},
+      {{"--rom-size", "32K", "b.bin"}, "--rom-size does not apply to a binary source"},
+      {{"--linear", "-t", "mot", "b.bin"}, "--linear does not apply to Motorola S output"},
+      {{"--record-length", "16", "a.hex"}, "--record-length does not apply to an Intel HEX source"},
+      {{"--linear", "c.mot"}, "--linear does not apply to a Motorola S source"},
+      {{"-t", "mot", "--record-length", "251", "b.bin"},
+       "--record-length: 251 is out of range for Motorola S (1 to 250)"},
+      {{"--rom-size", "32M", "c.mot"},
+       "--rom-size: 32M is out of range for a Motorola S source (up to 16M)"},
+      {{"-b", "0x1234", "b.bin"}, "-b: 0x1234 is not a multiple of 0x10000"},
+      {{"--fill", "0x100", "a.hex"}, "--fill: 0x100 is out of range (0 to 0xFF)"},
+  };
+  for (const auto& [args, problem] : rows) {
+    SCOPED_TRACE(problem);
+    Result r = zam(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("zam: ") + problem + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.hex", "b.bin", "c.mot"}));
+  }
+}
+
+TEST(Cli, SettingsReachTheWriters) {
+  test::TempFolder dir;
+  test::writeFile(dir / "b.bin", std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(
+      zam(dir, {"-q", "-b", "0x08000000", "--record-length", "2", "--linear", "b.bin"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "b.hex"),
+            ":020000040800F2\r\n:020000000102FB\r\n:0100020003FA\r\n:00000001FF\r\n");
+  EXPECT_EQ(zam(dir, {"-q", "--base", "0x08000000", "-t", "mot", "b.bin"}).status, 0);
+  EXPECT_EQ(test::readFile(dir / "b.mot"),
+            "S0130000436F6E766572746564206279205A414D3F\r\nS30808000000010203E9\r\n"
+            "S70500000000FA\r\n");
+  // A source that would reach past the top of 4 GiB is refused like a source that is too large.
+  test::writeFile(dir / "big.bin", std::string(65537, '\x01'));
+  Result r = zam(dir, {"-q", "-b", "0xFFFF0000", "big.bin"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "big.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\n"
+            "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+  EXPECT_FALSE(fs::exists(dir / "big.hex"));
 }
 
 TEST(Cli, FailuresGoToStandardErrorWithStatus1) {

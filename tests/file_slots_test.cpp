@@ -117,16 +117,20 @@ TEST(SourceSlot, ClosingMidwayStopsTheReadingAndKeepsThePosition) {
   EXPECT_FALSE(src.isOpen());
 }
 
-// Writes `total` bytes of the pattern in every way of writing in turn.
+// Writes the text in every way of writing in turn.
 void writeMixed(DestSlot& dest, const std::string& text) {
   size_t at = 0;
   for (int step = 0; at < text.size(); ++step) {
     EXPECT_EQ(dest.position(), at);
     const size_t left = text.size() - at;
     size_t n;
-    switch (step % 4) {
-      case 0: {
-        n = left < 9000 ? left : 9000;
+    switch (step % 5) {
+      case 0:
+      case 4: {
+        // A piece of a block, or one larger than a block (the writer of short records asks for
+        // that much).
+        const size_t want = step % 5 == 0 ? 9000 : 700000;
+        n = left < want ? left : want;
         char* room = dest.reserve(n);
         std::copy(text.begin() + at, text.begin() + at + n, room);
         dest.commit(n);

@@ -80,6 +80,26 @@ TEST(BGet, EveryCallAfterAFailureFails) {
   EXPECT_FALSE(bGet(src, b));
 }
 
+// Records of any length go through the run encoder: every length from none to beyond two of its
+// 32-byte steps, each byte value among them, digits and sum as one byte at a time gives them.
+TEST(EncodeHexRun, MatchesOneByteAtATime) {
+  const std::vector<uint8_t> bytes = test::randomBytes(300, 11);
+  for (size_t n = 0; n <= 100; ++n) {
+    SCOPED_TRACE(n);
+    for (size_t start : {size_t{0}, size_t{1}, size_t{200}}) {
+      std::string want;
+      unsigned wantSum = 0;
+      for (size_t k = 0; k < n; ++k) {
+        want += mhex(bytes[start + k]);
+        wantSum += bytes[start + k];
+      }
+      std::string got(2 * n + 8, '#');
+      EXPECT_EQ(encodeHexRun(got.data(), bytes.data() + start, n), wantSum);
+      EXPECT_EQ(got, want + std::string(8, '#')) << "nothing written beyond the digits";
+    }
+  }
+}
+
 // The readers' fast path decodes a whole record of a common shape at once: every character at
 // every place of the record gives what the digit table gives, anything that is no digit fails
 // the record (the lead on its own as well), the text past the record is never looked at, and

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -38,8 +41,10 @@
 #include "core/texts.h"
 #include "support/files.h"
 #include "support/japanese.h"
+#include "ui/fit_label.h"
 #include "ui/frm_about.h"
 #include "ui/frm_main.h"
+#include "ui/frm_settings.h"
 #include "ui/language.h"
 
 // Failures show texts as text (found by argument-dependent lookup in QString's namespace).
@@ -47,8 +52,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace fs = std::filesystem;
 using namespace zam;
+using zam::ui::FitLabel;
 using zam::ui::frmAbout;
 using zam::ui::frmMain;
+using zam::ui::frmSettings;
 
 namespace {
 
@@ -96,6 +103,26 @@ class DialogDriver {
 
  private:
   std::function<void(QFileDialog*)> act_;
+  QTimer timer_;
+};
+
+// Acts on a modal dialog of type T once it is shown; `act` closes it.
+template <class T>
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<void(T*)> act) : act_(std::move(act)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer_.stop();
+      act_(dialog);
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(T*)> act_;
   QTimer timer_;
 };
 
@@ -269,10 +296,13 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   }
 
   const QList<QAction*> bar = w->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar.size(), 3);
   EXPECT_EQ(bar[0]->menu(), ctl.mnuFile);
   EXPECT_EQ(ctl.mnuFile->title(), q("ファイル(&F)"));
-  EXPECT_EQ(bar[1], ctl.mnuHelpAbout);
+  EXPECT_EQ(bar[1], child<QAction>(*w, "mnuSettings"));
+  EXPECT_EQ(bar[1]->text(), q("設定(&S)..."));
+  EXPECT_EQ(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[2], ctl.mnuHelpAbout);
   EXPECT_EQ(ctl.mnuHelpAbout->text(), q("Ver情報(&A)..."));
   EXPECT_EQ(ctl.mnuHelpAbout->menu(), nullptr);
   const QList<QAction*> file = ctl.mnuFile->actions();
@@ -283,8 +313,10 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   EXPECT_FALSE(file[1]->isVisible());
   EXPECT_EQ(file[2]->text(), q("終了(&X)"));
 
-  const QList<QAction*> buttons = ctl.tbToolBar->actions();
-  ASSERT_EQ(buttons.size(), 2);
+  // The two buttons, then the settings in force.
+  QList<QAction*> buttons = ctl.tbToolBar->actions();
+  ASSERT_EQ(buttons.size(), 3);
+  EXPECT_EQ(ctl.tbToolBar->widgetForAction(buttons.takeLast()), child<QLabel>(*w, "lblSettings"));
   EXPECT_EQ(buttons[0]->data().toString(), "Open");
   EXPECT_EQ(buttons[0]->toolTip(), q("開く"));
   EXPECT_EQ(buttons[1]->data().toString(), "Exit");
@@ -498,34 +530,58 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
   }
 }
 
-TEST_F(WindowTest, OneRunAtATimeWhatevertheUserPicksDuringIt) {
+TEST_F(WindowTest, DuringARunTheWindowShowsTheRunItDoes) {
   auto w = openWindow();
   const Controls ctl(*w);
+  auto* mnuSettings = child<QAction>(*w, "mnuSettings");
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x02'));
   fs::path other = makeFile(tmp_.path() / "OTHER.BIN", kBinary);
   dropFiles(*w, {source});
+  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
   convert(*w, [&](int pump) {
     if (pump != 3) return;
-    QTest::mouseClick(ctl.Option3, Qt::LeftButton);
-    EXPECT_FALSE(ctl.Command5->isEnabled());
-    dropFiles(*w, {other});
-    EXPECT_EQ(ctl.Text1->text(), "OTHER.hex");
-    EXPECT_FALSE(ctl.Command5->isEnabled());
+    // What the user could change is disabled; Cancel, Exit and the close box are not.
+    for (const QRadioButton* o : {ctl.Option1, ctl.Option2, ctl.Option3})
+      EXPECT_FALSE(o->isEnabled()) << o->objectName().toStdString();
+    for (const QAction* a : {ctl.mnuFileOpen, ctl.tbOpen, mnuSettings})
+      EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(ctl.Text1->isReadOnly());
+    EXPECT_FALSE(w->acceptDrops());
+    EXPECT_TRUE(ctl.Command3->isEnabled());
+    EXPECT_TRUE(ctl.mnuFileExit->isEnabled());
+    EXPECT_TRUE(ctl.tbExit->isEnabled());
+    // Clicks, a drop, Ctrl+O, Enter and Convert change nothing.
+    QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+    EXPECT_FALSE(dropFiles(*w, {other}));
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClicks(ctl.Text1, "x");
     QTest::keyClick(ctl.Text1, Qt::Key_Return);
     ctl.Command5->click();
+    EXPECT_TRUE(ctl.Option3->isChecked());
+    EXPECT_EQ(ctl.List1->item(0)->text(), "BIG.BIN");
+    EXPECT_EQ(ctl.Text1->text(), "BIG.mot");
+    EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [MOT]"));
   });
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_TRUE(
-      boxes_.boxes[0].text.startsWith(q("Bin to HEX 変換終了．\nデータサイズ: 655,360Byte")));
+      boxes_.boxes[0].text.startsWith(q("Bin to Mot 変換終了．\nデータサイズ: 655,360Byte")));
   EXPECT_EQ(test::listFolder(tmp_.path()),
-            (std::vector<std::string>{"BIG.BIN", "BIG.hex", "OTHER.BIN"}));
+            (std::vector<std::string>{"BIG.BIN", "BIG.mot", "OTHER.BIN"}));
+  // After the run everything is as the source left it; Convert waits for a new pick.
+  EXPECT_FALSE(ctl.Option1->isEnabled());
+  EXPECT_TRUE(ctl.Option2->isEnabled());
+  EXPECT_TRUE(ctl.Option3->isEnabled());
+  for (const QAction* a : {ctl.mnuFileOpen, ctl.tbOpen, mnuSettings}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_FALSE(ctl.Text1->isReadOnly());
+  EXPECT_TRUE(w->acceptDrops());
   EXPECT_FALSE(ctl.Command5->isEnabled());
-  // A pick after the run offers Convert again.
   QTest::mouseClick(ctl.Option2, Qt::LeftButton);
   EXPECT_TRUE(ctl.Command5->isEnabled());
+  EXPECT_TRUE(dropFiles(*w, {other}));
+  EXPECT_EQ(ctl.Text1->text(), "OTHER.hex");
 }
 
-TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
+TEST_F(WindowTest, ADropDuringARunIsRefusedAndMovesNothing) {
   // Pump 1 comes right after the run has read the names; pump 4 is a poll point.
   for (int at : {1, 4}) {
     SCOPED_TRACE(at);
@@ -538,14 +594,17 @@ TEST_F(WindowTest, NewSourceDuringARunLeavesTheRunsFilesWhereItBegan) {
     const Controls ctl(*w);
     dropFiles(*w, {source});
     convert(*w, [&](int pump) {
-      if (pump == at) dropFiles(*w, {other});
+      if (pump == at) {
+        EXPECT_FALSE(dropFiles(*w, {other}));
+      }
     });
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
     EXPECT_EQ(test::listFolder(here), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
     EXPECT_EQ(test::listFolder(there), std::vector<std::string>{"BIG.BIN"});
     EXPECT_EQ(test::readFile(there / "BIG.BIN"), kBinary);
-    EXPECT_EQ(currentFolder(), fs::canonical(there));
+    EXPECT_EQ(currentFolder(), fs::canonical(here));
+    EXPECT_EQ(ctl.List1->item(0)->text(), "BIG.BIN");
   }
 }
 
@@ -755,6 +814,306 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   expectOptionsReset(ctl);
 }
 
+// The settings dialog's controls, found by their object names.
+struct SettingsControls {
+  explicit SettingsControls(const frmSettings& d)
+      : chkAllRecords(child<QCheckBox>(d, "chkAllRecords")),
+        txtBase(child<QLineEdit>(d, "txtBase")),
+        cboRomSize(child<QComboBox>(d, "cboRomSize")),
+        txtFill(child<QLineEdit>(d, "txtFill")),
+        spnRecordLength(child<QSpinBox>(d, "spnRecordLength")),
+        chkLinear(child<QCheckBox>(d, "chkLinear")),
+        cmdDefaults(child<QPushButton>(d, "cmdDefaults")),
+        cmdOK(child<QPushButton>(d, "cmdOK")),
+        cmdCancel(child<QPushButton>(d, "cmdCancel")) {}
+
+  // The six values as the controls show them.
+  std::string shown() const {
+    return std::string(chkAllRecords->isChecked() ? "all " : "") + txtBase->text().toStdString() +
+           " " + cboRomSize->currentText().toStdString() + " " + txtFill->text().toStdString() +
+           " " + std::to_string(spnRecordLength->value()) +
+           (chkLinear->isChecked() ? " linear" : "");
+  }
+
+  QCheckBox* chkAllRecords;
+  QLineEdit* txtBase;
+  QComboBox* cboRomSize;
+  QLineEdit* txtFill;
+  QSpinBox* spnRecordLength;
+  QCheckBox* chkLinear;
+  QPushButton* cmdDefaults;
+  QPushButton* cmdOK;
+  QPushButton* cmdCancel;
+};
+
+// Opens the settings dialog from the menu bar and lets `act` work its controls and close it.
+void inSettingsDialog(frmMain& w, std::function<void(frmSettings*, const SettingsControls&)> act) {
+  ModalDriver<frmSettings> driver([&](frmSettings* d) { act(d, SettingsControls(*d)); });
+  child<QAction>(w, "mnuSettings")->trigger();
+}
+
+const char* const kSettingKeys[] = {"AllRecords", "BaseAddress",  "RomSize",
+                                    "FillByte",   "RecordLength", "LinearAddress"};
+
+TEST_F(WindowTest, SettingsDialogSavesItsKeysAndRestoresTheDefaults) {
+  auto w = openWindow();
+  inSettingsDialog(*w, [](frmSettings* d, const SettingsControls& c) {
+    EXPECT_TRUE(d->isModal());
+    EXPECT_EQ(d->windowTitle(), q("設定"));
+    EXPECT_EQ(c.cboRomSize->itemText(0), q("自動"));
+    EXPECT_EQ(c.shown(), "0x00000000 自動 0xFF 32");
+    EXPECT_EQ(c.chkAllRecords->text(), q("開始アドレス・レコード数のレコードも読み込む(&A)"));
+    EXPECT_EQ(c.chkLinear->text(), q("Intel HEXのアドレスを04レコードだけで指定する(&I)"));
+    EXPECT_EQ(c.cmdDefaults->text(), q("既定値に戻す(&D)"));
+    EXPECT_EQ(c.cmdCancel->text(), q("キャンセル"));
+    EXPECT_TRUE(c.cmdOK->isDefault());
+    c.chkAllRecords->setChecked(true);
+    c.txtBase->setText("0x8000000");
+    c.cboRomSize->setCurrentText("32k");
+    c.txtFill->setText("0");
+    c.spnRecordLength->setValue(16);
+    c.chkLinear->setChecked(true);
+    c.cmdOK->click();
+  });
+  const std::vector<std::string> saved = {"1", "0x08000000", "32K", "0x00", "16", "1"};
+  for (size_t i = 0; i < saved.size(); ++i)
+    EXPECT_EQ(stored(kSettingKeys[i]).toString().toStdString(), saved[i]) << kSettingKeys[i];
+  EXPECT_EQ(w->settings().base, 0x08000000u);
+  EXPECT_EQ(w->settings().romSize, 32768u);
+
+  // Cancel keeps what was there, even after the defaults were put into the controls.
+  inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
+    EXPECT_EQ(c.shown(), "all 0x08000000 32K 0x00 16 linear");
+    c.cmdDefaults->click();
+    EXPECT_EQ(c.shown(), "0x00000000 自動 0xFF 32");
+    c.cmdCancel->click();
+  });
+  EXPECT_EQ(stored("BaseAddress").toString(), "0x08000000");
+  EXPECT_FALSE(w->settings().isDefault());
+
+  // The defaults and OK: the defaults are stored and shown.
+  inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
+    c.cmdDefaults->click();
+    QTest::keyClick(c.txtFill, Qt::Key_Return);  // Enter presses OK
+  });
+  const std::vector<std::string> defaults = {"0", "0x00000000", "0", "0xFF", "32", "0"};
+  for (size_t i = 0; i < defaults.size(); ++i)
+    EXPECT_EQ(stored(kSettingKeys[i]).toString().toStdString(), defaults[i]) << kSettingKeys[i];
+  EXPECT_TRUE(w->settings().isDefault());
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(WindowTest, StoredSettingsComeBackAtTheNextStart) {
+  const char* const values[] = {"1", "0x10000", "2M", "0x5A", "250", "1"};
+  for (size_t i = 0; i < std::size(kSettingKeys); ++i) store(kSettingKeys[i], values[i]);
+  {
+    auto w = openWindow();
+    inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
+      EXPECT_EQ(c.shown(), "all 0x00010000 2M 0x5A 250 linear");
+      c.cmdCancel->click();
+    });
+  }
+  // Values that are not what the store would hold give those settings their defaults.
+  const char* const bad[] = {"yes", "0x12345", "0", "256", "0", "-1"};
+  for (size_t i = 0; i < std::size(kSettingKeys); ++i) store(kSettingKeys[i], bad[i]);
+  auto w = openWindow();
+  EXPECT_TRUE(w->settings().isDefault());
+  store("RomSize", "64K");
+  store("RecordLength", "x");
+  EXPECT_EQ(openWindow()->settings().romSize, 65536u);
+}
+
+TEST_F(WindowTest, SettingsDialogRefusesWrongValuesAndStaysOpen) {
+  auto w = openWindow();
+  struct Row {
+    const char* base;
+    const char* romSize;
+    const char* fill;
+    const char* message;  // the first line of the box
+    const char* field;    // the control that gets the focus
+  };
+  const Row rows[] = {
+      {"0x8001", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
+      {"0x100000000", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
+      {"base", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
+      {"0", "0", "0xFF", "ROMサイズが正しくありません．", "cboRomSize"},
+      {"0", "32KB", "0xFF", "ROMサイズが正しくありません．", "cboRomSize"},
+      {"0", "32K", "0x100", "空き領域の値が正しくありません．", "txtFill"},
+      {"0", "32K", "", "空き領域の値が正しくありません．", "txtFill"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.base + std::string(" ") + row.romSize + " " + row.fill);
+    boxes_.boxes.clear();
+    bool stayedOpen = false;
+    inSettingsDialog(*w, [&](frmSettings* d, const SettingsControls& c) {
+      c.txtBase->setText(q(row.base));
+      c.cboRomSize->setCurrentText(q(row.romSize));
+      c.txtFill->setText(q(row.fill));
+      c.cmdOK->click();
+      stayedOpen = d->isVisible();
+      QWidget* focus = d->focusWidget();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(focus == c.cboRomSize->lineEdit() ? std::string("cboRomSize")
+                                                  : focus->objectName().toStdString(),
+                row.field);
+      c.cmdCancel->click();
+    });
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, "Error");
+    EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q(row.message)))
+        << boxes_.boxes[0].text.toStdString();
+    EXPECT_TRUE(w->settings().isDefault());
+    EXPECT_FALSE(stored("BaseAddress").isValid());
+  }
+}
+
+// Where every control of the window lies, and how large the window is.
+std::vector<QRect> layoutOf(const frmMain& w) {
+  std::vector<QRect> out{QRect(QPoint(), w.size())};
+  for (const QWidget* c : w.findChildren<QWidget*>())
+    if (c->isVisible()) out.push_back(QRect(c->mapTo(&w, QPoint()), c->size()));
+  return out;
+}
+
+TEST_F(WindowTest, TheWindowSaysWhichSettingsAreInForceWithoutMovingAnything) {
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
+  dropFiles(*w, {source});
+  QCoreApplication::sendPostedEvents();
+  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "lblSettings"));
+  const std::vector<QRect> before = layoutOf(*w);
+  EXPECT_TRUE(indicator->shownLines().isEmpty());
+  EXPECT_EQ(indicator->toolTip(), "");
+
+  auto apply = [&](std::function<void(const SettingsControls&)> change) {
+    inSettingsDialog(*w, [&](frmSettings*, const SettingsControls& c) {
+      change(c);
+      c.cmdOK->click();
+    });
+    QCoreApplication::sendPostedEvents();
+  };
+  // Two settings: each with its value.
+  apply([](const SettingsControls& c) {
+    c.txtBase->setText("0x08000000");
+    c.cboRomSize->setCurrentText("32K");
+  });
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->shownLines().join(' '), q("ベース0x08000000 ROM32K"));
+  EXPECT_EQ(indicator->toolTip(), q("設定:\nベースアドレス: 0x08000000\nROMサイズ: 32K"));
+  EXPECT_EQ(layoutOf(*w), before);
+  // All six: each is named, even where their values have no room.
+  apply([](const SettingsControls& c) {
+    c.chkAllRecords->setChecked(true);
+    c.txtFill->setText("0");
+    c.spnRecordLength->setValue(16);
+    c.chkLinear->setChecked(true);
+  });
+  const QString shown = indicator->shownLines().join(' ');
+  for (const char* word : {"全レコード", "ベース", "ROM", "空き", "長さ", "04のみ"})
+    EXPECT_TRUE(shown.contains(q(word))) << word << " in " << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QChar(0x2026))) << "nothing elided";
+  EXPECT_EQ(indicator->toolTip(),
+            q("設定:\n開始アドレス・レコード数のレコードも読み込む\nベースアドレス: 0x08000000\n"
+              "ROMサイズ: 32K\n空き領域の値: 0x00\nレコード長: 16バイト\n"
+              "Intel HEXのアドレスを04レコードだけで指定する"));
+  EXPECT_EQ(layoutOf(*w), before);
+  // Back to the defaults: nothing shown.
+  apply([](const SettingsControls& c) { c.cmdDefaults->click(); });
+  EXPECT_TRUE(indicator->shownLines().isEmpty());
+  EXPECT_EQ(layoutOf(*w), before);
+}
+
+TEST_F(WindowTest, SettingsApplyToTheConversions) {
+  store("BaseAddress", "0x08000000");
+  store("RecordLength", "2");
+  store("LinearAddress", "1");
+  auto w = openWindow();
+  const Controls ctl(*w);
+  fs::path source = makeFile(tmp_.path() / "ROM.BIN", std::string("\x01\x02\x03", 3));
+  dropFiles(*w, {source});
+  convert(*w);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"),
+            ":020000040800F2\r\n:020000000102FB\r\n:0100020003FA\r\n:00000001FF\r\n");
+  // The Motorola S target has no linear layout: the other two settings apply.
+  dropFiles(*w, {source});
+  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+  convert(*w);
+  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.mot"),
+            "S0130000436F6E766572746564206279205A414D3F\r\nS307080000000102ED\r\n"
+            "S3060800000203EC\r\nS70500000000FA\r\n");
+  // A record length that Motorola S cannot hold ends the run with its box.
+  store("RecordLength", "251");
+  auto again = openWindow();
+  dropFiles(*again, {source});
+  QTest::mouseClick(Controls(*again).Option3, Qt::LeftButton);
+  boxes_.boxes.clear();
+  convert(*again);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, q("251バイトのレコード長はMotorola S変換に使用できません．\n"
+                                    "レコード長は1～250バイトで指定してください．"));
+}
+
+TEST_F(WindowTest, FileUrlsOfThisHostAreLocalFiles) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  fs::path file = makeFile(tmp_.path() / "hosts" / "ROM.BIN", kBinary);
+  const QString path = q(file);
+  struct Row {
+    QString url;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"file://localhost" + path, true},
+      {"file://LOCALHOST" + path, true},
+      {"file://" + QSysInfo::machineHostName() + path, true},
+      {"file://elsewhere.example" + path, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url.toStdString());
+    QMimeData data;
+    data.setUrls({QUrl(row.url)});
+    ctl.List1->clear();
+    EXPECT_EQ(dragAndDrop(*w, &data), row.taken);
+    EXPECT_EQ(ctl.List1->count(), row.taken ? 1 : 0);
+    if (row.taken) {
+      EXPECT_EQ(ctl.List1->item(0)->text(), "ROM.BIN");
+      EXPECT_EQ(currentFolder(), file.parent_path());
+    }
+  }
+}
+
+TEST_F(WindowTest, AnElidedSourceNameShowsItsWholePathAsHoverText) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  const std::string name = "A_SOURCE_NAME_FAR_TOO_LONG_FOR_THE_LIST_OF_THE_WINDOW.BIN";
+  fs::path file = makeFile(tmp_.path() / "long" / name, kBinary);
+  dropFiles(*w, {file});
+  ASSERT_EQ(ctl.List1->count(), 1);
+  EXPECT_GT(ctl.List1->fontMetrics().horizontalAdvance(q(name.c_str())),
+            ctl.List1->viewport()->width())
+      << "the name does not fit";
+  EXPECT_EQ(ctl.List1->item(0)->text(), q(name.c_str()));
+  EXPECT_EQ(ctl.List1->item(0)->toolTip(), q(file));
+}
+
+TEST_F(WindowTest, TheIdleProgressBarIsNoWhiteField) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  // The middle of the idle bar and of the empty destination box, as drawn.
+  auto middle = [](QWidget* c) {
+    const QImage image = c->grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const QColor bar = middle(ctl.ProgressBar1);
+  const QColor box = middle(ctl.Text1);
+  EXPECT_NE(bar, box);
+  EXPECT_LT(bar.lightness(), box.lightness());
+}
+
 // --- Both languages -------------------------------------------------------------------------
 
 // What the window shows in one language.
@@ -854,6 +1213,10 @@ void expectRoomForEveryWidget(const QWidget& window) {
       continue;
     }
     if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // its viewport
+    // The text field of a combo box or a spin box, which its owner lays out.
+    if (qobject_cast<QComboBox*>(w->parentWidget()) ||
+        qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+      continue;
     const QSize hint = w->sizeHint();
     if (!hint.isValid()) continue;
     EXPECT_GE(w->width(), hint.width());
@@ -975,6 +1338,43 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
   EXPECT_EQ(fileName, q(t.fileName));
   EXPECT_EQ(lookIn, q(t.lookIn));
   EXPECT_EQ(cancel, q(t.dialogCancel));
+}
+
+TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
+  const bool english = GetParam().language == Language::English;
+  auto w = openWindow();
+  inSettingsDialog(*w, [&](frmSettings* d, const SettingsControls& c) {
+    EXPECT_EQ(d->windowTitle(), english ? "Settings" : q("設定"));
+    EXPECT_EQ(c.cboRomSize->itemText(0), english ? "Automatic" : q("自動"));
+    if (english) {
+      for (const QWidget* widget : d->findChildren<QWidget*>()) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_FALSE(test::hasJapanese(widget->toolTip().toStdString()));
+        QString text;
+        if (auto* b = qobject_cast<const QAbstractButton*>(widget)) text = b->text();
+        if (auto* l = qobject_cast<const QLabel*>(widget)) text = l->text();
+        EXPECT_FALSE(test::hasJapanese(text.toStdString())) << text.toStdString();
+      }
+    }
+    expectRoomForEveryWidget(*d);
+    // Every setting changed: the toolbar names each of them.
+    c.chkAllRecords->setChecked(true);
+    c.txtBase->setText("0x08000000");
+    c.cboRomSize->setCurrentText("32K");
+    c.txtFill->setText("0");
+    c.spnRecordLength->setValue(16);
+    c.chkLinear->setChecked(true);
+    c.cmdOK->click();
+  });
+  QCoreApplication::sendPostedEvents();
+  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "lblSettings"));
+  const QString shown = indicator->shownLines().join(' ');
+  EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(shown, indicator->texts().last());
+  if (english) {
+    EXPECT_FALSE(test::hasJapanese(indicator->toolTip().toStdString()));
+  }
+  expectRoomForEveryWidget(*w);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest, ::testing::ValuesIn(kLanguages),

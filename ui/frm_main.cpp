@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSysInfo>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,7 +34,9 @@
 #include "core/detect.h"
 #include "core/formats.h"
 #include "core/naming.h"
+#include "ui/fit_label.h"
 #include "ui/frm_about.h"
+#include "ui/frm_settings.h"
 #include "ui/look.h"
 
 namespace zam::ui {
@@ -88,11 +91,31 @@ class Settings : public QSettings {
   }
 };
 
+// The local file that a dropped URL names, or empty. A file URL without a host, or naming this
+// host (file://localhost/..., as some desktops write it), is a path on this machine; on Windows
+// one naming another host is a network share (\\host\path).
+QString localFileOf(const QUrl& url) {
+  if (!url.isLocalFile()) return QString();
+  const QString host = url.host();
+  if (host.isEmpty()) return url.toLocalFile();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+      host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+    QUrl here = url;
+    here.setHost(QString());
+    return here.toLocalFile();
+  }
+#ifdef _WIN32
+  return url.toLocalFile();
+#else
+  return QString();
+#endif
+}
+
 // A drag or drop of the desktop's file list: a list of URLs whose first one is a local file.
 bool isFileList(const QMimeData* data) {
   if (!data || !data->hasUrls()) return false;
   const QList<QUrl> urls = data->urls();
-  return !urls.isEmpty() && urls.first().isLocalFile();
+  return !urls.isEmpty() && !localFileOf(urls.first()).isEmpty();
 }
 
 }  // namespace
@@ -123,16 +146,16 @@ void frmMain::buildMenus() {
   mnuFileBar6 = mnuFile->addSeparator();
   mnuFileBar6->setVisible(false);
   mnuFileExit = mnuFile->addAction(tr("終了(&X)"));
-  // A command on the menu bar itself, without sub-items.
+  // Commands on the menu bar itself, without sub-items.
+  mnuSettings = menuBar()->addAction(tr("設定(&S)..."));
   mnuHelpAbout = menuBar()->addAction(tr("Ver情報(&A)..."));
-  const std::pair<QObject*, const char*> names[] = {{mnuFile, "mnuFile"},
-                                                    {mnuFileOpen, "mnuFileOpen"},
-                                                    {mnuFileBar6, "mnuFileBar6"},
-                                                    {mnuFileExit, "mnuFileExit"},
-                                                    {mnuHelpAbout, "mnuHelpAbout"}};
+  const std::pair<QObject*, const char*> names[] = {
+      {mnuFile, "mnuFile"},         {mnuFileOpen, "mnuFileOpen"}, {mnuFileBar6, "mnuFileBar6"},
+      {mnuFileExit, "mnuFileExit"}, {mnuSettings, "mnuSettings"}, {mnuHelpAbout, "mnuHelpAbout"}};
   for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
   connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
   connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+  connect(mnuSettings, &QAction::triggered, this, &frmMain::mnuSettings_Click);
   connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
 
   tbToolBar = addToolBar(QStringLiteral("tbToolBar"));
@@ -150,6 +173,21 @@ void frmMain::buildMenus() {
   tbExit->setToolTip(tr("終了"));
   tbExit->setObjectName("tbExit");
   connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
+
+  // The settings in force, in the toolbar's free room right of its buttons: always there, so
+  // that showing them moves nothing.
+  lblSettings = new FitLabel(tbToolBar);
+  lblSettings->setObjectName("lblSettings");
+  lblSettings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  lblSettings->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblSettings->setContentsMargins(twips(this, 60), 0, twips(this, 60), 0);
+  QFont small = font();
+  small.setPointSizeF(font().pointSizeF() * 0.8);
+  lblSettings->setFont(small);
+  QPalette marked = lblSettings->palette();
+  marked.setColor(QPalette::WindowText, marked.color(QPalette::Link));
+  lblSettings->setPalette(marked);
+  tbToolBar->addWidget(lblSettings);
 }
 
 void frmMain::buildControls() {
@@ -193,6 +231,11 @@ void frmMain::buildControls() {
   // Only the desktop's file drops reach the window; the destination box takes no drops itself.
   Text1->setAcceptDrops(false);
   ProgressBar1->setTextVisible(false);
+  // An idle bar is an empty trough in the window's own shade, not a white field that could be
+  // taken for a second, empty text box below the destination's.
+  QPalette trough = ProgressBar1->palette();
+  trough.setColor(QPalette::Base, trough.color(QPalette::Window).darker(108));
+  ProgressBar1->setPalette(trough);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   Command5->setMinimumWidth(twips(this, 975));
@@ -238,7 +281,9 @@ void frmMain::buildControls() {
   runRow->addWidget(Command3);
   column->addLayout(runRow);
 
-  // Fixed size: the window is as large as its controls need in the font at hand.
+  // Fixed size: the window is as large as its controls need in the font at hand, and as wide as
+  // the menu bar's commands, so that none of them goes into an overflow menu.
+  central->setMinimumWidth(menuBar()->sizeHint().width());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Option1, &QRadioButton::clicked, this, &frmMain::Option1_Click);
@@ -266,6 +311,8 @@ void frmMain::Form_Load() {
   loadedAt_ = at;
   loadedLeft_ = left;
   loadedTop_ = top;
+  settings_ = storedSettings(settings);
+  showSettingsInForce();
 }
 
 void frmMain::Form_Unload() {
@@ -297,6 +344,22 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
+
+void frmMain::mnuSettings_Click() {
+  if (frame_.running()) return;
+  frmSettings dialog(settings_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  settings_ = dialog.settings();
+  Settings store;
+  storeSettings(store, settings_);
+  store.sync();
+  showSettingsInForce();
+}
+
+void frmMain::showSettingsInForce() {
+  lblSettings->setTexts(settingsInForce(settings_));
+  lblSettings->setToolTip(settingsInForceDetails(settings_));
+}
 
 void frmMain::mnuHelpAbout_Click() {
   // A closed About window is deleted once control returns to the event loop; until then a new
@@ -341,6 +404,7 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
 // --- Source selection -----------------------------------------------------------------------
 
 void frmMain::mnuFileOpen_Click() {
+  if (frame_.running()) return;
   List1->clear();
   Text1->clear();
   QFileDialog dialog(this);
@@ -363,7 +427,8 @@ void frmMain::mnuFileOpen_Click() {
 void frmMain::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void frmMain::dragMoveEvent(QDragMoveEvent* event) {
-  if (isFileList(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+  if (!frame_.running() && isFileList(event->mimeData()) &&
+      (event->possibleActions() & Qt::CopyAction)) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
   } else {
@@ -372,7 +437,7 @@ void frmMain::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void frmMain::dropEvent(QDropEvent* event) {
-  if (!isFileList(event->mimeData())) {
+  if (frame_.running() || !isFileList(event->mimeData())) {
     event->ignore();
     return;
   }
@@ -383,10 +448,11 @@ void frmMain::dropEvent(QDropEvent* event) {
 
 void frmMain::Form_OLEDragDrop(const QMimeData* data) {
   if (!isFileList(data)) return;
-  dropFile(data->urls().first().toLocalFile());
+  dropFile(localFileOf(data->urls().first()));
 }
 
 void frmMain::dropFile(const QString& path) {
+  if (frame_.running()) return;
   List1->clear();
   // The folder before the last '/' becomes current (the root for a file in the root), and the
   // name after it goes into the list. A folder, a missing or an unreadable file fails in the
@@ -399,6 +465,8 @@ void frmMain::dropFile(const QString& path) {
   }
   sourceFolder_ = filePath(info.absolutePath());
   List1->addItem(info.fileName());
+  // A name too long for the list is elided there; its hover text shows the whole path.
+  List1->item(0)->setToolTip(QDir::toNativeSeparators(info.absoluteFilePath()));
   if (!fileCheck()) resetSource();
 }
 
@@ -478,13 +546,27 @@ void frmMain::offerConvert() {
 
 void frmMain::Command5_Click() {
   if (frame_.running()) return;
+  frame_.setSettings(settings_);
+  holdForRun(true);
   zam::Command5_Click(frame_);
+  holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   Command5->setEnabled(false);
   if (closePending_) {
     closePending_ = false;
     close();
   }
+}
+
+void frmMain::holdForRun(bool running) {
+  QRadioButton* const options[] = {Option1, Option2, Option3};
+  for (int i = 0; i < 3; ++i) {
+    if (running) optionsEnabled_[i] = options[i]->isEnabled();
+    options[i]->setEnabled(running ? false : optionsEnabled_[i]);
+  }
+  for (QAction* a : {mnuFileOpen, tbOpen, mnuSettings}) a->setEnabled(!running);
+  Text1->setReadOnly(running);
+  setAcceptDrops(!running);
 }
 
 void frmMain::Command3_Click() { zam::Command3_Click(frame_); }

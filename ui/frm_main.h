@@ -9,6 +9,7 @@
 
 #include "core/run_frame.h"
 #include "core/run_host.h"
+#include "core/settings.h"
 #include "ui/frm_about.h"
 
 class QAction;
@@ -24,6 +25,8 @@ class QRadioButton;
 class QToolBar;
 
 namespace zam::ui {
+
+class FitLabel;
 
 // The main window: the source, its recognised kind, the target, the destination name, Convert,
 // Cancel and the progress bar. It hosts the conversion runs (RunHost): a run executes inside the
@@ -58,6 +61,8 @@ class frmMain : public QMainWindow, public RunHost {
 
   RunFrame& frame() { return frame_; }
   frmAbout* about() const { return about_; }
+  // The settings that every conversion takes, as the settings dialog last left them.
+  const ConversionSettings& settings() const { return settings_; }
 
  Q_SIGNALS:
   // Sent at the end of every event pump of a run; tests act from inside a run through it.
@@ -80,7 +85,9 @@ class frmMain : public QMainWindow, public RunHost {
   QAction* mnuFileOpen;
   QAction* mnuFileBar6;
   QAction* mnuFileExit;
+  QAction* mnuSettings;
   QAction* mnuHelpAbout;
+  FitLabel* lblSettings;  // in the toolbar: the settings that differ from the defaults
   QLabel* Label1;
   QListWidget* List1;
   QRadioButton* Option1;
@@ -99,6 +106,7 @@ class frmMain : public QMainWindow, public RunHost {
   void Form_Unload();
   void mnuFileOpen_Click();
   void mnuFileExit_Click();
+  void mnuSettings_Click();
   void mnuHelpAbout_Click();
   void tbToolBar_ButtonClick(QAction* button);
   void Form_OLEDragDrop(const QMimeData* data);
@@ -113,10 +121,16 @@ class frmMain : public QMainWindow, public RunHost {
   void resetSource();
   // Convert is offered only while no run is active; the end of a run disables it again.
   void offerConvert();
+  // During a run the window shows the run it does: the options, Open, the settings and drops
+  // are disabled and the destination box is read-only; Cancel and closing stay.
+  void holdForRun(bool running);
+  void showSettingsInForce();
   void selectNoTarget();
   QRadioButton* option(Target target) const;
 
   RunFrame frame_;
+  ConversionSettings settings_;
+  bool optionsEnabled_[3] = {};  // the options' state before the run that disabled them
   // The folder of the latest source, which its selection made current; runs resolve their
   // names against it.
   std::filesystem::path sourceFolder_;
