@@ -64,6 +64,7 @@ bool SourceSlot::open(const std::filesystem::path& path, const IoFaults* faults)
   length_ = 0;
   block_ = cur_ = end_ = ahead_.firstBlock();
   faults_ = faults;
+  readAhead_ = false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     openError_ = errno;
@@ -129,7 +130,7 @@ bool SourceSlot::refill() {
   }
   end_ = cur_ + r;
   // A source of more than one block is read ahead from here on.
-  if (static_cast<size_t>(r) == kBlockSize && bufferPos_ + kBlockSize < length_)
+  if (readAhead_ && static_cast<size_t>(r) == kBlockSize && bufferPos_ + kBlockSize < length_)
     ahead_.start(read_);
   return r > 0;
 }

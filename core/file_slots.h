@@ -21,9 +21,9 @@ struct IoFaults {
   bool failCommit = false;   // putting the finished destination in place fails
 };
 
-// Slot 1: the source, read front to back in blocks; past the first block a thread reads the
-// next blocks while the run works on the current one. The position is the number of bytes
-// consumed so far, as if the file were read one byte at a time.
+// Slot 1: the source, read front to back in blocks; past the first block, where the run asks
+// for it, a thread reads the next blocks while the run works on the current one. The position is
+// the number of bytes consumed so far, as if the file were read one byte at a time.
 class SourceSlot {
  public:
   static constexpr size_t kBlockSize = 256 << 10;
@@ -37,6 +37,10 @@ class SourceSlot {
   // Opens the file for reading; false with errno-style code in error() when it cannot.
   bool open(const std::filesystem::path& path, const IoFaults* faults = nullptr);
   void close();
+  // Reads the source ahead on a thread of its own, from its second block on, until it is
+  // closed: for a run that spends more time on the bytes than on reading them (the text
+  // readers). Each open() starts without it.
+  void readAhead() { readAhead_ = true; }
   bool isOpen() const { return fd_ >= 0; }
 
   uint64_t length() const { return length_; }
@@ -97,6 +101,7 @@ class SourceSlot {
 
   int fd_ = -1;
   ReadAhead ahead_{kBlockSize, kBlocks};
+  bool readAhead_ = false;
   ReadAhead::ReadFn read_;  // reads the next block, until the thread takes it over
   const uint8_t* block_;    // the current block
   const uint8_t* cur_;

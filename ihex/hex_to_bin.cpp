@@ -444,6 +444,7 @@ void HexReader::run() {
 
 void HexToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  frame.source().readAhead();  // decoding the text takes longer than reading it
   auto reader = std::make_unique<HexReader>(frame);
   reader->run();
 }

@@ -361,6 +361,7 @@ class MotRun {
 
 void MotToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  frame.source().readAhead();  // decoding the text takes longer than reading it
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
   Image image(ImageMemory::allocate());
   if (!image) {

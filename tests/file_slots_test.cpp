@@ -64,43 +64,52 @@ std::string readMixed(SourceSlot& src) {
 }
 
 TEST(SourceSlot, EveryByteArrivesInOrderAtItsPosition) {
-  for (size_t size : kSourceSizes) {
-    SCOPED_TRACE("a source of " + std::to_string(size) + " bytes");
-    test::TempFolder dir;
-    const std::string text = pattern(size);
-    test::writeFile(dir / "src", text);
-    SourceSlot src;
-    ASSERT_TRUE(src.open(dir / "src"));
-    EXPECT_EQ(src.length(), size);
-    EXPECT_EQ(readMixed(src), text);
-    // The slot opens again for a second reading (as the detection does).
-    ASSERT_TRUE(src.open(dir / "src"));
-    EXPECT_EQ(readMixed(src), text);
+  for (bool ahead : {false, true}) {
+    for (size_t size : kSourceSizes) {
+      SCOPED_TRACE(std::string(ahead ? "read ahead" : "read in turn") + ", a source of " +
+                   std::to_string(size) + " bytes");
+      test::TempFolder dir;
+      const std::string text = pattern(size);
+      test::writeFile(dir / "src", text);
+      SourceSlot src;
+      ASSERT_TRUE(src.open(dir / "src"));
+      if (ahead) src.readAhead();
+      EXPECT_EQ(src.length(), size);
+      EXPECT_EQ(readMixed(src), text);
+      // The slot opens again for a second reading (as the detection does).
+      ASSERT_TRUE(src.open(dir / "src"));
+      if (ahead) src.readAhead();
+      EXPECT_EQ(readMixed(src), text);
+    }
   }
 }
 
 TEST(SourceSlot, AReadErrorShowsAtItsByteAndNotBefore) {
   const std::string text = pattern(23 * kBlock + 100);
-  for (size_t at :
-       {size_t{0}, size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 7, 23 * kBlock + 99}) {
-    SCOPED_TRACE("a read error at byte " + std::to_string(at));
-    test::TempFolder dir;
-    test::writeFile(dir / "src", text);
-    IoFaults faults;
-    faults.failReadAt = static_cast<int64_t>(at);
-    SourceSlot src;
-    ASSERT_TRUE(src.open(dir / "src", &faults));
-    std::string got;
-    for (int c; (c = src.get()) >= 0;) {
-      EXPECT_EQ(src.error(), 0) << "the error shows before its byte";
-      got += static_cast<char>(c);
+  const size_t places[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 7, 23 * kBlock + 99};
+  for (bool ahead : {false, true}) {
+    for (size_t at : places) {
+      SCOPED_TRACE(std::string(ahead ? "read ahead" : "read in turn") + ", a read error at byte " +
+                   std::to_string(at));
+      test::TempFolder dir;
+      test::writeFile(dir / "src", text);
+      IoFaults faults;
+      faults.failReadAt = static_cast<int64_t>(at);
+      SourceSlot src;
+      ASSERT_TRUE(src.open(dir / "src", &faults));
+      if (ahead) src.readAhead();
+      std::string got;
+      for (int c; (c = src.get()) >= 0;) {
+        EXPECT_EQ(src.error(), 0) << "the error shows before its byte";
+        got += static_cast<char>(c);
+      }
+      EXPECT_EQ(got, text.substr(0, at));
+      EXPECT_EQ(src.error(), EIO);
+      EXPECT_EQ(src.position(), at);
+      EXPECT_EQ(src.get(), -1);
+      src.close();
+      EXPECT_EQ(src.position(), at) << "closing keeps the position";
     }
-    EXPECT_EQ(got, text.substr(0, at));
-    EXPECT_EQ(src.error(), EIO);
-    EXPECT_EQ(src.position(), at);
-    EXPECT_EQ(src.get(), -1);
-    src.close();
-    EXPECT_EQ(src.position(), at) << "closing keeps the position";
   }
 }
 
@@ -109,6 +118,7 @@ TEST(SourceSlot, ClosingMidwayStopsTheReadingAndKeepsThePosition) {
   test::writeFile(dir / "src", pattern(40 * kBlock));
   SourceSlot src;
   ASSERT_TRUE(src.open(dir / "src"));
+  src.readAhead();
   uint8_t buf[3 * kBlock + 11];
   ASSERT_EQ(src.read(buf, sizeof buf), sizeof buf);
   src.close();
