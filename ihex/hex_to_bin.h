@@ -6,8 +6,8 @@ namespace zam {
 
 // Intel HEX (records 00, 01, 02 and 04) to a binary image from address 0, 0xFF where no record
 // sets a byte. The 4 GiB address space is held one 1 MiB bank at a time; the banks left behind
-// wait in bank files "~[n].tmp" in the run's folder until the End Of File record assembles the
-// destination from them. An image that uses bank 0 only is cut to 64, 128, 256 or 512 KiB or
+// wait in the run's work file (slot 3) until the End Of File record assembles the destination
+// from them. An image that uses bank 0 only is cut to 64, 128, 256 or 512 KiB or
 // 1 MiB by the highest segment selected.
 void HexToBin(RunFrame& frame);
 
