@@ -5,11 +5,19 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+// Every x86-64 processor has SSE2: GCC and Clang say so with __SSE2__, MSVC (which never defines
+// that) with _M_X64 or _M_AMD64.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define ZAM_HEX_SSE2 1
 #include <emmintrin.h>
+#else
+#define ZAM_HEX_SSE2 0
 #endif
 
 namespace zam {
+
+// Whether the block codec (encode32, decodeHexBytes) runs on SSE2 rather than on the tables.
+inline constexpr bool kSimdCodec = ZAM_HEX_SSE2 != 0;
 
 namespace hexdetail {
 
@@ -43,7 +51,7 @@ inline std::string mhex(uint8_t v) { return std::string(hexdetail::kPairs[v].dat
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), or -1 for any other byte.
 inline int hexDigit(int c) { return c < 0 ? -1 : hexdetail::kDigits[static_cast<uint8_t>(c)]; }
 
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 inline __m128i nibblesToAscii(__m128i n) {
   __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
@@ -63,7 +71,7 @@ inline void encode16(char* out, __m128i v) {
 // Writes the 64 digits of 32 bytes to out and returns the sum of the bytes. Both writers emit
 // records of 32 data bytes, so this is their inner loop.
 inline unsigned encode32(char* out, const uint8_t* in) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
   hexdetail::encode16(out, a);
@@ -97,7 +105,7 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
   unsigned sum = 0;
   size_t k = 0;
   for (; k + 32 <= n; k += 32) sum += encode32(out + 2 * k, in + k);
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (k + 16 <= n) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
     hexdetail::encode16(out + 2 * k, a);
@@ -110,7 +118,7 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
 }
 
 // Many digit pairs at once, 16 bytes a step with SSE2: the readers' field decoder.
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 
 // The digit values of 16 characters, paired into 8 bytes (one in the low half of each 16-bit
@@ -175,7 +183,7 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
   unsigned k = 0;
   int bad = 0;
   unsigned total = 0;
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (n >= 16) {
     __m128i valid = _mm_set1_epi8(-1);
     __m128i sums = _mm_setzero_si128();
@@ -204,7 +212,7 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
 // from another core's cache (the source's read-ahead), which the processor would otherwise wait
 // for record by record.
 inline void prefetchText(const uint8_t* p) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   _mm_prefetch(reinterpret_cast<const char*>(p) + 2048, _MM_HINT_T0);
 #elif defined(__GNUC__)
   __builtin_prefetch(p + 2048);
@@ -226,7 +234,7 @@ class FixedRecord {
 
   // Decodes the first 16 bytes, which hold the lead.
   explicit FixedRecord(const uint8_t* s) : s_(s) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     __m128i front = _mm_set1_epi8(-1);
     valid_ = _mm_set1_epi8(-1);
     const __m128i lo = hexdetail::decode16(s, front);
@@ -244,7 +252,7 @@ class FixedRecord {
 
   // Whether the lead's digits are all hexadecimal digits; lead() is garbage otherwise.
   bool leadValid() const {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     constexpr int kMask = (1 << (2 * kLead)) - 1;
     return (leadDigits_ & kMask) == kMask;
 #else
@@ -262,7 +270,7 @@ class FixedRecord {
   // False when a character of the record is not a hexadecimal digit (out then holds garbage);
   // else data is the sum of the data bytes and check the checksum byte.
   bool finish(uint8_t* out, unsigned& data, uint8_t& check) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     constexpr unsigned kChunks = kData / 16 + 1;  // the last holds the lead's share and the check
     __m128i chunks[kChunks];
     chunks[0] = first_;
@@ -291,7 +299,7 @@ class FixedRecord {
  private:
   const uint8_t* s_;
   uint8_t lead_[kLead];
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   __m128i first_;
   __m128i valid_;
   int leadDigits_;  // a bit for each of the first 16 characters that is a digit

@@ -3,6 +3,9 @@
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
 # The window's translation is built with Qt's linguist tools (qt6-tools-dev for CMake's
 # LinguistTools, qt6-l10n-tools for lupdate and lrelease); qt6-translations-l10n holds Qt's own.
+# The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
+# (googletest); its tests run under wine64, in a Japanese locale made with localedef from the
+# definitions in locales. lintian checks the Debian package.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -10,7 +13,8 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   clang libclang-rt-14-dev llvm imagemagick file dpkg-dev
   librsvg2-bin desktop-file-utils man-db
   libqt6svg6 xdotool openbox
-  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n"
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian"
 
 missing=""
 for p in $PACKAGES; do
