@@ -154,6 +154,17 @@ class MotRun {
   // 'S' begins, so that the exact path takes it from there with its own messages and record
   // numbers. What it did for the records before is what the exact path would have done for them.
   void plainDataRecords() {
+    if (base_ != 0 || romSize_ != 0) {
+      plainDataRecordsOf<true>();
+    } else {
+      plainDataRecordsOf<false>();
+    }
+  }
+
+  // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
+  // against; else it is the default image from address 0 over the whole 16 MiB.
+  template <bool kPlaced>
+  void plainDataRecordsOf() {
     const uint8_t* next = src_.cursor();  // the end of the last record taken
     const uint8_t* const end = src_.limit();
     Tally tally;
@@ -166,22 +177,22 @@ class MotRun {
       const uint8_t* after = p;
       switch (p[1] << 8 | count) {
         case '1' << 8 | (2 + 16 + 1):
-          after = plainRun<2, 16>(p, end, tally);
+          after = plainRun<2, 16, kPlaced>(p, end, tally);
           break;
         case '2' << 8 | (3 + 16 + 1):
-          after = plainRun<3, 16>(p, end, tally);
+          after = plainRun<3, 16, kPlaced>(p, end, tally);
           break;
         case '3' << 8 | (4 + 16 + 1):
-          after = plainRun<4, 16>(p, end, tally);
+          after = plainRun<4, 16, kPlaced>(p, end, tally);
           break;
         case '1' << 8 | (2 + 32 + 1):
-          after = plainRun<2, 32>(p, end, tally);
+          after = plainRun<2, 32, kPlaced>(p, end, tally);
           break;
         case '2' << 8 | (3 + 32 + 1):
-          after = plainRun<3, 32>(p, end, tally);
+          after = plainRun<3, 32, kPlaced>(p, end, tally);
           break;
         case '3' << 8 | (4 + 32 + 1):
-          after = plainRun<4, 32>(p, end, tally);
+          after = plainRun<4, 32, kPlaced>(p, end, tally);
           break;
       }
       if (after == p) break;
@@ -207,7 +218,7 @@ class MotRun {
 
   // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
   // p on; the end of the last one taken (p when none).
-  template <unsigned kAddress, unsigned kData>
+  template <unsigned kAddress, unsigned kData, bool kPlaced>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
     using Record = FixedRecord<1 + kAddress, kData>;
     constexpr unsigned kCount = kAddress + kData + 1;
@@ -224,13 +235,26 @@ class MotRun {
       prefetchText(p);
       Record r(p + 2);
       if (p[1] != kType || !r.leadValid() || r.lead(0) != kCount) break;
-      uint32_t address = r.lead(kAddress - 1) * 256u + r.lead(kAddress);
-      if (kAddress >= 3) address |= r.lead(kAddress - 2) << 16;
-      if (kAddress == 4) address |= uint32_t{r.lead(1)} << 24;
-      // The place in the image from the base; a record outside it is the exact path's error.
-      const uint32_t start = address - base;
-      if (address < base || start >= limit || limit - start < kData) break;
-      ClaimBank(start / kBankSize);
+      uint32_t start;
+      if constexpr (kPlaced) {
+        uint32_t address = r.lead(kAddress - 1) * 256u + r.lead(kAddress);
+        if (kAddress >= 3) address |= r.lead(kAddress - 2) << 16;
+        if (kAddress == 4) address |= uint32_t{r.lead(1)} << 24;
+        // The place in the image from the base; a record outside it is the exact path's error.
+        start = address - base;
+        if (address < base || start >= limit || limit - start < kData) break;
+        ClaimBank(start / kBankSize);
+      } else {
+        uint32_t bank = 0;
+        if (kAddress == 3) bank = r.lead(1);
+        if (kAddress == 4) {
+          if (r.lead(1) != 0) break;
+          bank = r.lead(2);
+        }
+        start = bank * kBankSize + r.lead(kAddress - 1) * 256u + r.lead(kAddress);
+        if (start + kData > kSpace) break;
+        ClaimBank(bank);
+      }
       ClaimBank((start + kData - 1) / kBankSize);
       unsigned data;
       uint8_t check;
