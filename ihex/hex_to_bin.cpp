@@ -579,6 +579,13 @@ void HexReader::run() {
 
 void HexToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
+  const ConversionSettings& s = frame.settings();
+  if (s.romSize > k4GiB - s.base) {
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + text::kRomSizeMaxA +
+                     romSizeText(k4GiB - s.base) + text::kRomSizeMaxB);
+    return;
+  }
   frame.source().readAhead();  // decoding the text takes longer than reading it
   auto reader = std::make_unique<HexReader>(frame);
   reader->run();

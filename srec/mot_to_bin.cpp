@@ -447,6 +447,15 @@ class MotRun {
 
 void MotToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  // The window takes any ROM size up to 4 GiB; the image holds 16 MiB at most, and ends at the
+  // top of 4 GiB at most.
+  const ConversionSettings& s = frame.settings();
+  const uint64_t room = std::min<uint64_t>(kSpace, k4GiB - s.base);
+  if (s.romSize > room) {
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + text::kRomSizeMaxA +
+                     romSizeText(room) + text::kRomSizeMaxB);
+    return;
+  }
   frame.source().readAhead();  // decoding the text takes longer than reading it
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
   Image image(ImageMemory::allocate());

@@ -382,6 +382,19 @@ TEST(ReaderSettings, RecordsOutsideTheImageEndTheRunNamingTheRecord) {
        mot('1', 100, {1}) + s9,
        {.romSize = 100},
        recordError(1, kPastRom)},
+      // ROM sizes that the window takes but the reader's space does not hold
+      {"a Motorola S ROM size past 16 MiB",
+       mot('1', 0, {1}) + s9,
+       {.romSize = 32 * kMiB},
+       "32MのROMサイズは変換できる範囲を超えています．\rROMサイズは16M以下で指定してください．"},
+      {"a Motorola S ROM size past 4 GiB from the base",
+       mot('1', 0, {1}) + s9,
+       {.base = 0xFFFF0000, .romSize = 128 * kKiB},
+       "128KのROMサイズは変換できる範囲を超えています．\rROMサイズは64K以下で指定してください．"},
+      {"an Intel HEX ROM size past 4 GiB from the base",
+       ihexRecord(0, 0, {1}) + kIhexEnd,
+       {.base = 0xFFF00000, .romSize = 2 * kMiB},
+       "2MのROMサイズは変換できる範囲を超えています．\rROMサイズは1M以下で指定してください．"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
