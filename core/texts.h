@@ -94,11 +94,11 @@
     ": the record count does not match the number of data records before it.")                    \
   /* Both readers: a ROM size past what the reader's space holds from the base (the window */     \
   /* takes any size up to 4 GiB). The size, then the first line; the second line gives the */     \
-  /* largest size between kRomSizeMaxA and kRomSizeMaxB. */                                       \
+  /* largest size, then kRomSizeMax. */                                                           \
   X(kRomSizeTooLarge, "のROMサイズは変換できる範囲を超えています．",                              \
     " is too large a ROM size for this conversion.")                                              \
-  X(kRomSizeMaxA, "ROMサイズは", "Please give a ROM size of ")                                    \
-  X(kRomSizeMaxB, "以下で指定してください．", " or less.")                                        \
+  X(kRomSizeMax, "以下のROMサイズを指定してください．",                                           \
+    " or less is the ROM size this conversion takes.")                                            \
   X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
                                                                                                   \
   /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */   \

@@ -582,8 +582,8 @@ void HexToBin(RunFrame& frame) {
   // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
   const ConversionSettings& s = frame.settings();
   if (s.romSize > k4GiB - s.base) {
-    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + text::kRomSizeMaxA +
-                     romSizeText(k4GiB - s.base) + text::kRomSizeMaxB);
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
+                     romSizeText(k4GiB - s.base) + text::kRomSizeMax);
     return;
   }
   frame.source().readAhead();  // decoding the text takes longer than reading it

@@ -452,8 +452,8 @@ void MotToBin(RunFrame& frame) {
   const ConversionSettings& s = frame.settings();
   const uint64_t room = std::min<uint64_t>(kSpace, k4GiB - s.base);
   if (s.romSize > room) {
-    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + text::kRomSizeMaxA +
-                     romSizeText(room) + text::kRomSizeMaxB);
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + romSizeText(room) +
+                     text::kRomSizeMax);
     return;
   }
   frame.source().readAhead();  // decoding the text takes longer than reading it

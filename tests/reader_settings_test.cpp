@@ -386,15 +386,15 @@ TEST(ReaderSettings, RecordsOutsideTheImageEndTheRunNamingTheRecord) {
       {"a Motorola S ROM size past 16 MiB",
        mot('1', 0, {1}) + s9,
        {.romSize = 32 * kMiB},
-       "32MのROMサイズは変換できる範囲を超えています．\rROMサイズは16M以下で指定してください．"},
+       "32MのROMサイズは変換できる範囲を超えています．\r16M以下のROMサイズを指定してください．"},
       {"a Motorola S ROM size past 4 GiB from the base",
        mot('1', 0, {1}) + s9,
        {.base = 0xFFFF0000, .romSize = 128 * kKiB},
-       "128KのROMサイズは変換できる範囲を超えています．\rROMサイズは64K以下で指定してください．"},
+       "128KのROMサイズは変換できる範囲を超えています．\r64K以下のROMサイズを指定してください．"},
       {"an Intel HEX ROM size past 4 GiB from the base",
        ihexRecord(0, 0, {1}) + kIhexEnd,
        {.base = 0xFFF00000, .romSize = 2 * kMiB},
-       "2MのROMサイズは変換できる範囲を超えています．\rROMサイズは1M以下で指定してください．"},
+       "2MのROMサイズは変換できる範囲を超えています．\r1M以下のROMサイズを指定してください．"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
