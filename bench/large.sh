@@ -3,14 +3,15 @@
 # source, and Intel HEX whose data lie at the top of the 4 GiB space. Each check reports its
 # wall time and peak memory and verifies the result. The multi-GiB files go to a folder on disk
 # (LARGE_DIR, default under /tmp; about 19 GB free are needed for the 4 GiB round trip: its
-# Intel HEX, the bank files and the image back) and are deleted as soon as they are checked.
+# Intel HEX, the Intel HEX reader's work file and the image back) and are deleted as soon as
+# they are checked.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ZAM=${ZAM:-$ROOT/build/cli/zam}
 [ -x "$ZAM" ] || { echo "build zam first (make build)" >&2; exit 1; }
 WORK=$(mktemp -d "${LARGE_DIR:-/tmp}/zamlarge.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
-cd "$WORK"  # the Intel HEX reader keeps its bank files in the current folder
+cd "$WORK"  # the Intel HEX reader keeps its work file in the destination's folder
 fail=0
 
 # timed LABEL CMD...: runs a command under /usr/bin/time -v and prints its wall time and peak
@@ -42,8 +43,8 @@ for size in 2147483648 4294967296; do
   timed "Intel HEX to binary" "$ZAM" -q -o back.bin src.hex
   rm -f src.hex
   if cmp -s src.bin back.bin; then echo "  round trip identical"; else echo "  ROUND TRIP DIFFERS" >&2; fail=1; fi
-  leftover=$(ls | grep -c '^~\[' || true)
-  [ "$leftover" -eq 0 ] || { echo "  $leftover bank files left behind" >&2; fail=1; }
+  leftover=$(ls -A | grep -cv '^src\.bin$\|^back\.bin$\|^out\.txt$\|^err\.txt$\|^time\.txt$' || true)
+  [ "$leftover" -eq 0 ] || { echo "  $leftover files left behind" >&2; fail=1; }
   rm -f src.bin back.bin
 done
 

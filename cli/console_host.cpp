@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-namespace zam {
+#include "core/os/process.h"
 
-volatile std::sig_atomic_t ConsoleHost::interrupted_ = 0;
+namespace zam {
 
 ConsoleHost::ConsoleHost(std::filesystem::path folder, std::string source, std::string dest,
                          Target target, bool progressBar)
@@ -33,10 +33,8 @@ void ConsoleHost::setProgressValue(double value) {
 }
 
 void ConsoleHost::pumpEvents() {
-  if (interrupted_ && frame_) {
-    interrupted_ = 0;
-    frame_->Command3_Click();
-  }
+  os::notePoll();
+  if (os::cancelRequested() && frame_) frame_->Command3_Click();
 }
 
 void ConsoleHost::clearBar() {

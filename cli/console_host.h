@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +9,10 @@
 namespace zam {
 
 // The console's RunHost: information boxes go to standard output and error boxes to standard
-// error, a line of text per line of the box; the event pump looks at the Ctrl+C flag and redraws
-// the progress bar, which is drawn on standard error when it is a terminal.
+// error, a line of text per line of the box; the event pump passes a Ctrl+C on to the run as its
+// Cancel command, at every pump until the run ends (so that a run's start, which clears the
+// request, does not lose it), and the progress bar is drawn on standard error when it is a
+// terminal.
 class ConsoleHost : public RunHost {
  public:
   // The run works in folder (the source's), on source's bare name.
@@ -20,8 +21,6 @@ class ConsoleHost : public RunHost {
 
   // The frame whose Cancel command a Ctrl+C presses.
   void attach(RunFrame& frame) { frame_ = &frame; }
-  // Called from the SIGINT handler: only sets a flag.
-  static void requestCancel() { interrupted_ = 1; }
 
   std::filesystem::path workFolder() override { return folder_; }
   std::string sourceEntry() override { return source_; }
@@ -38,7 +37,6 @@ class ConsoleHost : public RunHost {
  private:
   void clearBar();
 
-  static volatile std::sig_atomic_t interrupted_;
   std::filesystem::path folder_;
   std::string source_;
   std::string dest_;

@@ -1,7 +1,4 @@
 // zam: the command-line host of the conversion core.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include "cli/options.h"
 #include "core/detect.h"
 #include "core/naming.h"
+#include "core/os/process.h"
 #include "core/os/user_language.h"
 #include "core/texts.h"
 #include "core/version.h"
@@ -24,12 +22,15 @@ using namespace zam;
 
 namespace {
 
+// Shown when a Ctrl+C has waited a second for a point where the run can stop.
+constexpr char kStopHint[] =
+    "zam: the cancel waits for the next point where the run can stop; press Ctrl+C again to "
+    "stop at once\n";
+
 int usageError(const std::string& what) {
   std::fprintf(stderr, "zam: %s\n%s", what.c_str(), cli::kUsage);
   return cli::kExitUsage;
 }
-
-void onInterrupt(int) { ConsoleHost::requestCancel(); }
 
 }  // namespace
 
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
   // The box lines follow the user's language; usage and help stay English.
   text::setLanguage(os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                       std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
+  os::setUpConsole();
+  os::ignoreBrokenPipe();
+  const bool terminal = os::stderrIsTerminal();
+  // On a terminal the hint takes the place of the progress bar's line, and the bar goes on below.
+  os::installConsoleInterrupts(terminal ? (std::string("\r\033[K") + kStopHint).c_str()
+                                        : kStopHint);
   const cli::Options options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.request) {
     case cli::Options::Request::Help:
@@ -78,20 +85,14 @@ int main(int argc, char** argv) {
     return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
 
-  ConsoleHost host(folder, bare, destText, chosen, !options.quiet && ::isatty(STDERR_FILENO));
+  ConsoleHost host(folder, bare, destText, chosen, !options.quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
   frame.state().SourceKind = sourceKindOf(d.format);
   frame.setSettings(options.settings);
 
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = onInterrupt;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-
   Command5_Click(frame);
+  os::consoleRunEnded();
 
   switch (frame.lastEnding()) {
     case RunEnding::Succeeded:

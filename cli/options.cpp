@@ -42,7 +42,10 @@ const char kHelp[] =
     "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
     "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
     "names English, in Japanese otherwise.\n"
-    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled.\n";
+    "A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's\n"
+    "files go and an earlier destination stays as it was.\n"
+    "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,\n"
+    "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n";
 
 namespace {
 

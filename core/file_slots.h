@@ -6,20 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/background_io.h"
+#include "core/os/file_system.h"
 
 namespace zam {
-
-// A test seam: makes chosen reads and writes of the file slots fail as a broken disk would.
-// Positions count bytes of the slot; -1 leaves the slot alone.
-struct IoFaults {
-  int64_t failReadAt = -1;   // reading the source byte at this position fails (EIO)
-  int64_t failWriteAt = -1;  // writing the destination byte at this position fails (ENOSPC)
-  int failBankWrite = -1;    // the n-th bank file written in a run (from 0) fails
-  int failBankRead = -1;     // the n-th bank file read back in a run (from 0) fails
-  bool failCommit = false;   // putting the finished destination in place fails
-};
 
 // Slot 1: the source, read front to back in blocks; past the first block, where the run asks
 // for it, a thread reads the next blocks while the run works on the current one. The position is
@@ -29,19 +22,20 @@ class SourceSlot {
   static constexpr size_t kBlockSize = 256 << 10;
   static constexpr int kBlocks = 4;
 
-  SourceSlot();
+  explicit SourceSlot(os::FileSystem& fs = os::systemFileSystem());
   ~SourceSlot();
   SourceSlot(const SourceSlot&) = delete;
   SourceSlot& operator=(const SourceSlot&) = delete;
+  void setFileSystem(os::FileSystem& fs) { fs_ = &fs; }
 
-  // Opens the file for reading; false with errno-style code in error() when it cannot.
-  bool open(const std::filesystem::path& path, const IoFaults* faults = nullptr);
+  // Opens the file for reading; false with the system's code in openError() when it cannot.
+  bool open(const std::filesystem::path& path);
   void close();
   // Reads the source ahead on a thread of its own, from its second block on, until it is
   // closed: for a run that spends more time on the bytes than on reading them (the text
   // readers). Each open() starts without it.
   void readAhead() { readAhead_ = true; }
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_ != nullptr; }
 
   uint64_t length() const { return length_; }
   uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - block_); }
@@ -99,7 +93,8 @@ class SourceSlot {
   int refillAndGet();
   int openError_ = 0;
 
-  int fd_ = -1;
+  os::FileSystem* fs_;
+  std::unique_ptr<os::File> file_;
   ReadAhead ahead_{kBlockSize, kBlocks};
   bool readAhead_ = false;
   ReadAhead::ReadFn read_;  // reads the next block, until the thread takes it over
@@ -109,28 +104,31 @@ class SourceSlot {
   uint64_t bufferPos_ = 0;  // file position of block_[0]
   uint64_t length_ = 0;
   int error_ = 0;
-  const IoFaults* faults_ = nullptr;
 };
 
-// Slot 2: the destination, written in blocks into a temporary file beside the destination and
-// put in its place only when the run has succeeded, so that an earlier file of the destination's
-// name survives every failed or cancelled run. Past the first block a thread writes the blocks
-// while the run fills the next; a failed write shows when its block's memory comes round again
-// (or at the end), which is the same point of the output on every run.
+// Slot 2: the destination, written in blocks. A file destination is written into a temporary
+// file of its folder and put in its place only when the run has succeeded, so that an earlier
+// file of the destination's name survives every failed or cancelled run; a device or a pipe is
+// written straight into. Past the first block a thread writes the blocks while the run fills the
+// next; a failed write shows when its block's memory comes round again (or at the end), which
+// is the same point of the output on every run.
 class DestSlot {
  public:
   static constexpr size_t kBlockSize = 256 << 10;
   static constexpr int kBlocks = 4;
 
-  DestSlot();
+  explicit DestSlot(os::FileSystem& fs = os::systemFileSystem());
   ~DestSlot();
   DestSlot(const DestSlot&) = delete;
   DestSlot& operator=(const DestSlot&) = delete;
+  void setFileSystem(os::FileSystem& fs) { fs_ = &fs; }
 
-  // Creates a new, empty temporary file in the folder of dest. False (error() set) on failure.
-  bool create(const std::filesystem::path& dest, const IoFaults* faults = nullptr);
-  bool isOpen() const { return fd_ >= 0; }
-  const std::filesystem::path& tempPath() const { return temp_; }
+  // Creates the temporary file that will become dest. False (openError() set) on failure.
+  bool create(const std::filesystem::path& dest);
+  // Opens an existing character device or FIFO to write into. False (openError() set) on
+  // failure.
+  bool openStream(const std::filesystem::path& dest);
+  bool isOpen() const { return file_ != nullptr; }
 
   uint64_t position() const { return handed_ + used_; }
 
@@ -150,50 +148,72 @@ class DestSlot {
   // Hands the block over to be written. False once a write is known to have failed; the first
   // error code stays.
   bool flush();
-  // Flushes, syncs and closes the temporary file and renames it over dest.
+  // Flushes and syncs; then puts the temporary file in place over dest with one rename, or
+  // closes the device or pipe. False when a write, the sync or the placing failed.
   bool commitTo(const std::filesystem::path& dest);
-  // Closes the temporary file (if open) and removes it.
+  // Closes the file without writing what still waits; a temporary file that was not put in
+  // place goes with it.
   void discard();
-  // Closes the file without removing it; a later discard() still removes it.
-  void close();
+  void close() { discard(); }
 
   // A write failed: the code of the first failure, else 0.
   int error() const { return error_; }
-  // Why the last create() or the renaming in commitTo() failed.
+  // Why the last create() or openStream() or the placing in commitTo() failed.
   int openError() const { return openError_; }
 
  private:
+  // Starts the blocks of a newly opened file.
+  void begin();
   // Waits for every write; false when one has failed.
   bool settle();
   char* reserveWhole(size_t n);
   int openError_ = 0;
 
-  int fd_ = -1;
+  os::FileSystem* fs_;
+  std::unique_ptr<os::File> file_;
+  os::TempFile* temp_ = nullptr;  // file_ as a temporary file; null for a device or a pipe
   WriteBehind behind_{kBlockSize, kBlocks};
   char* block_;               // the block being filled
   size_t room_ = kBlockSize;  // its size: a block, or all of them (reserveWhole)
   size_t used_ = 0;
   uint64_t handed_ = 0;  // bytes handed over to be written
   int error_ = 0;
-  std::filesystem::path temp_;
-  const IoFaults* faults_ = nullptr;
 };
 
-// Slot 3: whole files written or read in one step (the bank files of the Intel HEX reader).
+// Slot 3: the banks that the Intel HEX reader sets aside, in one work file of the run. The work
+// file is created at the first save, in the folder given to begin(); it holds each bank saved
+// at the place given to it at its first save (banks in the order they were first saved, so
+// that it grows only by the banks used), and it goes when the slot is closed.
 class BankSlot {
  public:
-  // Each returns false and sets error() when the file cannot be written or read whole.
-  bool writeFile(const std::filesystem::path& path, const uint8_t* data, size_t n);
-  bool readFile(const std::filesystem::path& path, uint8_t* data, size_t n);
-  void resetCounts() { writes_ = reads_ = 0; }
-  void setFaults(const IoFaults* faults) { faults_ = faults; }
-  int error() const { return error_; }
+  enum class Failure { None, Create, Write, Read };
+
+  explicit BankSlot(os::FileSystem& fs = os::systemFileSystem()) : fs_(&fs) {}
+  void setFileSystem(os::FileSystem& fs) { fs_ = &fs; }
+
+  // A new run: no bank saved yet; the work file will be made in `folder`.
+  void begin(const std::filesystem::path& folder);
+  // Writes or reads back the n bytes of bank `bank`; false, with failure() set, when the work
+  // file cannot be created, written or read (or the bank was never saved).
+  bool save(int bank, const uint8_t* data, size_t n);
+  bool load(int bank, uint8_t* data, size_t n);
+  // The work file goes.
+  void close();
+
+  Failure failure() const { return failure_; }
+  const os::Error& error() const { return error_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  int writes_ = 0;
-  int reads_ = 0;
-  int error_ = 0;
-  const IoFaults* faults_ = nullptr;
+  bool fail(Failure what, os::Error err);
+
+  os::FileSystem* fs_;
+  std::filesystem::path folder_;
+  std::unique_ptr<os::File> file_;
+  std::vector<int32_t> place_;  // the place of each bank in the work file, -1 if none
+  int32_t places_ = 0;
+  Failure failure_ = Failure::None;
+  os::Error error_;
 };
 
 // The numbered open files that a run shares.
@@ -201,13 +221,25 @@ struct FileSlots {
   SourceSlot source;  // slot 1
   DestSlot dest;      // slot 2
   BankSlot bank;      // slot 3
-  IoFaults faults;
 
-  // Closes the source and the destination; the temporary destination stays until discarded.
+  // The file system that every slot uses (a test may give one that fails as told).
+  os::FileSystem& fileSystem() const { return *fs_; }
+  void setFileSystem(os::FileSystem& fs) {
+    fs_ = &fs;
+    source.setFileSystem(fs);
+    dest.setFileSystem(fs);
+    bank.setFileSystem(fs);
+  }
+
+  // Closes every slot; an unplaced temporary destination and the work file go with them.
   void closeAll() {
     source.close();
     dest.close();
+    bank.close();
   }
+
+ private:
+  os::FileSystem* fs_ = &os::systemFileSystem();
 };
 
 }  // namespace zam

@@ -46,13 +46,10 @@ std::string elapsedClock(int64_t seconds) {
   return buf;
 }
 
-RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {
-  slots_.bank.setFaults(&slots_.faults);
-}
+RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {}
 
 bool RunFrame::BeginRun(const ConverterParams& params) {
   params_ = &params;
-  bankFailed_ = false;
   destSize_ = 0;
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
@@ -63,7 +60,8 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   workFolder_ = host_.workFolder();
   if (params.pumpAfterNames) host_.pumpEvents();
 
-  sourcePath_ = state_.SourceName.empty() ? fs::path() : workFolder_ / state_.SourceName;
+  sourcePath_ =
+      state_.SourceName.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(state_.SourceName);
   if (state_.SourceName.empty() || !isRegularFile(sourcePath_)) {
     host_.message(text::kNoInput, Icon::Error, text::kTitleError);
     lastEnding_ = RunEnding::NoInput;
@@ -76,31 +74,18 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
     return false;
   }
 
-  if (state_.DestName.empty()) {
-    failEnding(join(text::kNoDestName, text::kAbort));
-    return false;
-  }
-  destPath_ = workFolder_ / state_.DestName;
-  std::string destShown = destPath_.filename().string();
-  if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
-    failEnding(join(text::kSameFile, text::kOtherName));
-    return false;
-  }
-  if (fs::is_directory(destPath_, ec) || destShown.empty()) {
-    failEnding(join(destShown + " " + text::kCannotCreate, text::kAbort));
-    return false;
-  }
+  if (!checkDestination()) return false;
 
   slots_.closeAll();
-  if (!slots_.source.open(sourcePath_, &slots_.faults)) {
+  if (!slots_.source.open(sourcePath_)) {
     failEnding(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
     return false;
   }
-  if (!slots_.dest.create(destPath_, &slots_.faults)) {
-    failEnding(join(destShown + " " + text::kCannotCreate, text::kAbort));
+  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
+    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
-  slots_.bank.resetCounts();
+  slots_.bank.begin(bankFolder_);
 
   state_.SumLow = 0;
   state_.SumHigh = 0;
@@ -118,6 +103,68 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
   state_.CancelCode = CancelCode::Clear;
   return true;
+}
+
+// The destination's name, before anything is read: what it names decides how it is written
+// (a file through a temporary file in the folder of the file it names, a device or a pipe
+// straight into), and a name that cannot work is refused. False after the failure ending.
+bool RunFrame::checkDestination() {
+  destIsStream_ = false;
+  if (state_.DestName.empty()) {
+    failEnding(join(text::kNoDestName, text::kAbort));
+    return false;
+  }
+  const fs::path given = os::pathFromUtf8(state_.DestName);
+  destPath_ = workFolder_ / given;
+  destShown_ = os::utf8(given.filename());
+  if (destShown_.empty()) {
+    // A name that ends in a separator ("sub/") is shown as given, from its last part on.
+    std::string last = os::utf8(given.parent_path().filename());
+    destShown_ = last.empty() ? state_.DestName : last + state_.DestName.back();
+    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+    return false;
+  }
+  std::error_code ec;
+  if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
+    failEnding(join(text::kSameFile, text::kOtherName));
+    return false;
+  }
+  os::FileSystem& files = slots_.fileSystem();
+  // A name longer than its folder holds, as given and once its links are followed.
+  const auto tooLong = [&](const fs::path& name) {
+    fs::path folder = name.parent_path();
+    if (name.filename().native().size() <= files.maxNameLength(folder.empty() ? "." : folder))
+      return false;
+    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kNameTooLong));
+    return true;
+  };
+  if (tooLong(destPath_)) return false;
+  os::Error err;
+  os::Node node = files.inspect(destPath_, err);
+  const std::string cannotCreate = join(destShown_ + " " + text::kCannotCreate, text::kAbort);
+  if (err) {
+    failEnding(cannotCreate);
+    return false;
+  }
+  destIsStream_ = node.kind == os::NodeKind::Stream;
+  switch (node.kind) {
+    case os::NodeKind::Stream:
+      destPath_ = node.target;
+      bankFolder_ = files.tempFolder();
+      return true;
+    case os::NodeKind::Regular:
+    case os::NodeKind::Missing:
+      break;
+    case os::NodeKind::Directory:
+    case os::NodeKind::Other:
+      failEnding(cannotCreate);
+      return false;
+  }
+  // A symbolic link stays: the file it names is replaced, in that file's folder.
+  destPath_ = node.target;
+  bankFolder_ = destPath_.parent_path();
+  if (bankFolder_.empty()) bankFolder_ = workFolder_;
+  return !tooLong(destPath_);
 }
 
 bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }
@@ -191,8 +238,7 @@ void RunFrame::successEnding() {
   slots_.source.close();
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
-    std::string name = destPath_.filename().string();
-    failEnding(join(name + " " + text::kCannotReplace, text::kDestUnchanged));
+    failEnding(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
     return;
   }
   ShowSummary();
@@ -217,16 +263,32 @@ void RunFrame::shortReadEnding() {
 }
 
 bool RunFrame::ioFailed() const {
-  return slots_.source.error() != 0 || slots_.dest.error() != 0 || bankFailed_;
+  return slots_.source.error() != 0 || slots_.dest.error() != 0 ||
+         slots_.bank.failure() != BankSlot::Failure::None;
 }
 
 std::string RunFrame::ioErrorMessage() const {
   if (slots_.source.error() != 0)
     return join(sourceLookupName() + " " + text::kReadError, text::kAbort);
+  // What reached a device or a pipe is out; a file destination is still as it was.
   if (slots_.dest.error() != 0)
-    return join(destPath_.filename().string() + " " + text::kWriteError, text::kDestUnchanged);
-  if (bankFailed_) return join(text::kTempError, text::kAbort);
-  return "";
+    return join(destShown_ + " " + text::kWriteError,
+                destIsStream_ ? text::kAbort : text::kDestUnchanged);
+  const char* bankText = nullptr;
+  switch (slots_.bank.failure()) {
+    case BankSlot::Failure::None:
+      return "";
+    case BankSlot::Failure::Create:
+      bankText = text::kWorkCreate;
+      break;
+    case BankSlot::Failure::Write:
+      bankText = text::kWorkWrite;
+      break;
+    case BankSlot::Failure::Read:
+      bankText = text::kWorkRead;
+      break;
+  }
+  return join(os::utf8(slots_.bank.folder()) + " " + bankText, slots_.bank.error().reason);
 }
 
 void RunFrame::recordFailEnding(const char* text, const char* secondLine) {
@@ -242,10 +304,9 @@ void RunFrame::finSub() {
   host_.setCancelEnabled(false);
   host_.setConvertEnabled(false);
   host_.setProgressValue(0);
+  // Only the run's own files go (its unplaced temporary output and its work file); a file of
+  // the destination's name stays as it was.
   slots_.closeAll();
-  // Only the run's own temporary output goes; a file of the destination's name stays as it was.
-  slots_.dest.discard();
-  removeTempFiles();
   lastEnding_ = RunEnding::Failed;
 }
 
@@ -254,35 +315,12 @@ void RunFrame::OkfinSub() {
   host_.setConvertEnabled(false);
   host_.setProgressValue(0);
   slots_.closeAll();
-  removeTempFiles();
   lastEnding_ = RunEnding::Succeeded;
 }
 
 std::string RunFrame::sourceLookupName() const {
   if (sourcePath_.empty() || !isRegularFile(sourcePath_)) return "";
-  return sourcePath_.filename().string();
-}
-
-void RunFrame::trackTempFile(const fs::path& path) {
-  for (const auto& p : tempFiles_)
-    if (p == path) return;
-  tempFiles_.push_back(path);
-}
-
-bool RunFrame::claimWorkFile(const fs::path& path) {
-  std::error_code ec;
-  if (fs::equivalent(path, sourcePath_, ec) || fs::equivalent(path, destPath_, ec)) {
-    failEnding(join(path.filename().string() + " " + text::kBankIsRunFile, text::kAbort));
-    return false;
-  }
-  trackTempFile(path);
-  return true;
-}
-
-void RunFrame::removeTempFiles() {
-  std::error_code ec;
-  for (const auto& p : tempFiles_) fs::remove(p, ec);
-  tempFiles_.clear();
+  return os::utf8(sourcePath_.filename());
 }
 
 }  // namespace zam

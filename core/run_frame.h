@@ -89,19 +89,11 @@ class RunFrame {
 
   // A read or write of the run failed (the end of the source is no failure).
   bool ioFailed() const;
-  // Records that a bank file could not be written or read; the next failure box names it.
-  void noteBankFailure() { bankFailed_ = true; }
 
   // The source's name as a lookup in its folder gives it; empty when it has gone.
   std::string sourceLookupName() const;
-  // The host's work folder when the run began; its files stay there.
+  // The host's work folder when the run began; the run's names are resolved against it.
   const std::filesystem::path& workFolder() const { return workFolder_; }
-  // A file of the run (a bank file) that no ending may leave behind.
-  void trackTempFile(const std::filesystem::path& path);
-  // Takes a work file for the run before its first write: false, with the failure ending, when
-  // the name is that of the run's source or destination (which the work file would overwrite);
-  // otherwise the file is tracked like trackTempFile.
-  bool claimWorkFile(const std::filesystem::path& path);
 
   // The Cancel command: only stores the request.
   void Command3_Click() { state_.CancelCode = CancelCode::Requested; }
@@ -116,7 +108,7 @@ class RunFrame {
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
   std::string elapsedText() const;
-  void removeTempFiles();
+  bool checkDestination();
 
   RunHost& host_;
   RunState state_;
@@ -127,10 +119,11 @@ class RunFrame {
   double startTime_ = 0;
   std::filesystem::path workFolder_;
   std::filesystem::path sourcePath_;
-  std::filesystem::path destPath_;
-  std::vector<std::filesystem::path> tempFiles_;
+  std::filesystem::path destPath_;  // where the destination goes, its symbolic links followed
+  std::string destShown_;           // the destination's name in the boxes
+  bool destIsStream_ = false;       // a device or a pipe, written straight into
+  std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
-  bool bankFailed_ = false;
   bool running_ = false;
   RunEnding lastEnding_ = RunEnding::None;
 };

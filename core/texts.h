@@ -48,8 +48,6 @@
   /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
   X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
     ": the record goes beyond the 4 GB address range.")                                           \
-  /* Intel HEX reader: a bank file's name names the run's source or destination. */               \
-  X(kBankIsRunFile, "が変換するファイルと同じです．", "is the same file as the one to convert.")  \
                                                                                                   \
   /* Failures of the file system and of the names the user gave; most follow a name and a */      \
   /* blank. */                                                                                    \
@@ -64,6 +62,14 @@
   X(kCannotReplace, "を置き換えできません．", "cannot be replaced.")                              \
   X(kTempError, "一時ファイルの処理中にエラーが発生しました．",                                   \
     "An error occurred while handling a temporary file.")                                         \
+  X(kNameTooLong, "ファイル名が長すぎます．", "The file name is too long.")                       \
+  /* A work file of the run: its folder, a blank and one of these; the system's reason on the */  \
+  /* second line. */                                                                              \
+  X(kWorkCreate, "に一時ファイルを作成できません．", "cannot hold a temporary file.")             \
+  X(kWorkWrite, "の一時ファイルの書き込み中にエラーが発生しました．",                             \
+    "holds a temporary file that could not be written.")                                          \
+  X(kWorkRead, "の一時ファイルの読み込み中にエラーが発生しました．",                              \
+    "holds a temporary file that could not be read back.")                                        \
   X(kDestUnchanged, "変換後ファイルは変更されていません．", "The destination file is unchanged.") \
                                                                                                   \
   /* Intel HEX writer: sources beyond the format's 4 GiB reach. kHexTooBig follows the name */    \

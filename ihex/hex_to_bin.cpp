@@ -4,10 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "core/hex_codec.h"
 #include "core/rom_size.h"
@@ -76,7 +74,6 @@ class HexReader {
   void FillBank();
   bool SaveBank();
   bool EnterBank(int n);
-  std::filesystem::path bankPath(int n) const;
   void bankFailure();
 
   Step missingEnd(const char* first, const char* second);
@@ -87,7 +84,6 @@ class HexReader {
   std::unique_ptr<uint8_t[]> BankBuf;
   std::array<int16_t, kBanks> BankUsed{};
   std::array<int16_t, kSegments> SegUsed{};
-  std::array<bool, kBanks> bankFileMade_{};  // a bank file of that number was written this run
   int CurBank = 0;
   int CurSeg = 0;
   int32_t SegAddr = 0;
@@ -154,38 +150,25 @@ void HexReader::FillBank() {
   bankBlank_ = true;
 }
 
-std::filesystem::path HexReader::bankPath(int n) const {
-  return frame_.workFolder() / ("~[" + std::to_string(n) + "].tmp");
-}
+// The bank slot has recorded what failed; the box names the work file's folder and why.
+void HexReader::bankFailure() { frame_.ioFailEnding(); }
 
-void HexReader::bankFailure() {
-  frame_.noteBankFailure();
-  frame_.ioFailEnding();
-}
-
-// Writes BankBuf whole to the bank file of CurBank. The frame takes every bank file before its
-// first write, so that no ending of the run leaves one behind and none overwrites the run's
-// source or destination (a source called "~[0].tmp", say); any other leftover file of that name
-// is simply overwritten.
+// Writes BankBuf whole to the place of CurBank in the run's work file (slot 3), which the run
+// alone can see and which goes with every ending of the run.
 bool HexReader::SaveBank() {
-  std::filesystem::path path = bankPath(CurBank);
-  if (!bankFileMade_[CurBank]) {
-    if (!frame_.claimWorkFile(path)) return false;
-    bankFileMade_[CurBank] = true;
-  }
-  if (!frame_.slots().bank.writeFile(path, BankBuf.get(), kBankSize)) {
+  if (!frame_.slots().bank.save(CurBank, BankBuf.get(), kBankSize)) {
     bankFailure();
     return false;
   }
   return true;
 }
 
-// A bank seen before comes back from its bank file; a new one starts as the fill.
+// A bank seen before comes back from the work file; a new one starts as the fill.
 bool HexReader::EnterBank(int n) {
   CurBank = n;
   if (BankUsed[n]) {
     bankBlank_ = false;
-    if (!frame_.slots().bank.readFile(bankPath(n), BankBuf.get(), kBankSize)) {
+    if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
       bankFailure();
       return false;
     }
@@ -490,14 +473,11 @@ HexReader::Step HexReader::endOfFile() {
     if (!SaveBank()) return Step::Ended;
     for (int n = 0; n <= TopBank; ++n) {
       if (BankUsed[n]) {
-        std::filesystem::path path = bankPath(n);
         bankBlank_ = false;
-        if (!frame_.slots().bank.readFile(path, BankBuf.get(), kBankSize)) {
+        if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
           bankFailure();
           return Step::Ended;
         }
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
       } else {
         FillBank();
       }
@@ -535,7 +515,7 @@ HexReader::Step HexReader::writePlaced() {
     if (fromFiles) {
       if (n < kBanks && BankUsed[n]) {
         bankBlank_ = false;
-        if (!frame_.slots().bank.readFile(bankPath(n), BankBuf.get(), kBankSize)) {
+        if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
           bankFailure();
           return Step::Ended;
         }

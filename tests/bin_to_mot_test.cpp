@@ -6,6 +6,7 @@
 
 #include "core/run_frame.h"
 #include "srec/bin_to_mot.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 
@@ -221,10 +222,12 @@ TEST(BinToMot, ReadAndWriteFailuresLeaveNoDestination) {
     test::writeFile(dir / "src", test::randomBytes(2 << 20, 9));
     test::writeFile(dir / "dst", "earlier");
     MotRun r(dir.path());
+    test::FailingFileSystem files;
+    r.frame.slots().setFileSystem(files);
     if (readFault)
-      r.frame.slots().faults.failReadAt = 1 << 20;
+      files.faults.readAt = 1 << 20;
     else
-      r.frame.slots().faults.failWriteAt = 3 << 20;
+      files.faults.writeAt = 3 << 20;
     r.run();
     auto m = r.host.messages();
     ASSERT_EQ(m.size(), 1u);

@@ -171,10 +171,17 @@ TEST(Cli, InterruptCancelsTheRun) {
     execl(ZAM_CLI, ZAM_CLI, "-q", "big.bin", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Wait until the run has created its temporary output, then press Ctrl+C.
+  // Wait until the run has opened its temporary output (unnamed where the system allows, so
+  // seen among the process's open files), then press Ctrl+C.
+  const std::string folder = dir.path().string() + "/";
   auto started = [&] {
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind(".~big.hex.", 0) == 0) return true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::string target = fs::read_symlink(e.path(), ec).string();
+      if (target.rfind(folder + ".~big.hex.", 0) == 0 ||
+          (target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos))
+        return true;
+    }
     return false;
   };
   for (int i = 0; i < 3000 && !started(); ++i)

@@ -1,12 +1,13 @@
-// Broken disks for every converter: the file slots are made to fail (a read error, a full disk,
-// a bank file that cannot be written or read back, a rename that fails) or the destination's
-// folder is missing or closed. Each run must end with its error box and the failure ending,
-// lose nothing (the source and an earlier destination stay as they were) and leave nothing
-// behind.
+// Broken disks for every converter: the file system under the slots is made to fail (a read
+// error, a full disk, a work file that cannot be created, written or read back, a rename that
+// fails) or the destination's folder is missing or closed. Each run must end with its error box and
+// the failure ending, lose nothing (the source and an earlier destination stay as they were) and
+// leave nothing behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
 
@@ -85,51 +87,65 @@ const std::vector<Converter>& converters() {
 struct Fault {
   const char* what;
   // Sets the fault up for a source of that length; may change the destination's name.
-  std::function<void(IoFaults&, uint64_t sourceLength, std::string& dest)> arm;
-  // The box's text for a source and a destination name.
-  std::function<std::string(const std::string& source, const std::string& dest)> box;
+  std::function<void(test::Faults&, uint64_t sourceLength, std::string& dest)> arm;
+  // The box's text for a source, a destination name and the run's folder.
+  std::function<std::string(const std::string& source, const std::string& dest,
+                            const fs::path& folder)>
+      box;
   bool bankFilesOnly = false;  // only the Intel HEX reader keeps bank files
   bool needsNonRoot = false;   // permission bits do not stop root
 };
 
-std::string readError(const std::string& s, const std::string&) {
+std::string readError(const std::string& s, const std::string&, const fs::path&) {
   return s + " " + text::kReadError + "\r" + text::kAbort;
 }
-std::string writeError(const std::string&, const std::string& d) {
+std::string writeError(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kWriteError + "\r" + text::kDestUnchanged;
 }
-std::string cannotCreate(const std::string&, const std::string& d) {
+std::string cannotCreate(const std::string&, const std::string& d, const fs::path&) {
   return fs::path(d).filename().string() + " " + text::kCannotCreate + "\r" + text::kAbort;
 }
-std::string cannotReplace(const std::string&, const std::string& d) {
+std::string cannotReplace(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kCannotReplace + "\r" + text::kDestUnchanged;
 }
-std::string tempError(const std::string&, const std::string&) {
-  return std::string(text::kTempError) + "\r" + text::kAbort;
+// A work file's box: its folder (the destination's) and the system's reason.
+std::string workError(const fs::path& folder, const char* what, int code) {
+  return os::utf8(folder) + " " + what + "\r" + test::reasonOf(code);
+}
+std::string workCreateError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkCreate, EACCES);
+}
+std::string workWriteError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkWrite, ENOSPC);
+}
+std::string workReadError(const std::string&, const std::string&, const fs::path& folder) {
+  return workError(folder, text::kWorkRead, EIO);
 }
 
 const Fault kFaults[] = {
     {"a read error in the middle of the source",
-     [](IoFaults& f, uint64_t n, std::string&) { f.failReadAt = static_cast<int64_t>(n / 2); },
+     [](test::Faults& f, uint64_t n, std::string&) { f.readAt = static_cast<int64_t>(n / 2); },
      readError},
     {"a read error at the first byte of the source",
-     [](IoFaults& f, uint64_t, std::string&) { f.failReadAt = 0; }, readError},
+     [](test::Faults& f, uint64_t, std::string&) { f.readAt = 0; }, readError},
     {"a full disk after 100000 bytes of the destination",
-     [](IoFaults& f, uint64_t, std::string&) { f.failWriteAt = 100000; }, writeError},
+     [](test::Faults& f, uint64_t, std::string&) { f.writeAt = 100000; }, writeError},
     {"a full disk at the first byte of the destination",
-     [](IoFaults& f, uint64_t, std::string&) { f.failWriteAt = 0; }, writeError},
+     [](test::Faults& f, uint64_t, std::string&) { f.writeAt = 0; }, writeError},
     {"the destination's folder does not exist",
-     [](IoFaults&, uint64_t, std::string& d) { d = "gone/" + d; }, cannotCreate},
+     [](test::Faults&, uint64_t, std::string& d) { d = "gone/" + d; }, cannotCreate},
     {"the destination's folder is not writable",
-     [](IoFaults&, uint64_t, std::string& d) { d = "closed/" + d; }, cannotCreate, false, true},
+     [](test::Faults&, uint64_t, std::string& d) { d = "closed/" + d; }, cannotCreate, false, true},
     {"the finished destination cannot be renamed into place",
-     [](IoFaults& f, uint64_t, std::string&) { f.failCommit = true; }, cannotReplace},
-    {"the first bank file cannot be written",
-     [](IoFaults& f, uint64_t, std::string&) { f.failBankWrite = 0; }, tempError, true},
-    {"the last bank file cannot be written",
-     [](IoFaults& f, uint64_t, std::string&) { f.failBankWrite = 1; }, tempError, true},
-    {"a bank file cannot be read back",
-     [](IoFaults& f, uint64_t, std::string&) { f.failBankRead = 0; }, tempError, true},
+     [](test::Faults& f, uint64_t, std::string&) { f.place = true; }, cannotReplace},
+    {"the work file cannot be created",
+     [](test::Faults& f, uint64_t, std::string&) { f.workCreate = true; }, workCreateError, true},
+    {"the first bank cannot be saved",
+     [](test::Faults& f, uint64_t, std::string&) { f.workWrite = 0; }, workWriteError, true},
+    {"the last bank cannot be saved",
+     [](test::Faults& f, uint64_t, std::string&) { f.workWrite = 1; }, workWriteError, true},
+    {"a bank cannot be read back", [](test::Faults& f, uint64_t, std::string&) { f.workRead = 0; },
+     workReadError, true},
 };
 
 TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
@@ -148,13 +164,15 @@ TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
 
       std::string dest = c.dest;
       test::ConvertRun r(dir.path(), c.source, "", c.target, c.kind);
-      f.arm(r.frame.slots().faults, c.text.size(), dest);
+      test::FailingFileSystem files;
+      r.frame.slots().setFileSystem(files);
+      f.arm(files.faults, c.text.size(), dest);
       r.host.dest = dest;
       EXPECT_EQ(r.run(), RunEnding::Failed);
 
       auto boxes = r.host.messages();
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, f.box(c.source, dest));
+      EXPECT_EQ(boxes[0].text, f.box(c.source, dest, dir.path()));
       EXPECT_EQ(boxes[0].title, "Error");
       EXPECT_EQ(boxes[0].icon, Icon::Error);
       EXPECT_FALSE(r.host.cancelEnabled);

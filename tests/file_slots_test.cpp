@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_file_system.h"
 #include "support/files.h"
 
 namespace zam {
@@ -93,10 +94,10 @@ TEST(SourceSlot, AReadErrorShowsAtItsByteAndNotBefore) {
                    std::to_string(at));
       test::TempFolder dir;
       test::writeFile(dir / "src", text);
-      IoFaults faults;
-      faults.failReadAt = static_cast<int64_t>(at);
-      SourceSlot src;
-      ASSERT_TRUE(src.open(dir / "src", &faults));
+      test::FailingFileSystem fs;
+      fs.faults.readAt = static_cast<int64_t>(at);
+      SourceSlot src(fs);
+      ASSERT_TRUE(src.open(dir / "src"));
       if (ahead) src.readAhead();
       std::string got;
       for (int c; (c = src.get()) >= 0;) {
@@ -195,10 +196,10 @@ TEST(DestSlot, AFullDiskAnywhereFailsTheFileAndLeavesNothing) {
     SCOPED_TRACE("a full disk at byte " + std::to_string(at));
     test::TempFolder dir;
     test::writeFile(dir / "dst", "earlier");
-    IoFaults faults;
-    faults.failWriteAt = static_cast<int64_t>(at);
-    DestSlot dest;
-    ASSERT_TRUE(dest.create(dir / "dst", &faults));
+    test::FailingFileSystem fs;
+    fs.faults.writeAt = static_cast<int64_t>(at);
+    DestSlot dest(fs);
+    ASSERT_TRUE(dest.create(dir / "dst"));
     writeMixed(dest, text);
     EXPECT_FALSE(dest.commitTo(dir / "dst"));
     EXPECT_EQ(dest.error(), ENOSPC);

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/texts.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
 #include "support/sums.h"
@@ -497,30 +499,41 @@ TEST(HexToBin, AMissingSourceTouchesNothing) {
 }
 
 TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
-  const std::string kTemp = std::string(text::kTempError) + "\r" + text::kAbort;
+  // A work file's box names its folder (the destination's) and the system's reason.
+  const auto work = [](const char* what, int code) {
+    return [what, code](const std::filesystem::path& folder) {
+      return os::utf8(folder) + " " + what + "\r" + test::reasonOf(code);
+    };
+  };
   const std::string twoBanks = ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd;
   struct FaultCase {
     const char* what;
     std::string source;
-    std::function<void(IoFaults&)> fault;
-    std::string message;
+    std::function<void(test::Faults&)> fault;
+    std::function<std::string(const std::filesystem::path& folder)> message;
   };
   const FaultCase cases[] = {
-      {"a bank file cannot be written at a linear record", twoBanks,
-       [](IoFaults& f) { f.failBankWrite = 0; }, kTemp},
-      {"a bank file cannot be written at the end record", twoBanks,
-       [](IoFaults& f) { f.failBankWrite = 1; }, kTemp},
-      {"a bank file cannot be read back on entering its bank",
-       ihexLinear(0x10) + ihexLinear(0) + kIhexEnd, [](IoFaults& f) { f.failBankRead = 0; }, kTemp},
-      {"a bank file cannot be read back at the end record", twoBanks,
-       [](IoFaults& f) { f.failBankRead = 1; }, kTemp},
+      {"the work file cannot be created", twoBanks, [](test::Faults& f) { f.workCreate = true; },
+       work(text::kWorkCreate, EACCES)},
+      {"a bank cannot be saved at a linear record", twoBanks,
+       [](test::Faults& f) { f.workWrite = 0; }, work(text::kWorkWrite, ENOSPC)},
+      {"a bank cannot be saved at the end record", twoBanks,
+       [](test::Faults& f) { f.workWrite = 1; }, work(text::kWorkWrite, ENOSPC)},
+      {"a bank cannot be read back on entering it", ihexLinear(0x10) + ihexLinear(0) + kIhexEnd,
+       [](test::Faults& f) { f.workRead = 0; }, work(text::kWorkRead, EIO)},
+      {"a bank cannot be read back at the end record", twoBanks,
+       [](test::Faults& f) { f.workRead = 1; }, work(text::kWorkRead, EIO)},
       {"a carry past segment 15 cannot save its bank",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1, 2}) + kIhexEnd,
-       [](IoFaults& f) { f.failBankWrite = 0; }, kTemp},
-      {"the source cannot be read", twoBanks, [](IoFaults& f) { f.failReadAt = 20; },
-       std::string("src.hex ") + text::kReadError + "\r" + text::kAbort},
-      {"the destination cannot be written", twoBanks, [](IoFaults& f) { f.failWriteAt = 4096; },
-       std::string("out.bin ") + text::kWriteError + "\r" + text::kDestUnchanged},
+       [](test::Faults& f) { f.workWrite = 0; }, work(text::kWorkWrite, ENOSPC)},
+      {"the source cannot be read", twoBanks, [](test::Faults& f) { f.readAt = 20; },
+       [](const std::filesystem::path&) {
+         return std::string("src.hex ") + text::kReadError + "\r" + text::kAbort;
+       }},
+      {"the destination cannot be written", twoBanks, [](test::Faults& f) { f.writeAt = 4096; },
+       [](const std::filesystem::path&) {
+         return std::string("out.bin ") + text::kWriteError + "\r" + text::kDestUnchanged;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -528,33 +541,37 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
     test::writeFile(dir / "src.hex", c.source);
     test::writeFile(dir / "out.bin", "EARLIER");
     test::ConvertRun r(dir.path(), "src.hex", "out.bin");
-    c.fault(r.frame.slots().faults);
+    test::FailingFileSystem files;
+    c.fault(files.faults);
+    r.frame.slots().setFileSystem(files);
     EXPECT_EQ(r.run(), RunEnding::Failed);
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, c.message);
+    EXPECT_EQ(messages[0].text, c.message(dir.path()));
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
     EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   }
 }
 
-// A bank file's name that names the source (the source itself, or a hard link to it) or the
-// destination is refused before the bank file is first written: the source is read intact and
-// an earlier destination stays.
-TEST(HexToBin, ABankFileThatIsTheSourceOrTheDestinationIsRefused) {
+// The banks wait in a work file of the run that no name leads to: a source, a hard link to it
+// or a destination that has a bank file's old name is converted like any other.
+TEST(HexToBin, NamesOfBankFilesAreNamesLikeAnyOther) {
   const std::string toBank1 =
       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}) + kIhexEnd;
+  std::vector<uint8_t> image(2 * kMiB, 0xFF);
+  image[0] = 1;
+  image[kMiB] = 2;
   struct Case {
     const char* what;
     const char* source;
     const char* link;  // a hard link to the source, or null
     const char* dest;
-    const char* bank;  // the bank file named in the box
   };
   const Case cases[] = {
-      {"the source is called ~[0].tmp", "~[0].tmp", nullptr, "out.bin", "~[0].tmp"},
-      {"~[0].tmp is a hard link to the source", "src.hex", "~[0].tmp", "out.bin", "~[0].tmp"},
-      {"the destination is called ~[1].tmp", "src.hex", nullptr, "~[1].tmp", "~[1].tmp"},
+      {"the source is called ~[0].tmp", "~[0].tmp", nullptr, "out.bin"},
+      {"~[0].tmp is a hard link to the source", "src.hex", "~[0].tmp", "out.bin"},
+      {"the destination is called ~[1].tmp", "src.hex", nullptr, "~[1].tmp"},
+      {"the destination is called ~[0].tmp", "src.hex", nullptr, "~[0].tmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -564,16 +581,14 @@ TEST(HexToBin, ABankFileThatIsTheSourceOrTheDestinationIsRefused) {
     test::writeFile(dir / c.dest, "EARLIER");
     const auto before = test::listFolder(dir.path());
     test::ConvertRun r(dir.path(), c.source, c.dest);
-    EXPECT_EQ(r.run(), RunEnding::Failed);
-    auto messages = r.host.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              std::string(c.bank) + " が変換するファイルと同じです．\r処理を中断します．");
-    EXPECT_EQ(messages[0].title, "Error");
-    EXPECT_EQ(messages[0].icon, Icon::Error);
+    EXPECT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_EQ(r.host.messages().at(0).title, "Finish!!");
     EXPECT_EQ(test::listFolder(dir.path()), before);
     EXPECT_EQ(test::readFile(dir / c.source), toBank1);
-    EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
+    if (c.link) {
+      EXPECT_EQ(test::readFile(dir / c.link), toBank1);
+    }
+    EXPECT_TRUE(test::readBytes(dir / c.dest) == image);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/run_frame.h"
 #include "srec/mot_to_bin.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 #include "support/sums.h"
@@ -464,10 +465,12 @@ TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
     test::writeFile(dir / "src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
     test::writeFile(dir / "dst", "earlier");
     ReadRun r(dir.path());
+    test::FailingFileSystem files;
+    r.frame.slots().setFileSystem(files);
     if (readFault)
-      r.frame.slots().faults.failReadAt = 1 << 20;
+      files.faults.readAt = 1 << 20;
     else
-      r.frame.slots().faults.failWriteAt = 1 << 20;
+      files.faults.writeAt = 1 << 20;
     r.run();
     auto m = r.host.messages();
     ASSERT_EQ(m.size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/run.h"
 
@@ -157,9 +158,11 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
     test::writeFile(dir / "rom.bin", test::randomBytes(300000, 7));
     test::writeFile(dir / "rom.hex", "earlier");
     Harness h(dir.path(), "rom.bin", "rom.hex", Target::IntelHex);
-    h.frame.slots().faults.failReadAt = c.readAt;
-    h.frame.slots().faults.failWriteAt = c.writeAt;
-    h.frame.slots().faults.failCommit = c.commit;
+    test::FailingFileSystem files;
+    files.faults.readAt = c.readAt;
+    files.faults.writeAt = c.writeAt;
+    files.faults.place = c.commit;
+    h.frame.slots().setFileSystem(files);
     h.convert();
     EXPECT_EQ(h.onlyMessage(), c.text);
     EXPECT_EQ(h.host.messages().at(0).title, "Error");

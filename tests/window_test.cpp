@@ -1,5 +1,6 @@
 // The window, driven through its real widgets on the offscreen platform.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "core/detect.h"
+#include "core/os/process.h"
 #include "core/texts.h"
 #include "support/files.h"
 #include "support/japanese.h"
@@ -644,6 +646,73 @@ TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
     EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
     EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
     EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(stored("MainLeft").isValid());
+  }
+}
+
+// SIGTERM and SIGHUP close the window as its close box does: during a run the run is cancelled
+// first (its output goes, the earlier destination stays) and the window closes when it has
+// ended; while the window waits for the user, in the Open dialog too, it closes at once. Each
+// saves the position.
+TEST_F(WindowTest, TerminationRequestsCloseTheWindowLikeItsCloseBox) {
+  os::installQuitRequests();
+  fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x05'));
+  const std::string earlier = "the earlier destination\n";
+  test::writeFile(tmp_.path() / "BIG.hex", earlier);
+  enum class When { Idle, InTheOpenDialog, DuringARun };
+  const struct {
+    const char* name;
+    int sig;
+    When when;
+  } rows[] = {
+      {"SIGTERM while idle", SIGTERM, When::Idle},
+      {"SIGHUP while idle", SIGHUP, When::Idle},
+      {"SIGTERM in the Open dialog", SIGTERM, When::InTheOpenDialog},
+      {"SIGTERM during a run", SIGTERM, When::DuringARun},
+      {"SIGHUP during a run", SIGHUP, When::DuringARun},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    boxes_.boxes.clear();
+    QSettings("ZAM", "ZAM").clear();
+    auto w = openWindow();
+    const Controls ctl(*w);
+    dropFiles(*w, {source});
+    switch (row.when) {
+      case When::Idle:
+        ::raise(row.sig);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+        EXPECT_TRUE(boxes_.boxes.empty());
+        break;
+      case When::InTheOpenDialog: {
+        bool shown = false;
+        bool hung = false;
+        DialogDriver driver([&](QFileDialog* d) {
+          shown = true;
+          ::raise(row.sig);
+          // Should the request leave the dialog open, the test ends it.
+          QTimer::singleShot(5000, d, [&hung, d] {
+            hung = true;
+            d->reject();
+          });
+        });
+        ctl.mnuFileOpen->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(hung);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+        break;
+      }
+      case When::DuringARun:
+        convert(*w, [&](int pump) {
+          if (pump == 3) ::raise(row.sig);
+        });
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+        EXPECT_FALSE(w->isVisible());
+        break;
+    }
+    EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
+    EXPECT_EQ(test::readFile(tmp_.path() / "BIG.hex"), earlier);
     EXPECT_TRUE(stored("MainLeft").isValid());
   }
 }

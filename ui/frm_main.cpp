@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,6 +36,7 @@
 #include "core/detect.h"
 #include "core/formats.h"
 #include "core/naming.h"
+#include "core/os/process.h"
 #include "ui/fit_label.h"
 #include "ui/frm_about.h"
 #include "ui/frm_settings.h"
@@ -135,6 +138,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), frame_(*this) {
   buildMenus();
   buildControls();
   Form_Load();
+  // A request to end the program (SIGTERM, SIGHUP) is looked for here while the window waits for
+  // the user, and at every event pump of a run.
+  auto* quitWatch = new QTimer(this);
+  connect(quitWatch, &QTimer::timeout, this, [this] {
+    if (os::takeQuitRequest()) quitOnRequest();
+  });
+  quitWatch->start(200);
 }
 
 frmMain::~frmMain() = default;
@@ -341,6 +351,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
   Form_Unload();
   event->accept();
+  os::quitCarriedOut();
+}
+
+void frmMain::quitOnRequest() {
+  // A dialog that waits for the user (the Open dialog, a box of the run) would hold the close
+  // back: it is dismissed. Then the window closes as its close box would: a run is cancelled,
+  // and the window closes when the run has ended.
+  for (int i = 0; i < 8; ++i) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) break;
+    dialog->reject();
+  }
+  close();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
@@ -593,6 +616,7 @@ void frmMain::setProgressValue(double value) {
 
 void frmMain::pumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (os::takeQuitRequest()) quitOnRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::Command3_Click(frame_);

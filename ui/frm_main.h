@@ -116,6 +116,8 @@ class frmMain : public QMainWindow, public RunHost {
   void Option2_Click();
   void Option3_Click();
   void optionClicked(Target target);
+  // A request to end the program came from outside (SIGTERM, SIGHUP): close as a close does.
+  void quitOnRequest();
 
   bool fileCheck();
   void resetSource();

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "core/os/process.h"
 #include "core/os/user_language.h"
 #include "ui/frm_main.h"
 #include "ui/language.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
   // Lets the desktop match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("zamverter"));
   zam::ui::frmMain window;
+  // SIGTERM and SIGHUP close the window as its close box does: a run is cancelled first.
+  zam::os::installQuitRequests();
   window.show();
   // A file given on the command line (a desktop entry's %f) is taken as if it had been dropped.
   window.takeArguments(QApplication::arguments());
