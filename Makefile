@@ -1,12 +1,14 @@
 # The two set-up commands: `make run` builds and starts the program, `make test` builds and runs
-# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer). Both install what is
-# missing first.
+# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build's
+# under wine). Both install what is missing first.
 BUILD   ?= build
 SANBUILD ?= build-san
+WINBUILD ?= build-win
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-release test-sanitize test-fuzz package bench format clean
+.PHONY: all deps build run test test-release test-sanitize test-windows test-fuzz windows package \
+  bench format clean
 
 all: build
 
@@ -20,7 +22,7 @@ build: deps
 run: build
 	@if [ -x $(BUILD)/ui/zamverter ]; then $(BUILD)/ui/zamverter; else $(BUILD)/cli/zam --help; fi
 
-test: deps test-release test-sanitize test-fuzz
+test: deps test-release test-sanitize test-windows test-fuzz
 
 test-release:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_WERROR=ON $(CMAKE_FLAGS)
@@ -33,13 +35,27 @@ test-sanitize:
 	cd $(SANBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The core, zam.exe and every test that needs no Qt, cross-built for 64-bit Windows with
+# MinGW-w64 into $(WINBUILD)/ (zam.exe at $(WINBUILD)/cli/zam.exe, linked statically).
+windows: deps
+	cmake -S . -B $(WINBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_WERROR=ON -DZAM_GUI=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINBUILD) -j $(JOBS)
+
+# Those tests under wine (its state in $(WINBUILD)/wine; no display needed).
+test-windows: windows
+	$(WINBUILD)/wine-run.sh
+	cd $(WINBUILD) && ctest --output-on-failure -j $(JOBS)
+
 # Each fuzz target for about a minute under libFuzzer (clang, AddressSanitizer, UBSan).
 test-fuzz:
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)-fuzz sh fuzz/run-fuzz.sh
 
-# The Debian package, $(BUILD)/zamverter_<version>_<arch>.deb.
-package: build
+# The Debian package, $(BUILD)/zamverter_<version>_<arch>.deb, and the Windows zip,
+# $(WINBUILD)/zamverter-<version>-windows-x64.zip.
+package: build windows
 	cd $(BUILD) && cpack -G DEB
+	cmake --build $(WINBUILD) --target zip
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_BENCH=ON $(CMAKE_FLAGS)
@@ -51,4 +67,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(BUILD)-fuzz
+	rm -rf $(BUILD) $(SANBUILD) $(BUILD)-fuzz $(WINBUILD)

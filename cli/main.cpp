@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "core/detect.h"
 #include "core/naming.h"
+#include "core/os/file_system.h"
 #include "core/os/process.h"
 #include "core/os/user_language.h"
 #include "core/texts.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   // On a terminal the hint takes the place of the progress bar's line, and the bar goes on below.
   os::installConsoleInterrupts(terminal ? (std::string("\r\033[K") + kStopHint).c_str()
                                         : kStopHint);
-  const cli::Options options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const cli::Options options = cli::parseOptions(os::programArguments(argc, argv));
   switch (options.request) {
     case cli::Options::Request::Help:
       std::printf("%s\n%s", cli::kUsage, cli::kHelp);
@@ -62,15 +63,15 @@ int main(int argc, char** argv) {
   // default destination (and any work file) lands beside the source. -o is taken relative to
   // the folder the shell is in.
   std::error_code ec;
-  fs::path sourcePath = fs::absolute(options.source, ec);
+  fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
   if (ec || !fs::is_regular_file(sourcePath, ec)) {
     std::fprintf(stderr, "%s\n", text::kNoInput);
     return cli::kExitFailed;
   }
   std::string destText;
-  if (options.dest) destText = fs::absolute(*options.dest, ec).string();
+  if (options.dest) destText = os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec));
   fs::path folder = sourcePath.parent_path();
-  std::string bare = sourcePath.filename().string();
+  std::string bare = os::utf8(sourcePath.filename());
 
   Detection d = detectFormat(sourcePath);
   if (!d.readable) {

@@ -5,11 +5,19 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+// Every x86-64 processor has SSE2: GCC and Clang say so with __SSE2__, MSVC (which never defines
+// that) with _M_X64 or _M_AMD64.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define ZAM_HEX_SSE2 1
 #include <emmintrin.h>
+#else
+#define ZAM_HEX_SSE2 0
 #endif
 
 namespace zam {
+
+// Whether the block codec (encode32, decodeHexBytes) runs on SSE2 rather than on the tables.
+inline constexpr bool kSimdCodec = ZAM_HEX_SSE2 != 0;
 
 namespace hexdetail {
 
@@ -43,7 +51,7 @@ inline std::string mhex(uint8_t v) { return std::string(hexdetail::kPairs[v].dat
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), or -1 for any other byte.
 inline int hexDigit(int c) { return c < 0 ? -1 : hexdetail::kDigits[static_cast<uint8_t>(c)]; }
 
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 inline __m128i nibblesToAscii(__m128i n) {
   __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
@@ -63,7 +71,7 @@ inline void encode16(char* out, __m128i v) {
 // Writes the 64 digits of 32 bytes to out and returns the sum of the bytes. Both writers emit
 // records of 32 data bytes, so this is their inner loop.
 inline unsigned encode32(char* out, const uint8_t* in) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
   hexdetail::encode16(out, a);
@@ -97,7 +105,7 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
   unsigned sum = 0;
   size_t k = 0;
   for (; k + 32 <= n; k += 32) sum += encode32(out + 2 * k, in + k);
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (k + 16 <= n) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
     hexdetail::encode16(out + 2 * k, a);
@@ -110,7 +118,7 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
 }
 
 // Many digit pairs at once, 16 bytes a step with SSE2: the readers' field decoder.
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
 namespace hexdetail {
 
 // The digit values of 16 characters, paired into 8 bytes (one in the low half of each 16-bit
@@ -175,7 +183,7 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
   unsigned k = 0;
   int bad = 0;
   unsigned total = 0;
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   if (n >= 16) {
     __m128i valid = _mm_set1_epi8(-1);
     __m128i sums = _mm_setzero_si128();

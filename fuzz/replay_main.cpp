@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/os/file_system.h"
 #include "fuzz/targets.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   std::sort(inputs.begin(), inputs.end());
   for (const auto& p : inputs) {
     // Named first, so that a violation's report says which input it was.
-    std::fprintf(stderr, "%s\n", p.filename().c_str());
+    std::fprintf(stderr, "%s\n", zam::os::utf8(p.filename()).c_str());
     std::ifstream f(p, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
                                std::istreambuf_iterator<char>());

@@ -1,11 +1,14 @@
 #include "fuzz/targets.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -44,21 +47,26 @@ struct BaseFolder {
   }
 };
 
+fs::path newFolder(const fs::path& parent, const char* prefix) {
+  try {
+    return test::makeFolder(parent, prefix);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zam fuzz: %s\n", e.what());
+    std::abort();
+  }
+}
+
 fs::path makeBaseFolder() {
   startFolder();  // constructed first, so that it outlives the base folder
   fs::path root;
-  if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env)
-    root = env;
+  if (const char* env = std::getenv("ZAM_FUZZ_TMP"); env && *env) root = env;
+#ifndef _WIN32
   else if (::access("/dev/shm", W_OK) == 0)
     root = "/dev/shm";
+#endif
   else
     root = fs::temp_directory_path();
-  std::string pattern = (root / "zamfuzz-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    std::perror("zam fuzz: mkdtemp");
-    std::abort();
-  }
-  return pattern;
+  return newFolder(root, "zamfuzz-");
 }
 
 const fs::path& baseFolder() {
@@ -70,12 +78,7 @@ const fs::path& baseFolder() {
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (baseFolder() / "in-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      std::perror("zam fuzz: mkdtemp");
-      std::abort();
-    }
-    path_ = pattern;
+    path_ = newFolder(baseFolder(), "in-");
     fs::current_path(path_);
   }
   ~Scratch() {

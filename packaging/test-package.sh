@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package in its own Release tree, unpacks it into a scratch root with dpkg -x
 # (nothing is installed into the machine) and checks what a user gets: the installed zam runs
-# and converts, and the package holds the manual page and, with the window, the desktop entry
-# and the icons, and names its run-time dependencies.
+# and converts, the package holds the manual pages, the licence and the changelog and, with the
+# window, the desktop entry and the icons, names its run-time dependencies, and lintian finds
+# neither an error nor a warning in it.
 #
 #   sh packaging/test-package.sh [WORK_DIR [CMAKE_ARGS...]]
 #
@@ -50,15 +51,19 @@ has() { printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package la
 lacks() { ! printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package holds /usr/$1"; }
 has bin/zam
 has share/man/man1/zam.1.gz
+has share/doc/zamverter/copyright
+has share/doc/zamverter/changelog.gz
 icons="share/applications/zamverter.desktop share/icons/hicolor/scalable/apps/zamverter.svg"
 for size in 16 32 48 64 128 256; do
   icons="$icons share/icons/hicolor/${size}x${size}/apps/zamverter.png"
 done
 if [ "$window" = yes ]; then
   has bin/zamverter
+  has share/man/man1/zamverter.1.gz
   for f in $icons; do has "$f"; done
 else
   lacks bin/zamverter
+  lacks share/man/man1/zamverter.1.gz
   for f in $icons; do lacks "$f"; done
 fi
 
@@ -78,6 +83,10 @@ for p in $needs; do
   printf '%s\n' "$depends" | grep -qx "$p" || fail "Depends lacks $p"
 done
 dpkg-deb -I "$deb" >/dev/null
+
+# Debian's own checks of the package: any error or warning fails. (Lintian says that it would
+# rather not run as root; that note is not about the package.)
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in $deb"
 
 # Unpack and run.
 rm -rf "$root" "$scratch"
@@ -104,14 +113,36 @@ grep -q "^Bin to HEX conversion finished\.$" "$scratch/summary-en.txt" ||
   >summary-ja.txt) || fail "zam image.bin failed without a locale"
 grep -q "^Bin to HEX 変換終了．$" "$scratch/summary-ja.txt" || fail "no Japanese summary"
 
-# The manual page renders without warnings and carries the program's version.
+# The manual pages render without warnings and carry the program's version.
+man_pages=zam
+[ "$window" = yes ] && man_pages="$man_pages zamverter"
+for p in $man_pages; do
+  man_page=$root/usr/share/man/man1/$p.1.gz
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l warns on $p.1: $warnings"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null | grep -qF "$p $version" ||
+    fail "the manual page of $p lacks '$p $version'"
+done
 man_page=$root/usr/share/man/man1/zam.1.gz
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "man -l warns: $warnings"
 page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null)
 for s in SYNOPSIS "EXIT STATUS" "-t bin|hex|mot" "--version" "zam $version"; do
   printf '%s\n' "$page" | grep -qF -- "$s" || fail "the manual page lacks '$s'"
 done
+
+# The copyright file holds LICENSE's terms, and the changelog's latest entry is this version.
+copyright=$root/usr/share/doc/zamverter/copyright
+head -n 1 "$copyright" | grep -qF 'copyright-format/1.0' || fail "copyright is not machine-readable"
+license_body=$(sed '1,/^Copyright (c)/d' "$src/LICENSE" | sed '/./,$!d')
+# The text is the body of the last "License: Expat" paragraph, one space in, " ." for a blank line.
+copyright_body=$(awk '/^License: Expat$/ { body = ""; on = 1; next } on { body = body $0 "\n" }
+  END { printf "%s", body }' "$copyright" | sed 's/^ //; s/^\.$//')
+[ "$license_body" = "$copyright_body" ] || fail "the copyright file's licence text is not LICENSE's"
+grep -q "^Copyright: $(sed -n 's/^Copyright (c) //p' "$src/LICENSE")\$" "$copyright" ||
+  fail "the copyright file does not name LICENSE's holder"
+changelog_version=$(gzip -dc "$root/usr/share/doc/zamverter/changelog.gz" |
+  dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's latest entry is $changelog_version, not $version"
 
 if [ "$window" = yes ]; then
   desktop=$root/usr/share/applications/zamverter.desktop

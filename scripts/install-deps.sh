@@ -5,6 +5,9 @@
 # checked against.
 # The window's translation is built with Qt's linguist tools (qt6-tools-dev for CMake's
 # LinguistTools, qt6-l10n-tools for lupdate and lrelease); qt6-translations-l10n holds Qt's own.
+# The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
+# (googletest); its tests run under wine64, in a Japanese locale made with localedef from the
+# definitions in locales. lintian checks the Debian package.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +16,7 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   librsvg2-bin desktop-file-utils man-db
   libqt6svg6 xdotool openbox
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian
   gcc-arm-none-eabi binutils-arm-none-eabi"
 
 missing=""

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -143,10 +140,8 @@ TEST(BinToHex, ReplacesALongerEarlierDestinationWhole) {
 
 TEST(BinToHex, RefusesASourceBeyondFourGiB) {
   test::TempFolder dir;
-  int fd = ::open((dir / "big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 1), 0);
-  ::close(fd);
+  test::writeFile(dir / "big.bin", "");
+  std::filesystem::resize_file(dir / "big.bin", (uint64_t{1} << 32) + 1);  // sparse where it can
   test::writeFile(dir / "big.hex", "earlier");
   Harness h(dir.path(), "big.bin", "big.hex", Target::IntelHex);
   h.convert();
@@ -160,6 +155,8 @@ TEST(BinToHex, RefusesASourceBeyondFourGiB) {
 // What we write reads back byte for byte in GNU objcopy, and below 1 MiB in srec_cat (which
 // reads a type-02 record after a type-04 one as replacing the linear base, not adding to it).
 TEST(BinToHexInterop, PeersReadItBack) {
+  for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 200000, 1048576 + 1}) {
     test::TempFolder dir;
     auto bytes = test::randomBytes(size, static_cast<uint32_t>(size));

@@ -1,13 +1,17 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "core/os/file_system.h"
+#include "core/texts.h"
 #include "support/files.h"
 
 namespace zam {
@@ -151,8 +155,52 @@ TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   EXPECT_EQ(r.out, "");
 }
 
+// Names and texts beyond ASCII: on Windows names are UTF-16 and the console has a code page of
+// its own, yet a Japanese source and destination convert, the proposed name keeps the Japanese,
+// and what zam writes is UTF-8.
+TEST(Cli, JapaneseNamesConvertAndTheOutputIsUtf8) {
+  test::TempFolder dir;
+  const std::string source = "日本語のROM.V1.BIN";
+  test::writeFile(dir / os::pathFromUtf8(source), std::string("\x01\x02", 2));
+  Result r = zam(dir, {source});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: "
+            "0000000003\n");
+  EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("日本語のROM.hex")),
+            ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
+
+  fs::create_directory(dir / os::pathFromUtf8("出力先"));
+  r = zam(dir, {"-q", "-t", "mot", "-o", "出力先/変換後.mot", source});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::listFolder(dir / os::pathFromUtf8("出力先")),
+            std::vector<std::string>{"変換後.mot"});
+
+  r = zam(dir, {"無い.bin"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "入力ファイルがありません\n");
+}
+
+// A run that fails (a bad record) leaves an earlier destination as it was, and nothing else.
+TEST(Cli, AFailedRunLeavesTheEarlierDestination) {
+  test::TempFolder dir;
+  test::writeFile(dir / os::pathFromUtf8("壊れた.hex"),
+                  ":020000020000FC\r\n:0100000001FF\r\n:00000001FF\r\n");
+  test::writeFile(dir / os::pathFromUtf8("壊れた.bin"), "earlier");
+  Result r = zam(dir, {"壊れた.hex"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string("壊れた.hex 2") + text::kCsumErr + "\n" + text::kAbort + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("壊れた.bin")), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"壊れた.bin", "壊れた.hex"}));
+}
+
 // Ctrl+C cancels at the next poll point: status 130, the cancel box's lines, no destination.
 TEST(Cli, InterruptCancelsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl+C reaches a Windows program as a console event, and the tests have no "
+                  "console to raise one in";
+#else
   test::TempFolder dir;
   {
     // A large sparse source whose first byte ends the detection's scans at once.
@@ -193,11 +241,16 @@ TEST(Cli, InterruptCancelsTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(test::readFile(dir / "stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "stdout.txt"}));
+#endif
 }
 
 // The lines of a run follow the locale: English where it names English, else the Japanese ones
 // byte for byte. Usage errors are English in both.
 TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the language is the user's display language, whatever the locale "
+                  "variables say";
+#endif
   struct Case {
     const char* name;
     test::Locale locale;

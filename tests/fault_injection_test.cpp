@@ -4,7 +4,9 @@
 // the failure ending, lose nothing (the source and an earlier destination stay as they were) and
 // leave nothing behind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -92,8 +94,8 @@ struct Fault {
   std::function<std::string(const std::string& source, const std::string& dest,
                             const fs::path& folder)>
       box;
-  bool bankFilesOnly = false;  // only the Intel HEX reader keeps bank files
-  bool needsNonRoot = false;   // permission bits do not stop root
+  bool bankFilesOnly = false;      // only the Intel HEX reader keeps bank files
+  bool needsClosedFolder = false;  // needs a folder that refuses new files (closedFoldersRefuse)
 };
 
 std::string readError(const std::string& s, const std::string&, const fs::path&) {
@@ -103,7 +105,7 @@ std::string writeError(const std::string&, const std::string& d, const fs::path&
   return d + " " + text::kWriteError + "\r" + text::kDestUnchanged;
 }
 std::string cannotCreate(const std::string&, const std::string& d, const fs::path&) {
-  return fs::path(d).filename().string() + " " + text::kCannotCreate + "\r" + text::kAbort;
+  return os::utf8(os::pathFromUtf8(d).filename()) + " " + text::kCannotCreate + "\r" + text::kAbort;
 }
 std::string cannotReplace(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kCannotReplace + "\r" + text::kDestUnchanged;
@@ -148,11 +150,21 @@ const Fault kFaults[] = {
      workReadError, true},
 };
 
+// Whether a folder without write permission refuses new files: not to root, and not on Windows,
+// where a folder's read-only attribute does not stop them (the closed folder's row is left out).
+bool closedFoldersRefuse() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() != 0;
+#endif
+}
+
 TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
   for (const Converter& c : converters()) {
     for (const Fault& f : kFaults) {
       if (f.bankFilesOnly && c.kind != SourceKind::IntelHex) continue;
-      if (f.needsNonRoot && ::geteuid() == 0) continue;
+      if (f.needsClosedFolder && !closedFoldersRefuse()) continue;
       SCOPED_TRACE(std::string(c.name) + ": " + f.what);
       test::TempFolder dir;
       test::writeFile(dir / c.source, c.text);

@@ -29,6 +29,15 @@ TEST(Encode, SimdAndTableAgreeForEveryByteValue) {
   }
 }
 
+// x86-64 always has SSE2; a build that lost the guard would fall back to the tables unnoticed.
+TEST(Encode, RunsOnSse2OnX86_64) {
+#if defined(__x86_64__) || defined(_M_X64) || defined(_M_AMD64)
+  EXPECT_TRUE(kSimdCodec);
+#else
+  GTEST_SKIP() << "not an x86-64 build";
+#endif
+}
+
 // bGet on a file holding `text`: the byte, or -1 for a failure.
 int bGetOn(const std::string& text) {
   test::TempFolder dir;

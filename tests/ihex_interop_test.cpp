@@ -48,13 +48,15 @@ void peerCase(const std::vector<std::string>& command, size_t size) {
 const size_t kPeerSizes[] = {1000, 200000, kMiB + 4099};
 
 TEST(IhexInterop, ObjcopyFilesReadBackToTheImage) {
-  if (std::string(ZAM_OBJCOPY).empty()) GTEST_SKIP() << "objcopy not found";
+  if (std::string why = test::peerAbsence(ZAM_OBJCOPY, "objcopy"); !why.empty())
+    GTEST_SKIP() << why;
   for (size_t size : kPeerSizes)
     peerCase({ZAM_OBJCOPY, "-I", "binary", "-O", "ihex", "rom.dat", "rom.hex"}, size);
 }
 
 TEST(IhexInterop, SrecCatFilesReadBackToTheImage) {
-  if (std::string(ZAM_SREC_CAT).empty()) GTEST_SKIP() << "srec_cat not found";
+  if (std::string why = test::peerAbsence(ZAM_SREC_CAT, "srec_cat"); !why.empty())
+    GTEST_SKIP() << why;
   for (size_t size : kPeerSizes)
     peerCase({ZAM_SREC_CAT, "rom.dat", "-binary", "-o", "rom.hex", "-intel"}, size);
 }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/texts.h"
@@ -110,7 +108,7 @@ TEST(Frame, MissingSourceDeletesNothing) {
 TEST(Frame, RefusesBadDestinations) {
   test::TempFolder dir;
   test::writeFile(dir / "rom.bin", "abc");
-  ASSERT_EQ(::link((dir / "rom.bin").c_str(), (dir / "alias.bin").c_str()), 0);
+  std::filesystem::create_hard_link(dir / "rom.bin", dir / "alias.bin");
   const std::pair<const char*, const char*> cases[] = {
       {"", "変換後ファイル名が指定されていません．\r処理を中断します．"},
       {"rom.bin",

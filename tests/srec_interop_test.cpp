@@ -16,10 +16,6 @@ using Bytes = std::vector<uint8_t>;
 const std::string kObjcopy = ZAM_OBJCOPY;
 const std::string kSrecCat = ZAM_SREC_CAT;
 
-bool found(const std::string& tool) {
-  return !tool.empty() && tool.find("NOTFOUND") == std::string::npos;
-}
-
 // Runs one converter from `source` to `dest` in the folder; true when it succeeded.
 bool convert(const test::TempFolder& dir, void (*converter)(RunFrame&), const std::string& source,
              const std::string& dest) {
@@ -42,7 +38,8 @@ Bytes padded(const Bytes& source) {
 
 // What our writer makes reads back byte for byte in both peers and in our own reader.
 TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
-  if (!found(kObjcopy) || !found(kSrecCat)) GTEST_SKIP() << "objcopy or srec_cat missing";
+  for (auto [path, name] : {std::pair{kObjcopy, "objcopy"}, {kSrecCat, "srec_cat"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 16777215}) {
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
@@ -62,7 +59,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
 }
 
 TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
-  if (!found(kObjcopy)) GTEST_SKIP() << "objcopy missing";
+  if (std::string why = test::peerAbsence(kObjcopy, "objcopy"); !why.empty()) GTEST_SKIP() << why;
   for (bool forceS3 : {false, true}) {
     for (size_t size : {100, 65536, 70000, 300000, 1048577}) {
       test::TempFolder dir;

@@ -288,6 +288,8 @@ void expectPeersReadBack(const test::TempFolder& dir, const std::string& file,
 }
 
 TEST(WriterSettingsInterop, PeersReadIntelHexBackWithEverySetting) {
+  for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   constexpr size_t kMiB = 1048576;
   const PeerRow rows[] = {
       {0, 16, false, 1000},
@@ -318,6 +320,8 @@ TEST(WriterSettingsInterop, PeersReadIntelHexBackWithEverySetting) {
 }
 
 TEST(WriterSettingsInterop, PeersReadMotorolaSBackWithEverySetting) {
+  for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   const PeerRow rows[] = {
       {0x10000, 32, false, 70000},      {0, 1, false, 5000},
       {0, 250, false, 100000},          {0, 33, false, 1048576 + 7},

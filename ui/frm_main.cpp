@@ -63,10 +63,22 @@ QString label2For(Target target) {
   return frmMain::tr(kLabel2) + QLatin1Char(' ') + QLatin1String(formatOf(target).tag);
 }
 
-// Names cross into the core as the bytes the file system uses.
-std::string fileBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+// Names cross into the core as its run state holds them (os::pathFromUtf8 reads them): the
+// bytes the file system uses on POSIX, UTF-8 on Windows, where QFile::encodeName would give the
+// ANSI code page and lose Japanese names.
+std::string fileBytes(const QString& name) {
+#ifdef _WIN32
+  return name.toUtf8().toStdString();
+#else
+  return QFile::encodeName(name).toStdString();
+#endif
+}
 QString fromFileBytes(const std::string& name) {
+#ifdef _WIN32
+  return QString::fromUtf8(name);
+#else
   return QFile::decodeName(QByteArray::fromStdString(name));
+#endif
 }
 std::filesystem::path filePath(const QString& name) {
 #ifdef _WIN32

@@ -7,12 +7,21 @@
 // Whatever ends the program at once first removes the files of the run that have a name
 // (removeRunFilesNow of the file system), so that the earlier destination stays as it was and
 // nothing of the run is left behind.
+#include <string>
+#include <vector>
+
 namespace zam::os {
 
 // Console output in UTF-8 whatever the console's code page, and a console that takes the escape
 // sequences of the progress bar (Windows; the code page is given back when the program ends).
-// Nothing elsewhere, where the terminal takes the bytes as they are.
+// On Windows standard output and standard error also write their bytes as they are given, so a
+// line ends in "\n" there as everywhere (the C run-time would make it "\r\n"). Nothing
+// elsewhere, where the terminal takes the bytes as they are.
 void setUpConsole();
+
+// The program's arguments after its name, in UTF-8: on Windows from the wide command line (argv
+// is in the ANSI code page there, which loses Japanese names), elsewhere argv as it is.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // Whether standard error is a terminal (the console draws its progress bar there only then).
 bool stderrIsTerminal();

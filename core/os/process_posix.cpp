@@ -110,6 +110,10 @@ void handle(int sig, void (*handler)(int)) {
 
 void setUpConsole() {}
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void ignoreBrokenPipe() {

@@ -1,15 +1,22 @@
 // The process seam on Windows: the console's control handler runs on a thread of its own, which
-// the system starts for each event; it only touches lock-free atomics and ends the process with
+// the system starts for each event; it only touches lock-free atomics and the file system's list
+// of named run files (removeRunFilesNow, under that list's own lock), and ends the process with
 // TerminateProcess, which runs no code of the main thread's.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/os/file_system.h"
 #include "core/os/process.h"
@@ -94,6 +101,8 @@ BOOL WINAPI onQuitEvent(DWORD event) {
 }  // namespace
 
 void setUpConsole() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   UINT page = GetConsoleOutputCP();
   if (page != 0 && page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
     savedOutputCodePage = page;
@@ -102,6 +111,16 @@ void setUpConsole() {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(err, &mode)) SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+std::vector<std::string> programArguments(int, char**) {
+  std::vector<std::string> out;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return out;
+  for (int i = 1; i < count; ++i) out.push_back(utf8(std::filesystem::path(wide[i])));
+  LocalFree(wide);
+  return out;
 }
 
 bool stderrIsTerminal() {

@@ -27,6 +27,10 @@ class TempFolder {
   std::filesystem::path previous_;  // empty unless the folder was entered
 };
 
+// A new folder of a unique name in parent, only for this process (mode 0700 on POSIX); throws
+// std::runtime_error when none can be made.
+std::filesystem::path makeFolder(const std::filesystem::path& parent, const std::string& prefix);
+
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 void writeFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::string readFile(const std::filesystem::path& p);
@@ -35,6 +39,9 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& p);
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 // The names of the folder's entries, sorted (to see that nothing was left behind).
 std::vector<std::string> listFolder(const std::filesystem::path& p);
+// Why the test peer `name` (objcopy, srec_cat) at `path` cannot run here, or "" when it can:
+// it is missing, or this is the Windows build, and the peers are Linux programs.
+std::string peerAbsence(const std::string& path, const char* name);
 // The locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) that a program gets, by name.
 using Locale = std::vector<std::pair<std::string, std::string>>;
 
