@@ -26,10 +26,6 @@ constexpr uint64_t kMiB = 1024 * kKiB;
 const std::string kObjcopy = ZAM_OBJCOPY;
 const std::string kSrecCat = ZAM_SREC_CAT;
 
-bool found(const std::string& tool) {
-  return !tool.empty() && tool.find("NOTFOUND") == std::string::npos;
-}
-
 std::string hex2(unsigned b) {
   static const char kDigits[] = "0123456789ABCDEF";
   return {kDigits[(b >> 4) & 15], kDigits[b & 15]};
@@ -452,7 +448,9 @@ int run(const test::TempFolder& dir, const std::vector<std::string>& args) {
 // binary with the same gap fill, padded to the ROM size.
 TEST(ReaderSettings, ObjcopyFilesOfAnArmProgramConvertFromTheBase) {
   const std::string gcc = ZAM_ARM_GCC, objcopy = ZAM_ARM_OBJCOPY;
-  if (!found(gcc) || !found(objcopy)) GTEST_SKIP() << "arm-none-eabi-gcc or -objcopy missing";
+  for (auto [path, name] :
+       {std::pair{gcc, "arm-none-eabi-gcc"}, {objcopy, "arm-none-eabi-objcopy"}})
+    if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   test::TempFolder dir;
   test::writeFile(dir / "prog.c",
                   "const unsigned char table[3000] = {1, 2, 3, 4, 5};\n"
@@ -523,7 +521,7 @@ TEST(ReaderSettings, ObjcopyFilesOfAnArmProgramConvertFromTheBase) {
 // record: with -a it converts to the image. Without -execution-start-address srec_cat writes no
 // termination record, and such a file stays refused, as a cut-off one would be.
 TEST(ReaderSettings, SrecCatCountsConvertWithAllRecords) {
-  if (!found(kSrecCat)) GTEST_SKIP() << "srec_cat missing";
+  if (std::string why = test::peerAbsence(kSrecCat, "srec_cat"); !why.empty()) GTEST_SKIP() << why;
   struct Row {
     size_t size;
     size_t image;
@@ -559,7 +557,7 @@ TEST(ReaderSettings, SrecCatCountsConvertWithAllRecords) {
 // A source whose data ends below 32 KiB, in objcopy's two text formats, becomes exactly 32,768
 // bytes with --rom-size 32K.
 TEST(ReaderSettings, RomSizeOf32KFromObjcopyFiles) {
-  if (!found(kObjcopy)) GTEST_SKIP() << "objcopy missing";
+  if (std::string why = test::peerAbsence(kObjcopy, "objcopy"); !why.empty()) GTEST_SKIP() << why;
   for (const char* format : {"ihex", "srec"}) {
     SCOPED_TRACE(format);
     test::TempFolder dir;
