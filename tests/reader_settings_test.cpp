@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,51 @@ TEST(ReaderSettings, RomSizeOf32KFromObjcopyFiles) {
     EXPECT_EQ(out.size(), 32768u);
     EXPECT_TRUE(out == padded(src, 32768, 0xFF));
   }
+}
+
+// The fuzz corpus of both readers under the settings: every run ends once with one box; what
+// converts by default converts to the same image with -a and with its own size as the ROM size
+// (which takes the placed image's way of writing); a placed image, when it converts, has exactly
+// the ROM size.
+TEST(ReaderSettings, FuzzCorpusAgreesWithTheDefaultRuns) {
+  struct Outcome {
+    RunEnding ending;
+    size_t boxes;
+    Bytes image;
+  };
+  auto convert = [](const std::string& text, const Chosen& chosen) {
+    Reading r(text, chosen);
+    Outcome o{r.h.frame.lastEnding(), r.h.host.messages().size(), {}};
+    if (o.ending == RunEnding::Succeeded) o.image = test::readBytes(r.dir / "dst");
+    return o;
+  };
+  int converted = 0;
+  for (const char* reader : {"hex_to_bin", "mot_to_bin"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(ZAM_SOURCE_DIR) / "fuzz" / "corpus" / reader)) {
+      SCOPED_TRACE(entry.path().string());
+      const std::string text = test::readFile(entry.path());
+      if (text.empty() || (text[0] == ':') != (reader[0] == 'h')) continue;
+      const Outcome plain = convert(text, {});
+      ASSERT_EQ(plain.boxes, 1u);
+      const Outcome placed = convert(text, {true, 0x10000, 96 * kKiB, 0});
+      ASSERT_EQ(placed.boxes, 1u);
+      ASSERT_TRUE(placed.ending == RunEnding::Succeeded || placed.ending == RunEnding::Failed);
+      if (placed.ending == RunEnding::Succeeded) {
+        EXPECT_EQ(placed.image.size(), 96 * kKiB);
+      }
+      const Outcome all = convert(text, {.allRecords = true});
+      ASSERT_EQ(all.boxes, 1u);
+      if (plain.ending != RunEnding::Succeeded) continue;
+      ++converted;
+      EXPECT_EQ(all.ending, RunEnding::Succeeded);
+      EXPECT_TRUE(all.image == plain.image);
+      const Outcome sized = convert(text, {.romSize = plain.image.size()});
+      EXPECT_EQ(sized.ending, RunEnding::Succeeded);
+      EXPECT_TRUE(sized.image == plain.image);
+    }
+  }
+  EXPECT_GT(converted, 0);
 }
 
 }  // namespace
