@@ -212,7 +212,7 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
 // from another core's cache (the source's read-ahead), which the processor would otherwise wait
 // for record by record.
 inline void prefetchText(const uint8_t* p) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   _mm_prefetch(reinterpret_cast<const char*>(p) + 2048, _MM_HINT_T0);
 #elif defined(__GNUC__)
   __builtin_prefetch(p + 2048);
@@ -234,7 +234,7 @@ class FixedRecord {
 
   // Decodes the first 16 bytes, which hold the lead.
   explicit FixedRecord(const uint8_t* s) : s_(s) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     __m128i front = _mm_set1_epi8(-1);
     valid_ = _mm_set1_epi8(-1);
     const __m128i lo = hexdetail::decode16(s, front);
@@ -252,7 +252,7 @@ class FixedRecord {
 
   // Whether the lead's digits are all hexadecimal digits; lead() is garbage otherwise.
   bool leadValid() const {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     constexpr int kMask = (1 << (2 * kLead)) - 1;
     return (leadDigits_ & kMask) == kMask;
 #else
@@ -270,7 +270,7 @@ class FixedRecord {
   // False when a character of the record is not a hexadecimal digit (out then holds garbage);
   // else data is the sum of the data bytes and check the checksum byte.
   bool finish(uint8_t* out, unsigned& data, uint8_t& check) {
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
     constexpr unsigned kChunks = kData / 16 + 1;  // the last holds the lead's share and the check
     __m128i chunks[kChunks];
     chunks[0] = first_;
@@ -299,7 +299,7 @@ class FixedRecord {
  private:
   const uint8_t* s_;
   uint8_t lead_[kLead];
-#if defined(__SSE2__)
+#if ZAM_HEX_SSE2
   __m128i first_;
   __m128i valid_;
   int leadDigits_;  // a bit for each of the first 16 characters that is a digit
