@@ -1,4 +1,5 @@
 // zam: the command-line host of the conversion core.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,13 @@ int main(int argc, char** argv) {
   Detection d = detectFormat(sourcePath);
   if (!d.readable) {
     std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+    return cli::kExitFailed;
+  }
+  if (d.tooBig) {
+    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
+    std::string refusal = sourceTooBigText(bare);
+    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     return cli::kExitFailed;
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: zam_fuzz_replay hex_to_bin|mot_to_bin|detect FILE-OR-FOLDER...\n");
+    std::fprintf(
+        stderr,
+        "usage: zam_fuzz_replay hex_to_bin|mot_to_bin|detect|round_trip FILE-OR-FOLDER...\n");
     return 2;
   }
   zam::fuzz::TargetFn target = zam::fuzz::findTarget(argv[1]);

@@ -11,7 +11,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-60}
 JOBS=${FUZZ_JOBS:-1}
-TARGETS="hex_to_bin mot_to_bin detect"
+TARGETS="hex_to_bin mot_to_bin detect round_trip"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZAM_FUZZ=ON -DZAM_TESTS=OFF -DZAM_GUI=OFF -DZAM_WERROR=ON
@@ -35,7 +35,8 @@ for t in $TARGETS; do
     # -jobs runs that many fuzzing processes side by side, each for the whole time.
     "$BUILD/fuzz/zam_fuzz_$t" -max_total_time="$TIME" -max_len=65536 -timeout=20 \
       -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$run/artifacts/" \
-      -dict="$ROOT/fuzz/$t.dict" $( [ "$JOBS" -gt 1 ] && echo "-jobs=$JOBS -workers=$JOBS" ) \
+      $( [ -f "$ROOT/fuzz/$t.dict" ] && echo "-dict=$ROOT/fuzz/$t.dict" ) \
+      $( [ "$JOBS" -gt 1 ] && echo "-jobs=$JOBS -workers=$JOBS" ) \
       "$run/corpus" "$ROOT/fuzz/corpus/$t" >"$run/log" 2>&1
   ) &
   pids="$pids $!"

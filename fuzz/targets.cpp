@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "app/convert.h"
 #include "core/detect.h"
 #include "core/run_frame.h"
+#include "fuzz/reference.h"
 #include "support/files.h"
 #include "support/recording_host.h"
 
@@ -112,167 +114,6 @@ uint32_t hashOf(const uint8_t* data, size_t size) {
   return h;
 }
 
-// ---- the reference readers ----
-
-int nibble(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Plain byte-at-a-time reading of digit pairs; a pair cut off by the end is no pair.
-struct Text {
-  const uint8_t* p;
-  const uint8_t* e;
-  bool pair(unsigned& v) {
-    if (e - p < 2) {
-      p = e;
-      return false;
-    }
-    int hi = nibble(p[0]), lo = nibble(p[1]);
-    p += 2;
-    if (hi < 0 || lo < 0) return false;
-    v = static_cast<unsigned>(hi * 16 + lo);
-    return true;
-  }
-  // The next mark: 0 found (consumed), 1 nothing left at all, 2 only other bytes left.
-  int mark(uint8_t m) {
-    if (p == e) return 1;
-    const void* at = std::memchr(p, m, static_cast<size_t>(e - p));
-    if (!at) return 2;
-    p = static_cast<const uint8_t*>(at) + 1;
-    return 0;
-  }
-};
-
-enum class Outcome { Ok, EndMissingM1, EndMissingM2, Checksum, BadRecord, S3TooHigh, Past16M };
-
-struct Expected {
-  Outcome outcome = Outcome::Ok;
-  int32_t line = 0;       // the record of a record error
-  uint64_t sum = 0;       // data bytes of the records read, when Ok
-  int maxLinearBank = 0;  // Intel HEX: the highest bank a type-04 record selects
-  int carries = 0;        // Intel HEX: at most this many carries to a next segment
-  uint64_t length = 0;    // Motorola S: the image's length when Ok
-};
-
-Expected failAt(Expected x, Outcome o) {
-  x.outcome = o;
-  return x;
-}
-
-// Intel HEX: records 00, 01, 02 and 04 up to the End Of File record, all bytes of a record from
-// the count to the checksum adding up to 0; 02 and 04 carry two value bytes, 01 none, whatever
-// their count says.
-Expected referenceHex(const uint8_t* data, size_t size) {
-  Expected x;
-  Text t{data, data + size};
-  uint32_t segOffset = 0;
-  for (;;) {
-    int m = t.mark(':');
-    if (m == 1) return failAt(x, Outcome::EndMissingM1);
-    if (m == 2) return failAt(x, Outcome::EndMissingM2);
-    ++x.line;
-    unsigned count, hi, lo, type;
-    if (!t.pair(count) || !t.pair(hi) || !t.pair(lo) || !t.pair(type))
-      return failAt(x, Outcome::Checksum);
-    unsigned sum = count + hi + lo + type, check;
-    if (type == 0x00) {
-      uint64_t bytes = 0;
-      for (unsigned k = 0; k < count; ++k) {
-        unsigned b;
-        if (!t.pair(b)) return failAt(x, Outcome::Checksum);
-        sum += b;
-        bytes += b;
-      }
-      if (!t.pair(check) || (sum + check) % 256 != 0) return failAt(x, Outcome::Checksum);
-      x.sum += bytes;
-      uint32_t start = hi * 256 + lo + segOffset;
-      if (count > 0 && start + count > 0x10000) x.carries += 2;
-    } else if (type == 0x02 || type == 0x04) {
-      unsigned v1, v2;
-      if (!t.pair(v1) || !t.pair(v2) || !t.pair(check) || (sum + v1 + v2 + check) % 256 != 0)
-        return failAt(x, Outcome::Checksum);
-      unsigned value = v1 * 256 + v2;
-      if (type == 0x02)
-        segOffset = value % 4096 * 16;
-      else
-        x.maxLinearBank = std::max(x.maxLinearBank, static_cast<int>(value / 16));
-    } else if (type == 0x01) {
-      if (!t.pair(check) || (sum + check) % 256 != 0) return failAt(x, Outcome::Checksum);
-      return x;
-    } else {
-      return failAt(x, Outcome::BadRecord);
-    }
-  }
-}
-
-// Motorola S: S0 (checked only), S1-S3 data below 16 MiB, S7-S9 end; the bytes of a record from
-// the count to the checksum add up to 0xFF. A data record's count covers at least its address
-// and checksum.
-Expected referenceMot(const uint8_t* data, size_t size) {
-  Expected x;
-  Text t{data, data + size};
-  unsigned top = 0;
-  for (;;) {
-    int m = t.mark('S');
-    if (m == 1) return failAt(x, Outcome::EndMissingM1);
-    if (m == 2) return failAt(x, Outcome::EndMissingM2);
-    ++x.line;
-    if (t.p == t.e) return failAt(x, Outcome::Checksum);
-    uint8_t type = *t.p++;
-    if (type != '0' && !(type >= '1' && type <= '3') && !(type >= '7' && type <= '9'))
-      return failAt(x, Outcome::BadRecord);
-    unsigned count, check, b;
-    if (!t.pair(count)) return failAt(x, Outcome::Checksum);
-    unsigned sum = count;
-    if (type >= '1' && type <= '3') {
-      unsigned width = type - '0' + 1u;
-      if (count < width + 1) return failAt(x, Outcome::BadRecord);
-      unsigned n = count - width - 1;
-      uint32_t address = 0;
-      for (unsigned k = 0; k < width; ++k) {
-        if (!t.pair(b)) return failAt(x, Outcome::Checksum);
-        if (type == '3' && k == 0 && b != 0) return failAt(x, Outcome::S3TooHigh);
-        address = address << 8 | b;
-        sum += b;
-      }
-      if (n > 0 && address + n - 1 >= (1u << 24)) return failAt(x, Outcome::Past16M);
-      top = std::max(top, address >> 16);
-      if (n > 0) top = std::max(top, (address + n - 1) >> 16);
-      uint64_t bytes = 0;
-      for (unsigned k = 0; k < n; ++k) {
-        if (!t.pair(b)) return failAt(x, Outcome::Checksum);
-        sum += b;
-        bytes += b;
-      }
-      if (!t.pair(check) || (sum + check) % 256 != 0xFF) return failAt(x, Outcome::Checksum);
-      x.sum += bytes;
-    } else if (type == '0') {
-      unsigned n = 2 + (count > 3 ? count - 3 : 0);  // the address and the text
-      for (unsigned k = 0; k < n; ++k) {
-        if (!t.pair(b)) return failAt(x, Outcome::Checksum);
-        sum += b;
-      }
-      if (!t.pair(check) || (sum + check) % 256 != 0xFF) return failAt(x, Outcome::Checksum);
-    } else if (type >= '7' && type <= '9') {
-      for (unsigned k = 0; k < 11u - (type - '0'); ++k) {
-        if (!t.pair(b)) return failAt(x, Outcome::Checksum);
-        sum += b;
-      }
-      if (!t.pair(check) || (sum + check) % 256 != 0xFF) return failAt(x, Outcome::Checksum);
-      unsigned banks = top == 0   ? 1
-                       : top == 1 ? 2
-                       : top <= 3 ? 4
-                       : top <= 7 ? 8
-                                  : (top / 16 + 1) * 16;
-      x.length = uint64_t{banks} * 65536;
-      return x;
-    }
-  }
-}
-
 // The failure box that the reference expects; empty when it expects success.
 std::string expectedError(const Expected& x, const std::string& name) {
   std::string n = std::to_string(x.line);
@@ -297,10 +138,6 @@ std::string expectedError(const Expected& x, const std::string& name) {
              "ZAMは16M以上のファイルを変換できません．";
   }
   return "";
-}
-
-bool isRomSize(uint64_t n) {
-  return n == 65536 || n == 131072 || n == 262144 || n == 524288 || (n > 0 && n % 1048576 == 0);
 }
 
 // The summary's lines: first line, size, time, sum.
@@ -419,53 +256,45 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
     violation(target, "the earlier destination changed");
 }
 
-// Detection by its rules, read plainly: the first byte in '0'..'F' must be ':' and the record
-// behind it add up to 0; for Motorola S the first byte that is 'S' or in '0'..'F' must be 'S'
-// and its record add up to 0xFF.
-SourceFormat referenceDetect(const uint8_t* data, size_t size) {
-  auto inRange = [](uint8_t c) { return c >= 0x30 && c <= 0x46; };
-  bool hex = false, mot = false;
-  {
-    Text t{data, data + size};
-    while (t.p < t.e && !inRange(*t.p)) ++t.p;
-    if (t.p < t.e && *t.p == ':') {
-      ++t.p;
-      unsigned count, v, sum = 0;
-      bool ok = t.pair(count);
-      sum = count;
-      for (unsigned k = 0; ok && k < count + 3; ++k) {
-        ok = t.pair(v);
-        sum += v;
-      }
-      hex = ok && t.pair(v) && (sum + v) % 256 == 0;
-    }
-  }
-  {
-    Text t{data, data + size};
-    while (t.p < t.e && *t.p != 'S' && !inRange(*t.p)) ++t.p;
-    if (t.p + 1 < t.e && *t.p == 'S') {
-      uint8_t type = t.p[1];
-      t.p += 2;
-      int width = 0;
-      if (type == '0' || type == '1' || type == '9') width = 2;
-      if (type == '2' || type == '8') width = 3;
-      if (type == '3' || type == '7') width = 4;
-      unsigned count, v, sum = 0;
-      if (width > 0 && t.pair(count)) {
-        sum = count;
-        // The count - 1 bytes that the count covers, but at least the address bytes that come
-        // before the count-dependent part (all of the address but one byte).
-        int rest = std::max(static_cast<int>(count) - 1, width - 1);
-        bool ok = true;
-        for (int k = 0; ok && k < rest; ++k) {
-          ok = t.pair(v);
-          sum += v;
-        }
-        mot = ok && t.pair(v) && (sum + v) % 256 == 0xFF;
-      }
-    }
-  }
-  return mot ? SourceFormat::MotorolaS : hex ? SourceFormat::IntelHex : SourceFormat::Binary;
+// The sum of the image's bytes. Left out of the coverage (with clang): it runs over images of a
+// MiB, and its loop is no part of what the fuzzer explores.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+uint64_t
+byteSum(const std::vector<uint8_t>& bytes) {
+  uint64_t sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  return sum;
+}
+
+// One successful conversion that the round trip expects: its summary's size and sum.
+void convertOnce(const fs::path& folder, const char* source, const char* dest, Target target,
+                 SourceKind kind, const char* firstLine, const char* sizeLabel, uint64_t size,
+                 uint64_t sum) {
+  test::RecordingHost host(folder);
+  RunFrame frame(host);
+  host.source = source;
+  host.dest = dest;
+  host.selected = target;
+  frame.state().SourceKind = kind;
+  frame.setClock([] { return 0.0; });
+  Command5_Click(frame);
+  const auto boxes = host.messages();
+  const std::string what = std::string(source) + " to " + dest;
+  if (boxes.size() != 1)
+    violation("round_trip", what + ": " + std::to_string(boxes.size()) + " boxes, expected one");
+  if (frame.lastEnding() != RunEnding::Succeeded || boxes[0].title != "Finish!!")
+    violation("round_trip", what + " failed: " + boxes[0].text);
+  const auto l = lines(boxes[0].text);
+  char sumLine[32];
+  std::snprintf(sumLine, sizeof sumLine, "トータルサム: %010llX",
+                static_cast<unsigned long long>(sum));
+  const std::string sizeLine =
+      std::string(sizeLabel) + (size > 0 ? std::to_string(size) : "") + "Byte";
+  if (l.size() != 4 || l[0] != firstLine || withoutCommas(l[1]) != sizeLine || l[3] != sumLine)
+    violation("round_trip", what + ": the summary reads " + boxes[0].text + ", expected " +
+                                sizeLine + " and " + sumLine);
 }
 
 const char* formatName(SourceFormat f) {
@@ -496,9 +325,26 @@ int motToBinOne(const uint8_t* data, size_t size) {
 int detectOne(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   Scratch scratch;
-  test::writeFile("src", std::string(reinterpret_cast<const char*>(data), size));
+  // Every fourth input lies behind zeros, which no scan stops at, up to a little beyond the
+  // first block that the source slot reads, so that its hits and records fall on either side of
+  // the block's end. The zeros are a hole of a sparse file where the system makes one.
+  const uint32_t h = hashOf(data, size);
+  const uint64_t at = (h & 3) == 0 ? SourceSlot::kBufferSize - 600 + (h >> 2) % 700 : 0;
+  test::writeFile("src", std::string());
+  std::error_code ec;
+  fs::resize_file("src", at, ec);
+  std::fstream f("src", std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  f.close();
+  if (ec || !f) {
+    std::fprintf(stderr, "zam fuzz: the source could not be written\n");
+    std::abort();
+  }
   Detection d = detectFormat("src");
   if (!d.readable) violation("detect", "a readable file was reported unreadable");
+  if (d.tooBig) violation("detect", "a small file was reported too big");
+  // Zeros are skipped by both scans, so the rules give what they give the input alone.
   SourceFormat want = referenceDetect(data, size);
   if (d.format != want)
     violation("detect",
@@ -508,7 +354,91 @@ int detectOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int roundTripOne(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  // The first byte picks the writer and how long the image is; the next two give a length near
+  // a ROM size, and the rest is the image, repeated to that length. Most inputs are the image
+  // itself: a near-MiB round trip costs a hundred small ones.
+  const uint8_t head = size > 0 ? data[0] : 0;
+  const unsigned v = size > 2 ? data[1] | data[2] << 8 : 0;
+  const size_t skip = std::min<size_t>(size, 3);
+  const uint8_t* payload = data + skip;
+  const size_t len = size - skip;
+  const bool hex = (head & 1) == 0;
+  size_t n;
+  switch (head >> 1 & 15) {
+    case 12:  // about 64 KiB
+      n = 65536 - 64 + v % 128;
+      break;
+    case 13:  // about 128 or 256 KiB
+      n = (size_t{131072} << (v % 2)) - 64 + (v >> 1) % 128;
+      break;
+    case 14:  // about 512 KiB
+      n = 524288 - 64 + v % 128;
+      break;
+    case 15:  // about 1 MiB: from there on with linear address records and bank files
+      n = 1048576 - 64 + v % 128;
+      break;
+    default:  // the rest of the input itself
+      n = len;
+  }
+  std::vector<uint8_t> image(n, 0xFF);
+  if (len > 0) {
+    // Repeats the payload by doubling, without a loop over every byte.
+    size_t filled = std::min(len, n);
+    std::memcpy(image.data(), payload, filled);
+    while (filled < n) {
+      size_t more = std::min(filled, n - filled);
+      std::memcpy(image.data() + filled, image.data(), more);
+      filled += more;
+    }
+  }
+  const uint64_t sum = byteSum(image);
+
+  Scratch scratch;
+  test::writeFile("src.bin", image);
+  const char* mid = hex ? "mid.hex" : "mid.mot";
+  convertOnce(scratch.path(), "src.bin", mid, hex ? Target::IntelHex : Target::MotorolaS,
+              SourceKind::None, hex ? "Bin to HEX 変換終了．" : "Bin to Mot 変換終了．",
+              "データサイズ: ", n, sum);
+  // What the writer wrote reads in the reference reader as the image's bytes. Only up to about
+  // 64 KiB: beyond that the plain reader would cost more than both conversions.
+  const uint64_t rom = romSizeOf(n);
+  if (n <= 65536 + 64) {
+    const std::string text = test::readFile(mid);
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+    const Expected x = hex ? referenceHex(t, text.size()) : referenceMot(t, text.size());
+    if (x.outcome != Outcome::Ok || x.sum != sum)
+      violation("round_trip", std::string("the reference reader does not read ") + mid +
+                                  " back: " + expectedError(x, mid));
+    if (!hex && x.length != rom)
+      violation("round_trip", "the reference reader makes " + std::to_string(x.length) +
+                                  " bytes of " + mid + ", expected " + std::to_string(rom));
+  }
+
+  convertOnce(scratch.path(), mid, "back.bin", Target::Binary,
+              hex ? SourceKind::IntelHex : SourceKind::MotorolaS,
+              hex ? "HEX to Bin 変換終了．" : "MOT to Bin 変換終了．", "出力データサイズ: ", rom,
+              sum);
+  image.resize(rom, 0xFF);
+  const std::vector<uint8_t> back = test::readBytes("back.bin");
+  if (back != image) {
+    size_t at = 0;
+    while (at < back.size() && at < image.size() && back[at] == image[at]) ++at;
+    violation("round_trip", "an image of " + std::to_string(n) + " bytes came back as " +
+                                std::to_string(back.size()) + " bytes, first different at " +
+                                std::to_string(at));
+  }
+  std::vector<std::string> want = {"back.bin", mid, "src.bin"};
+  std::sort(want.begin(), want.end());
+  const auto files = test::listFolder(".");
+  if (files != want)
+    violation("round_trip", "the folder holds " + joined(files) + ", expected " + joined(want));
+  return 0;
+}
+
 TargetFn findTarget(const std::string& name) {
+  if (name == "round_trip") return roundTripOne;
   if (name == "hex_to_bin") return hexToBinOne;
   if (name == "mot_to_bin") return motToBinOne;
   if (name == "detect") return detectOne;

@@ -16,8 +16,13 @@ int motToBinOne(const uint8_t* data, size_t size);
 // The input as a file whose format is detected; checked against the detection's rules.
 int detectOne(const uint8_t* data, size_t size);
 
+// The input as a binary image (its length and the writer taken from its first bytes) converted
+// to Intel HEX or Motorola S and back; the image must come back padded to its ROM size, with the
+// same sum in both summaries.
+int roundTripOne(const uint8_t* data, size_t size);
+
 using TargetFn = int (*)(const uint8_t*, size_t);
-// The target of that name ("hex_to_bin", "mot_to_bin", "detect"), or null.
+// The target of that name ("hex_to_bin", "mot_to_bin", "detect", "round_trip"), or null.
 TargetFn findTarget(const std::string& name);
 
 // Inputs longer than this are skipped, so that every input stays cheap.

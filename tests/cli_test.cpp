@@ -155,6 +155,38 @@ TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   EXPECT_EQ(r.out, "");
 }
 
+// A file of the given length that begins with text, the rest a hole where the system makes one.
+void sparseFile(const fs::path& name, uint64_t length, const std::string& text = "") {
+  test::writeFile(name, text);
+  fs::resize_file(name, length);
+}
+
+// A binary source above 4 GiB fits no target: refused by its size before it is read through,
+// whatever target is asked for, and nothing is created. A text source of that size converts.
+TEST(Cli, RefusesABinarySourceAboveFourGiBBeforeReadingIt) {
+  test::TempFolder dir;
+  const uint64_t kLength = (uint64_t{1} << 32) + 1;
+  sparseFile(dir / "big.bin", kLength);
+  test::writeFile(dir / "big.hex", "earlier");
+  const std::vector<std::vector<std::string>> runs = {
+      {"big.bin"}, {"-t", "hex", "big.bin"}, {"-t", "mot", "big.bin"}, {"-t", "bin", "big.bin"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "default");
+    Result r = zam(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "big.binのサイズが4Gを超えています．\n"
+              "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "big.hex"}));
+    EXPECT_EQ(test::readFile(dir / "big.hex"), "earlier");
+  }
+  sparseFile(dir / "text.hex", kLength, ":00000001FF\r\n");
+  Result r = zam(dir, {"-q", "text.hex"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir / "text.bin"), std::string(65536, '\xff'));
+}
+
 // Names and texts beyond ASCII: on Windows names are UTF-16 and the console has a code page of
 // its own, yet a Japanese source and destination convert, the proposed name keeps the Japanese,
 // and what zam writes is UTF-8.

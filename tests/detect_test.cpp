@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/detect.h"
+#include "core/file_slots.h"
 #include "core/naming.h"
 #include "support/files.h"
 
@@ -38,6 +41,128 @@ TEST(Detect, RecognisesTheFirstRecord) {
     EXPECT_TRUE(d.readable);
     EXPECT_EQ(d.format, want) << '"' << text << '"';
   }
+}
+
+// The first record behind skipped bytes of every length around the scan's 16- and 64-byte steps
+// and the source slot's buffer, so that a hit or a record lies on either side of each edge.
+TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
+  const std::string bigRecord = [] {
+    // An Intel HEX record of 255 data bytes, the longest first record.
+    std::string r = ":FF000000";
+    unsigned sum = 0xFF;
+    for (int i = 0; i < 255; ++i) r += "01", sum += 1;
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", (256 - sum % 256) % 256);
+    return r + check;
+  }();
+  const std::string bigMot = [] {
+    // An S1 record whose count of 0xFF covers 252 data bytes.
+    std::string r = "S1FF0000";
+    unsigned sum = 0xFF;
+    for (int i = 0; i < 252; ++i) r += "02", sum += 2;
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", 255 - sum % 256);
+    return r + check;
+  }();
+  const std::string far(700, '\xff');
+  struct Body {
+    const char* name;
+    std::string text;
+    SourceFormat want;
+  };
+  const Body bodies[] = {
+      {"Intel HEX", ":00000001FF", SourceFormat::IntelHex},
+      {"longest Intel HEX", bigRecord, SourceFormat::IntelHex},
+      {"Motorola S", "S804000000FB", SourceFormat::MotorolaS},
+      {"longest Motorola S", bigMot, SourceFormat::MotorolaS},
+      {"both pass", "S9030000FC:00000001FF", SourceFormat::MotorolaS},
+      // A Motorola S test that fails leaves the Intel HEX test to look on behind the 'S'.
+      {"':' as the type", "S:00000001FF", SourceFormat::IntelHex},
+      {"'S' as the type", "SS:00000001FF", SourceFormat::IntelHex},
+      {"':' far behind", "S" + far + ":00000001FF", SourceFormat::IntelHex},
+      {"':' in the count", "S1:00000001FF", SourceFormat::Binary},
+      {"digit in the count", "S5:00000001FF", SourceFormat::Binary},
+      {"':' inside the S record", "S10300:00000001FF", SourceFormat::Binary},
+      {"':' behind a line end as the type", "S\r\n:00000001FF", SourceFormat::IntelHex},
+      {"a type outside '0'..'F'", "Sx04000000FB", SourceFormat::Binary},
+      {"bad Intel HEX checksum", ":00000001FE", SourceFormat::Binary},
+      {"'F' first", "F:00000001FF", SourceFormat::Binary},
+      {"'0' first", "0S804000000FB", SourceFormat::Binary},
+      {"'/', 'G' and 's' skipped", "/Gs:00000001FF", SourceFormat::IntelHex},
+      {"'R' and 'T' skipped", "RTS804000000FB", SourceFormat::MotorolaS},
+      {"no record", "", SourceFormat::Binary},
+      {"lone S", "S", SourceFormat::Binary},
+  };
+  const size_t kBuf = SourceSlot::kBufferSize;
+  const size_t lengths[] = {0,        1,        15,   16,       17,          63,
+                            64,       65,       127,  1000,     kBuf - 520,  kBuf - 13,
+                            kBuf - 2, kBuf - 1, kBuf, kBuf + 1, 2 * kBuf + 5};
+  for (char fill : {'\x00', '\xff', 'a'}) {
+    for (size_t n : lengths) {
+      for (const Body& b : bodies) {
+        SCOPED_TRACE(std::string(b.name) + " behind " + std::to_string(n) + " bytes of " +
+                     std::to_string(static_cast<unsigned char>(fill)));
+        test::TempFolder dir;
+        test::writeFile(dir / "src", std::string(n, fill) + b.text);
+        Detection d = detectFormat(dir / "src");
+        EXPECT_TRUE(d.readable);
+        EXPECT_FALSE(d.tooBig);
+        EXPECT_EQ(d.format, b.want);
+      }
+    }
+  }
+}
+
+// A file of the given length whose bytes at `at` are text, the rest a hole where the system makes
+// one.
+void sparseFile(const std::filesystem::path& name, uint64_t length, uint64_t at = 0,
+                const std::string& text = "") {
+  test::writeFile(name, std::string());
+  std::filesystem::resize_file(name, length);
+  std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ASSERT_TRUE(f.good());
+}
+
+// A source above 4 GiB is too big for both writers. It can still be text, which is looked for in
+// its first MiB only; beyond that it is refused without being read.
+TEST(Detect, SourcesAboveFourGiBAreTextOrTooBig) {
+  const uint64_t kTop = kMaxBinarySource;
+  const uint64_t kHead = kLargeSourceHead;
+  struct Case {
+    const char* name;
+    uint64_t length;
+    uint64_t at;
+    std::string text;
+    SourceFormat want;
+    bool tooBig;
+  };
+  const Case cases[] = {
+      {"erased, one byte too many", kTop + 1, 0, "", SourceFormat::Binary, true},
+      {"a digit first, at the limit", kTop, 0, "0", SourceFormat::Binary, false},
+      {"a digit first, above it", kTop + 1, 0, "0", SourceFormat::Binary, true},
+      {"Intel HEX", kTop + 1, 0, ":00000001FF\r\n", SourceFormat::IntelHex, false},
+      {"Motorola S", kTop + 1, 0, "S804000000FB\r\n", SourceFormat::MotorolaS, false},
+      {"a bad first record", kTop + 1, 0, ":00000001FE\r\n", SourceFormat::Binary, true},
+      {"a record across the head's end", uint64_t{5} << 30, kHead - 3, ":00000001FF",
+       SourceFormat::IntelHex, false},
+      {"':' behind 'S' across the head's end", uint64_t{5} << 30, kHead - 3,
+       "S\xff\xff\xff:00000001FF", SourceFormat::Binary, true},
+      {"a record behind the head", kTop + 1, kHead, ":00000001FF", SourceFormat::Binary, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    sparseFile(dir / "big", c.length, c.at, c.text);
+    Detection d = detectFormat(dir / "big");
+    EXPECT_TRUE(d.readable);
+    EXPECT_EQ(d.format, c.want);
+    EXPECT_EQ(d.tooBig, c.tooBig);
+  }
+  EXPECT_EQ(
+      sourceTooBigText("big.bin"),
+      "big.binのサイズが4Gを超えています．\rZAMは4Gを超えるIntel HEX変換に対応していません．");
 }
 
 TEST(Detect, UnreadableSources) {

@@ -452,6 +452,36 @@ TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// A binary source above 4 GiB fits no target: the drop shows the Intel HEX writer's size box at
+// once and leaves no source, as a failed drop does; a text source of that size is taken.
+TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  const uint64_t kLength = (uint64_t{1} << 32) + 1;
+  fs::create_directories(tmp_.path() / "big");
+  test::writeFile(tmp_.path() / "big" / "ROM.BIN", "");
+  test::writeFile(tmp_.path() / "big" / "ROM.HEX", ":00000001FF\r\n");
+  for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"})
+    fs::resize_file(tmp_.path() / name, kLength);
+  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.BIN"}));
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(
+      boxes_.boxes[0].text,
+      q("ROM.BINのサイズが4Gを超えています．\nZAMは4Gを超えるIntel HEX変換に対応していません．"));
+  EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes_.boxes[0].title, "Error");
+  expectNoSource(ctl);
+  expectOptionsReset(ctl);
+  EXPECT_EQ(test::listFolder(tmp_.path() / "big"),
+            (std::vector<std::string>{"ROM.BIN", "ROM.HEX"}));
+
+  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.HEX"}));
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル [HEX]"));
+  EXPECT_EQ(ctl.Text1->text(), "ROM.bin");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
+}
+
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
   auto w = openWindow();
   const Controls ctl(*w);

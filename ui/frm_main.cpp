@@ -37,6 +37,7 @@
 #include "core/formats.h"
 #include "core/naming.h"
 #include "core/os/process.h"
+#include "core/texts.h"
 #include "ui/fit_label.h"
 #include "ui/frm_about.h"
 #include "ui/frm_settings.h"
@@ -543,6 +544,11 @@ bool frmMain::fileCheck() {
   const std::string source = sourceEntry();
   const Detection detection = detectFormat(sourceFolder_ / source);
   if (!detection.readable) return false;
+  if (detection.tooBig) {
+    // No target takes it: refused at once, as Convert would refuse it, and no source is kept.
+    message(sourceTooBigText(source), Icon::Error, text::kTitleError);
+    return false;
+  }
   const SourceFormat format = detection.format;
   for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS})
     option(t)->setEnabled(targetOffered(format, t));
