@@ -13,6 +13,8 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/recording_host.h"
+#include "support/run.h"
+#include "support/srec_records.h"
 #include "support/sums.h"
 
 namespace zam {
@@ -22,40 +24,12 @@ using test::HostCall;
 using test::sumText;
 using Bytes = std::vector<uint8_t>;
 
-// A run of MotToBin on the file "src" (already written) into "dst" in the folder, with a clock
-// that stands.
-struct ReadRun {
-  test::RecordingHost host;
-  RunFrame frame{host};
-  explicit ReadRun(const std::filesystem::path& folder) {
-    host.folder = folder;
-    host.source = "src";
-    host.dest = "dst";
-    frame.setClock([] { return 0.0; });
-  }
-  void run() { MotToBin(frame); }
-};
+// A run of MotToBin on the file "src" (already written) into "dst" in the folder.
+using ReadRun = test::RunOf<MotToBin>;
 
-std::string hex2(unsigned v) {
-  char d[3];
-  std::snprintf(d, sizeof d, "%02X", v & 0xFF);
-  return d;
-}
-
-// An S-record of the given type: count, address (2, 3 or 4 bytes by type), data, checksum; the
-// checksum moved by `off` when a test wants it wrong. No line end.
+// An S-record of the given type, no line end (support/srec_records.h).
 std::string rec(char type, uint32_t address, const Bytes& data = {}, int off = 0) {
-  int width = (type == '2' || type == '8') ? 3 : (type == '3' || type == '7') ? 4 : 2;
-  Bytes fields{static_cast<uint8_t>(width + data.size() + 1)};
-  for (int k = width - 1; k >= 0; --k) fields.push_back(static_cast<uint8_t>(address >> (8 * k)));
-  fields.insert(fields.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  std::string line = std::string("S") + type;
-  for (uint8_t b : fields) {
-    line += hex2(b);
-    sum += b;
-  }
-  return line + hex2(~sum + off);
+  return test::srecRecord(type, address, data, off);
 }
 
 Bytes ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -143,6 +117,7 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
       {"termination count not used", rec('1', 0, {1}) + "\r\nS9FF000000", 65536, {{0, {1}}}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempFolder dir;
     test::writeFile(dir / "src", c.source);
     ReadRun r(dir.path());

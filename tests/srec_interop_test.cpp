@@ -41,6 +41,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
   for (auto [path, name] : {std::pair{kObjcopy, "objcopy"}, {kSrecCat, "srec_cat"}})
     if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 16777215}) {
+    SCOPED_TRACE("size " + std::to_string(size));
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
     test::writeFile(dir / "a.bin", src);
@@ -62,6 +63,7 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
   if (std::string why = test::peerAbsence(kObjcopy, "objcopy"); !why.empty()) GTEST_SKIP() << why;
   for (bool forceS3 : {false, true}) {
     for (size_t size : {100, 65536, 70000, 300000, 1048577}) {
+      SCOPED_TRACE(std::string(forceS3 ? "S3, " : "") + "size " + std::to_string(size));
       test::TempFolder dir;
       Bytes src = test::randomBytes(size, static_cast<uint32_t>(size + forceS3));
       test::writeFile(dir / "image.bin", src);
@@ -85,6 +87,7 @@ TEST(SrecInterop, RoundTripThroughBothConverters) {
   test::TempFolder dir;
   for (size_t size : {0, 1, 31, 32, 33, 4095, 4096, 4097, 65504, 65535, 65536, 131073, 262145,
                       524289, 1048576, 3 << 20}) {
+    SCOPED_TRACE("size " + std::to_string(size));
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
     test::writeFile(dir / "r.bin", src);
     ASSERT_TRUE(convert(dir, BinToMot, "r.bin", "r.mot")) << size;
