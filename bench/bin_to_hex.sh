@@ -7,3 +7,4 @@ random_image "$SRC" "$SIZE"
 compare "Binary to Intel HEX, $SIZE bytes" "$WORK/zam.hex" \
   "$ZAM" -q -o "$WORK/zam.hex" "$SRC" -- \
   objcopy -I binary -O ihex "$SRC" "$WORK/objcopy.hex"
+goal "Binary to Intel HEX within the copy baseline" "$BASE_RATIO" "<=" 1.0

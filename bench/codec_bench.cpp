@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/hex_codec.h"
@@ -46,5 +47,45 @@ void BM_DecodeHexBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
 }
 BENCHMARK(BM_DecodeHexBytes);
+
+// The readers' fast path: whole Intel HEX records of 16 and 32 data bytes (lead, data and
+// checksum, as FixedRecord decodes them), one after the other as a file holds them with CR LF.
+template <unsigned kData>
+void BM_FixedRecord(benchmark::State& state) {
+  using Record = zam::FixedRecord<4, kData>;
+  const size_t records = 4096;
+  auto raw = randomBytes(records * kData);
+  std::string text;
+  for (size_t r = 0; r < records; ++r) {
+    uint8_t rec[4 + kData + 1] = {static_cast<uint8_t>(kData), static_cast<uint8_t>(r >> 8),
+                                  static_cast<uint8_t>(r), 0};
+    unsigned sum = kData + (r >> 8 & 0xFF) + (r & 0xFF);
+    for (unsigned k = 0; k < kData; ++k) sum += rec[4 + k] = raw[r * kData + k];
+    rec[4 + kData] = static_cast<uint8_t>(-sum);
+    text += ':';
+    for (uint8_t b : rec) text += zam::mhex(b);
+    text += "\r\n";
+  }
+  text.append(Record::kTextRead, '\n');
+  const size_t line = 13 + 2 * kData;
+  std::vector<uint8_t> out(kData);
+  for (auto _ : state) {
+    unsigned total = 0;
+    bool ok = true;
+    for (size_t r = 0; r < records; ++r) {
+      Record rec(reinterpret_cast<const uint8_t*>(text.data()) + r * line + 1);
+      unsigned data = 0;
+      uint8_t check = 0;
+      ok &= rec.leadValid() && rec.finish(out.data(), data, check);
+      total += data + check + rec.leadSum();
+    }
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records * line));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records));
+}
+BENCHMARK(BM_FixedRecord<16>);
+BENCHMARK(BM_FixedRecord<32>);
 
 }  // namespace

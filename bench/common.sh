@@ -2,6 +2,8 @@
 #   ZAM       the zam binary (default build/cli/zam)
 #   BASELINE  the copy baseline (built here when missing)
 #   WORK      a scratch folder, on tmpfs where there is one; removed on exit
+#   RUNS      how many timed runs of each command (default 7); the median counts
+#   BENCH_CPUS the processors to run on, for example 0-3 (default: any)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ZAM=${ZAM:-$ROOT/build/cli/zam}
@@ -20,18 +22,8 @@ random_image() {
   python3 -c "import random,sys; random.seed(1); sys.stdout.buffer.write(random.randbytes($2))" >"$1"
 }
 
-# median_seconds CMD...: the median wall time of RUNS runs of a command (hyperfine when there).
-median_seconds() {
-  if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --runs "$RUNS" --warmup 1 --export-json "$WORK/h.json" "$(printf '%s ' "$@")" \
-      >/dev/null 2>&1
-    python3 -c "import json; print('%.4f' % json.load(open('$WORK/h.json'))['results'][0]['median'])"
-  else
-    for _ in $(seq "$RUNS"); do
-      /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1
-    done | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-  fi
-}
+# median_seconds CMD...: the median wall time of RUNS runs of a command.
+median_seconds() { python3 "$ROOT/bench/timing.py" "$RUNS" "$@"; }
 
 # peak_mib CMD...: the peak resident memory of one run, in MiB
 peak_mib() {
@@ -42,20 +34,34 @@ peak_mib() {
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 
 # compare LABEL OUT_FILE ZAM_CMD... -- PEER_CMD...: times zam against a peer and the copy baseline
-# for the same source ($SRC) and output size, and prints one report block.
+# for the same source ($SRC) and output size, and prints one report block. The three run in
+# turn, round after round, so that the machine's load falls on them alike. Leaves the ratios in
+# PEER_RATIO (peer / zam) and BASE_RATIO (zam / baseline) for goal().
 compare() {
   label=$1; out=$2; shift 2
   # The zam command, quoted for eval; what follows the -- is the peer's.
   z=""; while [ "$1" != "--" ]; do z="$z '$1'"; shift; done; shift
-  eval "zam_s=\$(median_seconds $z)"
-  peer_s=$(median_seconds "$@")
+  peer_name=$1
   eval "$z" >/dev/null 2>&1
   size=$(stat -c %s "$out")
-  base_s=$(median_seconds "$BASELINE" "$SRC" "$WORK/baseline.out" "$size")
+  eval "set -- $z -- \"\$@\" -- \"\$BASELINE\" \"\$SRC\" \"\$WORK/baseline.out\" $size"
+  times=$(median_seconds "$@")
+  zam_s=$(echo "$times" | sed -n 1p)
+  peer_s=$(echo "$times" | sed -n 2p)
+  base_s=$(echo "$times" | sed -n 3p)
   eval "mem=\$(peak_mib $z)"
+  PEER_RATIO=$(ratio "$peer_s" "$zam_s")
+  BASE_RATIO=$(ratio "$zam_s" "$base_s")
   printf '%s\n' "$label"
   printf '  zam      %8ss   peak %s MiB\n' "$zam_s" "$mem"
-  printf '  peer     %8ss   (%s)\n' "$peer_s" "$1"
+  printf '  peer     %8ss   (%s)\n' "$peer_s" "$peer_name"
   printf '  baseline %8ss   (read source, write %s bytes)\n' "$base_s" "$size"
-  printf '  peer/zam %sx   zam/baseline %sx\n' "$(ratio "$peer_s" "$zam_s")" "$(ratio "$zam_s" "$base_s")"
+  printf '  peer/zam %sx   zam/baseline %sx\n' "$PEER_RATIO" "$BASE_RATIO"
+}
+
+# goal TEXT VALUE OP LIMIT: one line saying whether VALUE OP LIMIT (OP is >= or <=) holds.
+goal() {
+  if python3 -c "import sys; v, l = $2, $4; sys.exit(0 if (v >= l if '$3' == '>=' else v <= l) else 1)"
+  then verdict=holds; else verdict="does not hold"; fi
+  printf '  goal: %s: %sx %s %sx: %s\n' "$1" "$2" "$3" "$4" "$verdict"
 }

@@ -16,6 +16,11 @@ for writer in objcopy zam; do
     "$ZAM" -q -o "$WORK/out.bin" "$SRC" -- \
     objcopy -I ihex -O binary "$SRC" "$WORK/peer.bin"
   cmp -s "$WORK/out.bin" "$IMG" || echo "  zam's image differs from the source image" >&2
+  if [ "$writer" = objcopy ]; then least=8; else least=6; fi
+  goal "Intel HEX (written by $writer) to binary at least ${least}x faster than objcopy" \
+    "$PEER_RATIO" ">=" "$least"
+  goal "Intel HEX (written by $writer) to binary within 1.5x of the copy baseline" \
+    "$BASE_RATIO" "<=" 1.5
 done
 
 SRC=$WORK/sparse.hex

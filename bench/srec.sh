@@ -1,6 +1,7 @@
 #!/bin/sh
 # Both Motorola S directions on a 16,777,215-byte random image (the largest source the writer
-# takes): zam against objcopy and the copy baseline.
+# takes): zam against objcopy and the copy baseline. The reader is timed on objcopy's S-records
+# of the image (S2 records of 16 bytes), and on ours (S2 records of 32 bytes).
 . "$(dirname "$0")/common.sh"
 SIZE=${SIZE:-16777215}
 SRC=$WORK/image.bin
@@ -8,9 +9,16 @@ random_image "$SRC" "$SIZE"
 compare "Binary to Motorola S, $SIZE bytes" "$WORK/zam.mot" \
   "$ZAM" -q -t mot -o "$WORK/zam.mot" "$SRC" -- \
   objcopy -I binary -O srec "$SRC" "$WORK/objcopy.mot"
+goal "Binary to Motorola S within the copy baseline" "$BASE_RATIO" "<=" 1.0
 
-# The reader's source is the writer's output; the baseline reads it and writes the image.
-SRC=$WORK/zam.mot
-compare "Motorola S to binary, $(stat -c %s "$SRC") bytes of text" "$WORK/zam.bin" \
-  "$ZAM" -q -o "$WORK/zam.bin" "$SRC" -- \
-  objcopy -I srec -O binary "$SRC" "$WORK/objcopy.bin"
+objcopy -I binary -O srec "$SRC" "$WORK/objcopy.mot"
+for writer in objcopy zam; do
+  SRC=$WORK/$writer.mot
+  compare "Motorola S to binary, $(stat -c %s "$SRC") bytes of text written by $writer" \
+    "$WORK/zam.bin" "$ZAM" -q -o "$WORK/zam.bin" "$SRC" -- \
+    objcopy -I srec -O binary "$SRC" "$WORK/objcopy.bin"
+  if [ "$writer" = objcopy ]; then
+    goal "Motorola S to binary at least 8x faster than objcopy" "$PEER_RATIO" ">=" 8
+    goal "Motorola S to binary within 1.5x of the copy baseline" "$BASE_RATIO" "<=" 1.5
+  fi
+done

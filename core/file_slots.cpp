@@ -1,5 +1,6 @@
 #include "core/file_slots.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -9,8 +10,8 @@ namespace zam {
 
 // ---- SourceSlot ----
 
-SourceSlot::SourceSlot(os::FileSystem& fs) : fs_(&fs), buf_(new uint8_t[kBufferSize]) {
-  cur_ = end_ = buf_.get();
+SourceSlot::SourceSlot(os::FileSystem& fs) : fs_(&fs) {
+  block_ = cur_ = end_ = ahead_.firstBlock();
 }
 
 SourceSlot::~SourceSlot() { close(); }
@@ -21,7 +22,8 @@ bool SourceSlot::open(const std::filesystem::path& path) {
   openError_ = 0;
   bufferPos_ = 0;
   length_ = 0;
-  cur_ = end_ = buf_.get();
+  readAhead_ = false;
+  block_ = cur_ = end_ = ahead_.firstBlock();
   os::Error err;
   uint64_t length = 0;
   file_ = fs_->openRead(path, length, err);
@@ -30,27 +32,45 @@ bool SourceSlot::open(const std::filesystem::path& path) {
     return false;
   }
   length_ = length;
+  read_ = [file = file_.get()](uint8_t* dst, size_t n, int& error) -> int64_t {
+    int64_t r = file->read(dst, n);
+    if (r < 0) error = file->error().code ? file->error().code : EIO;
+    return r;
+  };
   return true;
 }
 
 void SourceSlot::close() {
+  ahead_.stop();  // before the file goes: the thread may be reading it
+  read_ = nullptr;
   file_.reset();
   // Keep the position; nothing more can be read.
   bufferPos_ = position();
-  cur_ = end_ = buf_.get();
+  block_ = cur_ = end_ = ahead_.firstBlock();
 }
 
 bool SourceSlot::refill() {
   if (cur_ < end_) return true;
   if (!file_ || error_) return false;
-  bufferPos_ += static_cast<uint64_t>(end_ - buf_.get());
-  cur_ = end_ = buf_.get();
-  int64_t r = file_->read(buf_.get(), kBufferSize);
+  bufferPos_ += static_cast<uint64_t>(end_ - block_);
+  if (ahead_.running()) {
+    ReadAhead::Block b = ahead_.next();
+    block_ = cur_ = b.data;
+    end_ = b.data + b.size;
+    error_ = b.error;
+    return b.size > 0;
+  }
+  block_ = cur_ = end_ = ahead_.firstBlock();
+  int error = 0;
+  int64_t r = read_(ahead_.firstBlock(), kBlockSize, error);
   if (r < 0) {
-    error_ = file_->error().code ? file_->error().code : EIO;
+    error_ = error;
     return false;
   }
-  end_ = buf_.get() + r;
+  end_ = cur_ + r;
+  // A source of more than one block is read ahead from here on, where the run asked for it.
+  if (readAhead_ && static_cast<size_t>(r) == kBlockSize && bufferPos_ + kBlockSize < length_)
+    ahead_.start(read_);
   return r > 0;
 }
 
@@ -74,16 +94,30 @@ size_t SourceSlot::read(uint8_t* dst, size_t n) {
 
 // ---- DestSlot ----
 
-DestSlot::DestSlot(os::FileSystem& fs) : fs_(&fs), buf_(new char[kBufferSize]) {}
+DestSlot::DestSlot(os::FileSystem& fs) : fs_(&fs) {
+  block_ = reinterpret_cast<char*>(behind_.current());
+}
 
 DestSlot::~DestSlot() { discard(); }
+
+void DestSlot::begin() {
+  error_ = 0;
+  used_ = 0;
+  room_ = kBlockSize;
+  handed_ = 0;
+  // The blocks go to the file in order, on the thread once there is more than one.
+  behind_.begin([file = file_.get()](const uint8_t* data, size_t n, int& error) {
+    if (file->write(data, n)) return true;
+    error = file->error().code ? file->error().code : EIO;
+    return false;
+  });
+  block_ = reinterpret_cast<char*>(behind_.current());
+}
 
 bool DestSlot::create(const std::filesystem::path& dest) {
   discard();
   error_ = 0;
   openError_ = 0;
-  used_ = 0;
-  written_ = 0;
   os::Error err;
   std::unique_ptr<os::TempFile> temp = fs_->createTemp(dest, err);
   if (!temp) {
@@ -92,6 +126,7 @@ bool DestSlot::create(const std::filesystem::path& dest) {
   }
   temp_ = temp.get();
   file_ = std::move(temp);
+  begin();
   return true;
 }
 
@@ -99,43 +134,71 @@ bool DestSlot::openStream(const std::filesystem::path& dest) {
   discard();
   error_ = 0;
   openError_ = 0;
-  used_ = 0;
-  written_ = 0;
   os::Error err;
   file_ = fs_->openStream(dest, err);
   if (!file_) {
     openError_ = err.code ? err.code : EIO;
     return false;
   }
-  return true;
-}
-
-bool DestSlot::writeOut(const char* data, size_t n) {
-  if (error_) return false;
-  if (!file_) {
-    error_ = EBADF;
-    return false;
-  }
-  if (!file_->write(data, n)) {
-    error_ = file_->error().code ? file_->error().code : EIO;
-    return false;
-  }
-  written_ += n;
+  begin();
   return true;
 }
 
 bool DestSlot::flush() {
   if (used_ == 0) return error_ == 0;
-  size_t n = used_;
+  if (!file_) {
+    if (error_ == 0) error_ = EBADF;
+    used_ = 0;
+    return false;
+  }
+  if (room_ > kBlockSize) {
+    // The memory of all blocks as one: written here, the thread having finished before.
+    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(block_), used_);
+    if (e != 0 && error_ == 0) error_ = e;
+    room_ = kBlockSize;
+  } else {
+    int e = behind_.handOver(used_);
+    if (e != 0 && error_ == 0) error_ = e;
+  }
+  handed_ += used_;
   used_ = 0;
-  return writeOut(buf_.get(), n);
+  block_ = reinterpret_cast<char*>(behind_.current());
+  return error_ == 0;
+}
+
+bool DestSlot::settle() {
+  if (!file_ || room_ > kBlockSize) flush();
+  if (!file_) return error_ == 0;
+  int e = behind_.finish(used_);
+  if (e != 0 && error_ == 0) error_ = e;
+  handed_ += used_;
+  used_ = 0;
+  block_ = reinterpret_cast<char*>(behind_.current());
+  return error_ == 0;
+}
+
+char* DestSlot::reserveWhole(size_t n) {
+  assert(n <= kRoom);
+  (void)n;
+  settle();
+  block_ = reinterpret_cast<char*>(behind_.memory());
+  room_ = kRoom;
+  return block_;
 }
 
 void DestSlot::write(const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
-  if (n >= kBufferSize) {
-    flush();
-    writeOut(p, n);
+  if (n >= kBlockSize) {
+    // Written from the caller's memory at once, after what waits before it: a copy into the
+    // blocks would cost more than the thread saves, since the bytes are in this core's cache.
+    settle();
+    if (!file_) {
+      if (error_ == 0) error_ = EBADF;
+      return;
+    }
+    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(p), n);
+    if (e != 0 && error_ == 0) error_ = e;
+    handed_ += n;
     return;
   }
   char* room = reserve(n);
@@ -144,7 +207,7 @@ void DestSlot::write(const void* data, size_t n) {
 }
 
 bool DestSlot::commitTo(const std::filesystem::path& dest) {
-  bool ok = flush();
+  bool ok = settle();
   // A failed sync is a write error: what was written may not be on the disk.
   if (ok && file_ && !file_->sync()) {
     error_ = file_->error().code ? file_->error().code : EIO;
@@ -157,13 +220,17 @@ bool DestSlot::commitTo(const std::filesystem::path& dest) {
   temp_ = nullptr;
   file_.reset();
   used_ = 0;
+  room_ = kBlockSize;
   return ok;
 }
 
 void DestSlot::discard() {
+  behind_.abandon();  // before the file goes: the thread may be writing it
   temp_ = nullptr;
   file_.reset();
   used_ = 0;
+  room_ = kBlockSize;
+  block_ = reinterpret_cast<char*>(behind_.current());
 }
 
 // ---- BankSlot ----

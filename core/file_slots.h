@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/background_io.h"
 #include "core/os/file_system.h"
 
 namespace zam {
 
-// Slot 1: the source, read front to back through a large buffer. The position is the number of
-// bytes consumed so far, as if the file were read one byte at a time.
+// Slot 1: the source, read front to back in blocks; past the first block, where the run asks
+// for it, a thread reads the next blocks while the run works on the current one. The position is
+// the number of bytes consumed so far, as if the file were read one byte at a time.
 class SourceSlot {
  public:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBlockSize = 256 << 10;
+  static constexpr int kBlocks = 4;
 
   explicit SourceSlot(os::FileSystem& fs = os::systemFileSystem());
   ~SourceSlot();
@@ -27,10 +31,14 @@ class SourceSlot {
   // Opens the file for reading; false with the system's code in openError() when it cannot.
   bool open(const std::filesystem::path& path);
   void close();
+  // Reads the source ahead on a thread of its own, from its second block on, until it is
+  // closed: for a run that spends more time on the bytes than on reading them (the text
+  // readers). Each open() starts without it.
+  void readAhead() { readAhead_ = true; }
   bool isOpen() const { return file_ != nullptr; }
 
   uint64_t length() const { return length_; }
-  uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - buf_.get()); }
+  uint64_t position() const { return bufferPos_ + static_cast<uint64_t>(cur_ - block_); }
 
   // The next byte, or -1 at the end of the file, after a read error or once the slot is closed.
   int get() {
@@ -87,21 +95,27 @@ class SourceSlot {
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;
-  std::unique_ptr<uint8_t[]> buf_;
-  const uint8_t* cur_ = nullptr;
-  const uint8_t* end_ = nullptr;
-  uint64_t bufferPos_ = 0;  // file position of buf_[0]
+  ReadAhead ahead_{kBlockSize, kBlocks};
+  bool readAhead_ = false;
+  ReadAhead::ReadFn read_;  // reads the next block, until the thread takes it over
+  const uint8_t* block_;    // the current block
+  const uint8_t* cur_;
+  const uint8_t* end_;
+  uint64_t bufferPos_ = 0;  // file position of block_[0]
   uint64_t length_ = 0;
   int error_ = 0;
 };
 
-// Slot 2: the destination, written through a large buffer. A file destination is written into
-// a temporary file of its folder and put in its place only when the run has succeeded, so that
-// an earlier file of the destination's name survives every failed or cancelled run; a device or
-// a pipe is written straight into.
+// Slot 2: the destination, written in blocks. A file destination is written into a temporary
+// file of its folder and put in its place only when the run has succeeded, so that an earlier
+// file of the destination's name survives every failed or cancelled run; a device or a pipe is
+// written straight into. Past the first block a thread writes the blocks while the run fills the
+// next; a failed write shows when its block's memory comes round again (or at the end), which
+// is the same point of the output on every run.
 class DestSlot {
  public:
-  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kBlockSize = 256 << 10;
+  static constexpr int kBlocks = 4;
 
   explicit DestSlot(os::FileSystem& fs = os::systemFileSystem());
   ~DestSlot();
@@ -116,22 +130,29 @@ class DestSlot {
   bool openStream(const std::filesystem::path& dest);
   bool isOpen() const { return file_ != nullptr; }
 
-  uint64_t position() const { return written_ + used_; }
+  uint64_t position() const { return handed_ + used_; }
 
-  // Room for n (at most kBufferSize) bytes at the end of the buffer; commit() what was used.
+  // Room for n (at most kRoom) bytes at the end of the block; commit() what was used. More than
+  // a block takes the whole memory of the blocks, once every block before has been written.
+  static constexpr size_t kRoom = kBlockSize * kBlocks;
   char* reserve(size_t n) {
-    if (kBufferSize - used_ < n) flush();
-    return buf_.get() + used_;
+    if (room_ - used_ < n) {
+      if (n > kBlockSize) return reserveWhole(n);
+      flush();
+    }
+    return block_ + used_;
   }
   void commit(size_t n) { used_ += n; }
   void write(const void* data, size_t n);
 
-  // Writes out the buffer. False once any write has failed; the first error code stays.
+  // Hands the block over to be written. False once a write is known to have failed; the first
+  // error code stays.
   bool flush();
   // Flushes and syncs; then puts the temporary file in place over dest with one rename, or
   // closes the device or pipe. False when a write, the sync or the placing failed.
   bool commitTo(const std::filesystem::path& dest);
-  // Closes the file; a temporary file that was not put in place goes with it.
+  // Closes the file without writing what still waits; a temporary file that was not put in
+  // place goes with it.
   void discard();
   void close() { discard(); }
 
@@ -141,15 +162,21 @@ class DestSlot {
   int openError() const { return openError_; }
 
  private:
-  bool writeOut(const char* data, size_t n);
+  // Starts the blocks of a newly opened file.
+  void begin();
+  // Waits for every write; false when one has failed.
+  bool settle();
+  char* reserveWhole(size_t n);
   int openError_ = 0;
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;
   os::TempFile* temp_ = nullptr;  // file_ as a temporary file; null for a device or a pipe
-  std::unique_ptr<char[]> buf_;
+  WriteBehind behind_{kBlockSize, kBlocks};
+  char* block_;               // the block being filled
+  size_t room_ = kBlockSize;  // its size: a block, or all of them (reserveWhole)
   size_t used_ = 0;
-  uint64_t written_ = 0;
+  uint64_t handed_ = 0;  // bytes handed over to be written
   int error_ = 0;
 };
 

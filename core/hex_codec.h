@@ -121,20 +121,57 @@ inline unsigned encodeHexRun(char* out, const uint8_t* in, size_t n) {
 #if ZAM_HEX_SSE2
 namespace hexdetail {
 
-// The digit values of 16 characters, paired into 8 bytes (one per 16-bit lane); the lanes of
-// characters that are no hexadecimal digit are marked in bad.
-inline __m128i decode16(const uint8_t* s, __m128i& bad) {
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+// The digit values of 16 characters, paired into 8 bytes (one in the low half of each 16-bit
+// lane); the lanes of characters that are no hexadecimal digit are cleared in valid.
+inline __m128i decode16(__m128i c, __m128i& valid) {
+  // '0'-'9': c - '0' below 10, as a signed compare once '0' is moved to -128.
+  const __m128i isDigit = _mm_cmpgt_epi8(
+      _mm_set1_epi8(-128 + 10), _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(0x80 - '0'))));
   // 'A'-'F' and 'a'-'f' alike: or-ing in 0x20 maps exactly these twelve onto 'a'-'f'.
-  const __m128i l = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
-  const __m128i v = _mm_or_si128(_mm_and_si128(isDigit, d),
-                                 _mm_and_si128(isLetter, _mm_add_epi8(l, _mm_set1_epi8(10))));
-  bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_or_si128(isDigit, isLetter), _mm_setzero_si128()));
-  const __m128i high = _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 4);
-  return _mm_or_si128(high, _mm_srli_epi16(v, 8));
+  const __m128i isLetter = _mm_cmpgt_epi8(
+      _mm_set1_epi8(-128 + 6), _mm_add_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)),
+                                            _mm_set1_epi8(static_cast<char>(0x80 - 'a'))));
+  valid = _mm_and_si128(valid, _mm_or_si128(isDigit, isLetter));
+  // The low four bits are the digit's value, plus 9 for a letter.
+  const __m128i v = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)),
+                                 _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+  const __m128i paired = _mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8));
+  return _mm_and_si128(paired, _mm_set1_epi16(0x00FF));
+}
+
+inline __m128i decode16(const uint8_t* s, __m128i& valid) {
+  return decode16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), valid);
+}
+
+// 16 bytes from 32 characters.
+inline __m128i decode32(const uint8_t* s, __m128i& valid) {
+  const __m128i lo = decode16(s, valid);
+  return _mm_packus_epi16(lo, decode16(s + 16, valid));
+}
+
+// 16 bytes from 32 characters of which only the first `chars` count: the validity of the
+// others is ignored and their bytes are cleared.
+template <unsigned kChars>
+inline __m128i decode32Prefix(const uint8_t* s, __m128i& valid) {
+  static_assert(kChars >= 2 && kChars <= 32 && kChars % 2 == 0);
+  alignas(16) static constexpr auto kMasks = [] {
+    std::array<uint8_t, 48> m{};  // characters, then bytes
+    for (unsigned i = 0; i < 32; ++i) m[i] = i < kChars ? 0 : 0xFF;
+    for (unsigned i = 0; i < 16; ++i) m[32 + i] = i < kChars / 2 ? 0xFF : 0;
+    return m;
+  }();
+  const __m128i* m = reinterpret_cast<const __m128i*>(kMasks.data());
+  __m128i va = _mm_set1_epi8(-1), vb = _mm_set1_epi8(-1);
+  const __m128i lo = decode16(s, va);
+  const __m128i hi = decode16(s + 16, vb);
+  valid = _mm_and_si128(valid, _mm_or_si128(va, _mm_load_si128(m)));
+  valid = _mm_and_si128(valid, _mm_or_si128(vb, _mm_load_si128(m + 1)));
+  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_load_si128(m + 2));
+}
+
+inline unsigned horizontalSum(__m128i sads) {
+  return static_cast<unsigned>(_mm_cvtsi128_si32(sads) +
+                               _mm_cvtsi128_si32(_mm_srli_si128(sads, 8)));
 }
 
 }  // namespace hexdetail
@@ -148,17 +185,15 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
   unsigned total = 0;
 #if ZAM_HEX_SSE2
   if (n >= 16) {
-    __m128i badLanes = _mm_setzero_si128();
+    __m128i valid = _mm_set1_epi8(-1);
     __m128i sums = _mm_setzero_si128();
     for (; k + 16 <= n; k += 16) {
-      __m128i bytes = _mm_packus_epi16(hexdetail::decode16(s + 2 * k, badLanes),
-                                       hexdetail::decode16(s + 2 * k + 16, badLanes));
+      __m128i bytes = hexdetail::decode32(s + 2 * k, valid);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
       sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
     }
-    total =
-        static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    bad = -(_mm_movemask_epi8(badLanes) != 0);
+    total = hexdetail::horizontalSum(sums);
+    bad = -(_mm_movemask_epi8(valid) != 0xFFFF);
   }
 #endif
   for (; k < n; ++k) {
@@ -172,5 +207,105 @@ inline bool decodeHexBytes(const uint8_t* s, uint8_t* out, unsigned n, unsigned&
   sum += total;
   return bad >= 0;
 }
+
+// Asks for the text some records ahead of a reader's fast path: the text streams from memory or
+// from another core's cache (the source's read-ahead), which the processor would otherwise wait
+// for record by record.
+inline void prefetchText(const uint8_t* p) {
+#if ZAM_HEX_SSE2
+  _mm_prefetch(reinterpret_cast<const char*>(p) + 2048, _MM_HINT_T0);
+#elif defined(__GNUC__)
+  __builtin_prefetch(p + 2048);
+#else
+  (void)p;
+#endif
+}
+
+// The readers' fast path: one record of a common shape decoded whole from text in memory. The
+// record's bytes are kLead leading bytes (the count, the address, and for Intel HEX the type),
+// kData data bytes and the checksum, two digits each from s on. The text is read 32 characters
+// at a time, so s must be readable for kTextRead characters, whatever lies past the record.
+template <unsigned kLead, unsigned kData>
+class FixedRecord {
+ public:
+  static constexpr unsigned kBytes = kLead + kData + 1;
+  static constexpr size_t kTextRead = 32 * ((kBytes + 15) / 16);
+  static_assert(kLead >= 1 && kLead <= 8 && kData >= 16 && kData % 16 == 0);
+
+  // Decodes the first 16 bytes, which hold the lead.
+  explicit FixedRecord(const uint8_t* s) : s_(s) {
+#if ZAM_HEX_SSE2
+    __m128i front = _mm_set1_epi8(-1);
+    valid_ = _mm_set1_epi8(-1);
+    const __m128i lo = hexdetail::decode16(s, front);
+    first_ = _mm_packus_epi16(lo, hexdetail::decode16(s + 16, valid_));
+    leadDigits_ = _mm_movemask_epi8(front);
+    valid_ = _mm_and_si128(valid_, front);
+    uint64_t lead;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&lead), first_);
+    for (unsigned i = 0; i < kLead; ++i) lead_[i] = static_cast<uint8_t>(lead >> (8 * i));
+#else
+    unsigned ignored = 0;
+    leadValid_ = decodeHexBytes(s, lead_, kLead, ignored);
+#endif
+  }
+
+  // Whether the lead's digits are all hexadecimal digits; lead() is garbage otherwise.
+  bool leadValid() const {
+#if ZAM_HEX_SSE2
+    constexpr int kMask = (1 << (2 * kLead)) - 1;
+    return (leadDigits_ & kMask) == kMask;
+#else
+    return leadValid_;
+#endif
+  }
+  uint8_t lead(unsigned i) const { return lead_[i]; }
+  unsigned leadSum() const {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < kLead; ++i) sum += lead_[i];
+    return sum;
+  }
+
+  // Decodes the rest and stores the kData data bytes at out (nothing before or after them).
+  // False when a character of the record is not a hexadecimal digit (out then holds garbage);
+  // else data is the sum of the data bytes and check the checksum byte.
+  bool finish(uint8_t* out, unsigned& data, uint8_t& check) {
+#if ZAM_HEX_SSE2
+    constexpr unsigned kChunks = kData / 16 + 1;  // the last holds the lead's share and the check
+    __m128i chunks[kChunks];
+    chunks[0] = first_;
+    for (unsigned j = 1; j + 1 < kChunks; ++j) chunks[j] = hexdetail::decode32(s_ + 32 * j, valid_);
+    chunks[kChunks - 1] =
+        hexdetail::decode32Prefix<2 * (kLead + 1)>(s_ + 32 * (kChunks - 1), valid_);
+    __m128i sums = _mm_setzero_si128();
+    for (unsigned j = 0; j + 1 < kChunks; ++j) {
+      const __m128i bytes =
+          _mm_or_si128(_mm_srli_si128(chunks[j], kLead), _mm_slli_si128(chunks[j + 1], 16 - kLead));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), bytes);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+    }
+    const unsigned word = static_cast<unsigned>(_mm_extract_epi16(chunks[kChunks - 1], kLead / 2));
+    check = static_cast<uint8_t>(word >> (8 * (kLead % 2)));
+    data = hexdetail::horizontalSum(sums);
+    return _mm_movemask_epi8(valid_) == 0xFFFF;
+#else
+    data = 0;
+    unsigned ignored = 0;
+    return leadValid_ && decodeHexBytes(s_ + 2 * kLead, out, kData, data) &&
+           decodeHexBytes(s_ + 2 * (kLead + kData), &check, 1, ignored);
+#endif
+  }
+
+ private:
+  const uint8_t* s_;
+  uint8_t lead_[kLead];
+#if ZAM_HEX_SSE2
+  __m128i first_;
+  __m128i valid_;
+  int leadDigits_;  // a bit for each of the first 16 characters that is a digit
+#else
+  bool leadValid_;
+#endif
+};
 
 }  // namespace zam

@@ -291,19 +291,14 @@ std::string RunFrame::ioErrorMessage() const {
   return join(os::utf8(slots_.bank.folder()) + " " + bankText, slots_.bank.error().reason);
 }
 
-void RunFrame::cSumErr() {
-  showError(join(
-      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kCsumErr,
-      text::kAbort));
-  slots_.closeAll();
+void RunFrame::recordFailEnding(const char* text, const char* secondLine) {
+  failEnding(join(sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text,
+                  secondLine));
 }
 
-void RunFrame::badRecErr() {
-  showError(join(
-      sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text::kBadRecErr,
-      text::kAbort));
-  slots_.closeAll();
-}
+void RunFrame::cSumErr() { recordFailEnding(text::kCsumErr, text::kAbort); }
+
+void RunFrame::badRecErr() { recordFailEnding(text::kBadRecErr, text::kAbort); }
 
 void RunFrame::finSub() {
   host_.setCancelEnabled(false);

@@ -76,8 +76,11 @@ class RunFrame {
   // The source gave fewer bytes than its length promised (a read error, or a file that shrank
   // while it was read): the read-error box, finSub.
   void shortReadEnding();
-  void cSumErr();    // record errors: box, then all files closed;
-  void badRecErr();  // the caller then calls finSub
+  // The failure ending for the record being read: the box "<name> <record number><text>",
+  // secondLine, then finSub.
+  void recordFailEnding(const char* text, const char* secondLine);
+  void cSumErr();    // the record fails its checksum (or holds no digit pair): its failure ending
+  void badRecErr();  // a record type the reader does not know: its failure ending
   void finSub();
   void OkfinSub();
 

@@ -90,6 +90,21 @@
     ": the record goes beyond the 16 MB address range.")                                          \
   X(kNo16M, "ZAMは16M以上のファイルを変換できません．",                                           \
     "ZAM cannot convert files of 16 MB or more.")                                                 \
+  /* Both readers: a data record outside the image that the base and the ROM size give. */        \
+  X(kBelowBase, "行目のレコードがベースアドレスより下にあります．",                               \
+    ": the record lies below the base address.")                                                  \
+  X(kPastRomSize, "行目のレコードがROMサイズを超えています．",                                    \
+    ": the record goes beyond the ROM size.")                                                     \
+  /* Motorola S reader: an S5 or S6 record whose count is not the number of data records. */      \
+  X(kCountMismatch, "行目のレコード数がそれまでのデータレコード数と一致しません．",               \
+    ": the record count does not match the number of data records before it.")                    \
+  /* Both readers: a ROM size past what the reader's space holds from the base (the window */     \
+  /* takes any size up to 4 GiB). The size, then the first line; the second line gives the */     \
+  /* largest size, then kRomSizeMax. */                                                           \
+  X(kRomSizeTooLarge, "のROMサイズは変換できる範囲を超えています．",                              \
+    " is too large a ROM size for this conversion.")                                              \
+  X(kRomSizeMax, "以下のROMサイズを指定してください．",                                           \
+    " or less is the ROM size this conversion takes.")                                            \
   X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
                                                                                                   \
   /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */   \

@@ -343,7 +343,7 @@ int detectOne(const uint8_t* data, size_t size) {
   // first block that the source slot reads, so that its hits and records fall on either side of
   // the block's end. The zeros are a hole of a sparse file where the system makes one.
   const uint32_t h = hashOf(data, size);
-  const uint64_t at = (h & 3) == 0 ? SourceSlot::kBufferSize - 600 + (h >> 2) % 700 : 0;
+  const uint64_t at = (h & 3) == 0 ? SourceSlot::kBlockSize - 600 + (h >> 2) % 700 : 0;
   test::writeFile("src", std::string());
   std::error_code ec;
   fs::resize_file("src", at, ec);

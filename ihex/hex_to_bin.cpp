@@ -1,5 +1,6 @@
 #include "ihex/hex_to_bin.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/rom_size.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -35,20 +37,37 @@ const ConverterParams kParams = {
     .progressMaximum = progressMaximum,
 };
 
+struct Tally;
+
 // One run of the reader: the current bank in BankBuf, the flags and the write cursor.
 class HexReader {
  public:
   explicit HexReader(RunFrame& frame)
-      : frame_(frame), src_(frame.source()), BankBuf(new uint8_t[kBankSize]) {}
+      : frame_(frame),
+        src_(frame.source()),
+        BankBuf(new uint8_t[kBankSize]),
+        allRecords_(frame.settings().allRecords),
+        fill_(frame.settings().fill),
+        baseUnit_(frame.settings().base / kSegmentSize),
+        romSize_(frame.settings().romSize),
+        placed_(frame.settings().base != 0 || frame.settings().romSize != 0) {}
 
   void run();
 
  private:
   enum class Step { Next, Ended };
 
+  void plainDataRecords();
+  template <unsigned kData>
+  const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
+  const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
+  Step startRecord(unsigned count, unsigned address, unsigned recSum);
   Step endOfFile();
+  Step writePlaced();
+  void segmentMoved();
+  bool inImage(uint32_t start, unsigned count);
   bool place(const uint8_t* data, unsigned count, uint32_t start);
   bool carry();
 
@@ -70,13 +89,64 @@ class HexReader {
   int32_t SegAddr = 0;
   int32_t LinAddr = 0;
   int32_t SegOffset = 0;
-  bool bankBlank_ = false;  // BankBuf holds 0xFF only (FillBank and nothing stored since)
+  bool bankBlank_ = false;  // BankBuf holds the fill only (FillBank and nothing stored since)
   uint8_t scratch_[2 * 256 + 2];
+
+  // The user's settings. An image placed by a base or a ROM size is written from the base by
+  // writePlaced; every other one as the default image from address 0.
+  const bool allRecords_;
+  const uint8_t fill_;
+  const uint32_t baseUnit_;  // the base in 64 KiB units
+  const uint64_t romSize_;   // 0: automatic
+  const bool placed_;
+  // The bytes of the current segment, from its start, that lie inside the image: all 64 KiB
+  // unless a base or a ROM size cuts the segment.
+  uint32_t segLimit_ = kSegmentSize;
+  // The highest 64 KiB unit (CurBank * 16 + CurSeg) selected so far, -1 for none yet.
+  int64_t topUnit_ = -1;
 };
+
+// The cursor moved to another segment: what of it lies inside the image.
+void HexReader::segmentMoved() {
+  const int64_t unit = int64_t{CurBank} * kSegments + CurSeg;
+  if (unit > topUnit_) topUnit_ = unit;
+  if (!placed_) return;
+  if (unit < baseUnit_) {
+    segLimit_ = 0;
+    return;
+  }
+  const uint64_t offset = static_cast<uint64_t>(unit - baseUnit_) * kSegmentSize;
+  if (romSize_ == 0) {
+    segLimit_ = kSegmentSize;
+  } else {
+    segLimit_ = offset >= romSize_                 ? 0
+                : romSize_ - offset < kSegmentSize ? static_cast<uint32_t>(romSize_ - offset)
+                                                   : kSegmentSize;
+  }
+}
+
+// Whether a data record of count bytes from start (0 .. 0x1FFEF) of the current segment lies
+// inside the image from the base; if not, the run has ended with the record's error. A record
+// that runs past the top of the 4 GiB space is left to place, which tells that.
+bool HexReader::inImage(uint32_t start, unsigned count) {
+  if (!placed_ || count == 0) return true;
+  const uint64_t at = static_cast<uint64_t>(CurBank * kSegments + CurSeg) * kSegmentSize + start;
+  const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
+  if (at < base) {
+    frame_.recordFailEnding(text::kBelowBase, text::kAbort);
+    return false;
+  }
+  if (at + count > k4GiB) return true;
+  if (romSize_ != 0 && at + count - base > romSize_) {
+    frame_.recordFailEnding(text::kPastRomSize, text::kAbort);
+    return false;
+  }
+  return true;
+}
 
 void HexReader::FillBank() {
   if (bankBlank_) return;
-  std::memset(BankBuf.get(), 0xFF, kBankSize);
+  std::memset(BankBuf.get(), fill_, kBankSize);
   bankBlank_ = true;
 }
 
@@ -93,7 +163,7 @@ bool HexReader::SaveBank() {
   return true;
 }
 
-// A bank seen before comes back from the work file; a new one starts as 0xFF.
+// A bank seen before comes back from the work file; a new one starts as the fill.
 bool HexReader::EnterBank(int n) {
   CurBank = n;
   if (BankUsed[n]) {
@@ -115,17 +185,17 @@ bool HexReader::carry() {
   if (CurSeg < kSegments - 1) {
     ++CurSeg;
     SegUsed[CurSeg] = -1;
+    segmentMoved();
     return true;
   }
   if (CurBank == kBanks - 1) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + text::kRecordNo +
-                      std::to_string(frame_.state().LineNo) + text::kBeyondTop + "\r" +
-                      text::kAbort);
+    frame_.recordFailEnding(text::kBeyondTop, text::kAbort);
     return false;
   }
   if (!SaveBank() || !EnterBank(CurBank + 1)) return false;
   CurSeg = 0;
   SegUsed[0] = -1;
+  segmentMoved();
   return true;
 }
 
@@ -160,7 +230,6 @@ HexReader::Step HexReader::missingEnd(const char* first, const char* second) {
 
 HexReader::Step HexReader::checksumError() {
   frame_.cSumErr();
-  frame_.finSub();
   return Step::Ended;
 }
 
@@ -170,24 +239,141 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   uint32_t start = address + static_cast<uint32_t>(SegOffset);
   unsigned dataSum = 0;
   uint8_t check[1];
-  if (start < kSegmentSize && start + count <= kSegmentSize) {
+  if (start < segLimit_ && start + count <= segLimit_) {
     // The common case: the record lies inside the current segment; decode it in place.
     uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
     bool ok =
         decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (count > 0) bankBlank_ = false;
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
+  } else if (start < kSegmentSize && start + count <= kSegmentSize) {
+    // Inside the segment, but cut by the base or the ROM size: the record's error.
+    uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+    bool ok =
+        decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
+    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
+    if (!inImage(start, count)) return Step::Ended;
   } else {
     uint8_t data[256];
     bool ok =
         decodeHexBytes(s, data, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
     if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
-    if (!place(data, count, start)) return Step::Ended;
+    if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
   }
   RunState& st = frame_.state();
   st.SumLow += dataSum;
   if (st.SumLow >= kFoldAt) frame_.FoldSum();
   return Step::Next;
+}
+
+// The first ':' in [p, end), or null. Between two records there is most often a CR LF.
+const uint8_t* nextColon(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 3) {
+    if (p[0] == ':') return p;
+    if (p[1] == ':') return p + 1;
+    if (p[2] == ':') return p + 2;
+  }
+  return static_cast<const uint8_t*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
+}
+
+// What the fast path has done since it last told the run state.
+struct Tally {
+  uint32_t records = 0;
+  uint64_t dataSum = 0;
+  bool stored = false;
+};
+
+// The fast path: data records that lie whole in the source's buffer and inside the current
+// segment, decoded a record at a time straight from the buffer into BankBuf. It stops at the first
+// record that is anything else (another type, a carry, an error, a record cut by the end of the
+// buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
+// path takes it from there with its own messages and record numbers. What it did for the records
+// before is what the exact path would have done for them.
+void HexReader::plainDataRecords() {
+  const uint8_t* next = src_.cursor();  // the end of the last record taken
+  const uint8_t* const end = src_.limit();
+  Tally tally;
+  for (;;) {
+    const uint8_t* p = nextColon(next, end);
+    if (!p || end - p < 11) break;
+    const int hi = hexDigit(p[1]), lo = hexDigit(p[2]);
+    if ((hi | lo) < 0) break;
+    const unsigned count = static_cast<unsigned>(hi * 16 + lo);
+    // Records of 16 and 32 bytes (objcopy's and ours, srec_cat's) have loops of their own.
+    const uint8_t* after = count == 16   ? plainRun<16>(p, end, tally)
+                           : count == 32 ? plainRun<32>(p, end, tally)
+                                         : p;
+    if (after == p) after = plainRecord(p, end, tally);
+    if (after == p) break;
+    next = after;
+  }
+  if (tally.records == 0) return;
+  src_.advanceTo(next);
+  RunState& st = frame_.state();
+  st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
+  if (tally.stored) bankBlank_ = false;
+  st.SumLow += static_cast<int64_t>(tally.dataSum);
+  if (st.SumLow >= kFoldAt) frame_.FoldSum();
+}
+
+// Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
+// records inside the segment; the end of the last one taken (p when none).
+template <unsigned kData>
+const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
+  using Record = FixedRecord<4, kData>;
+  constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
+  uint8_t* const segment = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize;
+  const uint32_t limit = segLimit_;
+  const uint8_t* taken = p;
+  // The next record's place depends on the line end only, not on the decoding, so that the
+  // processor can start on it before this one is checked.
+  while (static_cast<size_t>(end - p) > Record::kTextRead) {
+    prefetchText(p);
+    Record r(p + 1);
+    if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != 0x00) break;
+    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(SegOffset);
+    if (start + kData > limit) break;
+    unsigned data;
+    uint8_t check;
+    if (!r.finish(segment + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0)
+      break;
+    ++tally.records;
+    tally.dataSum += data;
+    tally.stored = true;
+    const uint8_t* q = p + kLength;
+    taken = q;
+    if (q[0] == ':') {
+      p = q;
+    } else if (q[1] == ':') {
+      p = q + 1;
+    } else if (q[2] == ':') {
+      p = q + 2;
+    } else {
+      break;
+    }
+  }
+  return taken;
+}
+
+// One plain data record of any count at p; the end of the record when taken, else p.
+const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally) {
+  uint8_t head[4];
+  unsigned recSum = 0;
+  if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != 0x00) return p;
+  const unsigned count = head[0];
+  if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
+  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(SegOffset);
+  if (start >= segLimit_ || start + count > segLimit_) return p;
+  uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+  unsigned data = 0;
+  uint8_t check[1];
+  if (!decodeHexBytes(p + 9, at, count, data) ||
+      !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
+    return p;
+  ++tally.records;
+  tally.dataSum += data;
+  tally.stored |= count > 0;
+  return p + 11 + 2 * count;
 }
 
 // One record, from the character after its ':'.
@@ -213,6 +399,7 @@ HexReader::Step HexReader::record() {
     SegOffset = (SegAddr % 4096) * 16;
     CurSeg = (SegAddr / 4096 + LinAddr) % 16;
     SegUsed[CurSeg] = -1;
+    segmentMoved();
     if ((recSum & 0xFF) != 0) return checksumError();
     return Step::Next;
   }
@@ -230,6 +417,7 @@ HexReader::Step HexReader::record() {
     CurSeg = (LinAddr + SegAddr / 4096) % 16;
     SegUsed[CurSeg] = -1;
     if (LinAddr / 16 != CurBank && !EnterBank(LinAddr / 16)) return Step::Ended;
+    segmentMoved();
     return Step::Next;
   }
 
@@ -240,13 +428,29 @@ HexReader::Step HexReader::record() {
     return endOfFile();
   }
 
+  if (allRecords_ && (type == 0x03 || type == 0x05))
+    return startRecord(count, head[1] * 256u + head[2], recSum);
+
   frame_.badRecErr();
-  frame_.finSub();
   return Step::Ended;
+}
+
+// Types 03 and 05 (start segment address, start linear address): four bytes of address at
+// address field 0000, checked and not used for the image.
+HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigned recSum) {
+  if (count != 4 || address != 0) {
+    frame_.badRecErr();
+    return Step::Ended;
+  }
+  const uint8_t* s = src_.take(10, scratch_);
+  uint8_t v[5];
+  if (!s || !decodeHexBytes(s, v, 5, recSum) || (recSum & 0xFF) != 0) return checksumError();
+  return Step::Next;
 }
 
 // The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time.
 HexReader::Step HexReader::endOfFile() {
+  if (placed_) return writePlaced();
   DestSlot& dest = frame_.dest();
   int TopBank = 0;
   for (int n = kBanks - 1; n > 0; --n) {
@@ -264,8 +468,7 @@ HexReader::Step HexReader::endOfFile() {
         break;
       }
     }
-    size_t keep = h == 0 ? 65536 : h == 1 ? 131072 : h <= 3 ? 262144 : h <= 7 ? 524288 : kBankSize;
-    dest.write(BankBuf.get(), keep);
+    dest.write(BankBuf.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
   } else {
     if (!SaveBank()) return Step::Ended;
     for (int n = 0; n <= TopBank; ++n) {
@@ -289,10 +492,54 @@ HexReader::Step HexReader::endOfFile() {
   return Step::Ended;
 }
 
+// The End Of File record of an image placed by a base or a ROM size: the destination from the
+// base, the ROM size's bytes or, automatically, the ROM size of the highest 64 KiB unit selected
+// from the base on; a bank at a time, the fill for banks no record selected and for anything
+// past the top of the 4 GiB space.
+HexReader::Step HexReader::writePlaced() {
+  const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
+  uint64_t size = romSize_;
+  if (size == 0)
+    size = romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
+  const uint64_t end = base + size;
+  const int firstBank = static_cast<int>(base / kBankSize);
+  // An image inside the current bank is written from BankBuf; any other from the bank files.
+  const bool fromFiles =
+      !(firstBank == CurBank && end <= (uint64_t{static_cast<uint32_t>(CurBank)} + 1) * kBankSize);
+  if (fromFiles && !SaveBank()) return Step::Ended;
+  DestSlot& dest = frame_.dest();
+  for (uint64_t at = base; at < end;) {
+    const uint64_t bankStart = at / kBankSize * kBankSize;
+    const uint64_t stop = std::min(end, bankStart + kBankSize);
+    const int n = static_cast<int>(bankStart / kBankSize);
+    if (fromFiles) {
+      if (n < kBanks && BankUsed[n]) {
+        bankBlank_ = false;
+        if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
+          bankFailure();
+          return Step::Ended;
+        }
+      } else {
+        FillBank();
+      }
+    }
+    dest.write(BankBuf.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    if (frame_.ioFailed()) {
+      frame_.ioFailEnding();
+      return Step::Ended;
+    }
+    at = stop;
+  }
+  frame_.successEnding();
+  return Step::Ended;
+}
+
 void HexReader::run() {
   FillBank();
   BankUsed[0] = -1;
+  segmentMoved();
   for (;;) {
+    plainDataRecords();
     // Line ends and any other text up to the next ':' are skipped.
     switch (src_.skipPast(':')) {
       case SourceSlot::Mark::EndedBefore:
@@ -312,6 +559,14 @@ void HexReader::run() {
 
 void HexToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
+  const ConversionSettings& s = frame.settings();
+  if (s.romSize > k4GiB - s.base) {
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
+                     romSizeText(k4GiB - s.base) + text::kRomSizeMax);
+    return;
+  }
+  frame.source().readAhead();  // decoding the text takes longer than reading it
   auto reader = std::make_unique<HexReader>(frame);
   reader->run();
 }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
+# gcc-arm-none-eabi links the small ARM program whose Intel HEX and S-records the readers are
+# checked against.
 # The window's translation is built with Qt's linguist tools (qt6-tools-dev for CMake's
 # LinguistTools, qt6-l10n-tools for lupdate and lrelease); qt6-translations-l10n holds Qt's own.
 # The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
@@ -14,7 +16,8 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   librsvg2-bin desktop-file-utils man-db
   libqt6svg6 xdotool openbox
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian"
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian
+  gcc-arm-none-eabi binutils-arm-none-eabi"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,13 +1,20 @@
 #include "srec/mot_to_bin.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/hex_codec.h"
+#include "core/rom_size.h"
 #include "core/source_digits.h"
 #include "core/texts.h"
 
@@ -34,6 +41,28 @@ const ConverterParams kParams = {
     .progressMaximum = progressMaximum,
 };
 
+// The image's 16 MiB, which a run touches whole: on Linux in huge pages where the system gives them
+// on request, which spares the run thousands of page faults.
+struct ImageMemory {
+  static uint8_t* allocate() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    void* p = std::aligned_alloc(size_t{1} << 21, kSpace);
+    if (p) ::madvise(p, kSpace, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+#else
+    return new (std::nothrow) uint8_t[kSpace];
+#endif
+  }
+  void operator()(uint8_t* p) const {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    std::free(p);
+#else
+    delete[] p;
+#endif
+  }
+};
+using Image = std::unique_ptr<uint8_t[], ImageMemory>;
+
 const std::array<uint8_t, kBankSize>& unclaimedBank() {
   static const auto bank = [] {
     std::array<uint8_t, kBankSize> b;
@@ -46,8 +75,17 @@ const std::array<uint8_t, kBankSize>& unclaimedBank() {
 // One run: the 16 MiB image, its bank flags and the record loop.
 class MotRun {
  public:
-  MotRun(RunFrame& frame, std::unique_ptr<uint8_t[]> image)
-      : frame_(frame), src_(frame.source()), image_(std::move(image)), MotImage(image_.get()) {
+  MotRun(RunFrame& frame, Image image)
+      : frame_(frame),
+        src_(frame.source()),
+        image_(std::move(image)),
+        MotImage(image_.get()),
+        allRecords_(frame.settings().allRecords),
+        fill_(frame.settings().fill),
+        base_(frame.settings().base),
+        romSize_(frame.settings().romSize),
+        limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
+                                             : kSpace) {
     MotBankUsed.fill(false);
     ClaimBank(0);
   }
@@ -55,6 +93,7 @@ class MotRun {
   void run() {
     RunState& st = frame_.state();
     for (;;) {
+      plainDataRecords();
       switch (src_.skipPast('S')) {
         case SourceSlot::Mark::EndedBefore:
           return missingEnd(text::kM1a, text::kM1b);
@@ -76,6 +115,15 @@ class MotRun {
         case '0':
           if (!headerRecord()) return;
           break;
+        case '5':
+        case '6':
+          // S5 and S6 carry a count of 2 and 3 bytes.
+          if (!allRecords_) {
+            frame_.badRecErr();
+            return;
+          }
+          if (!countRecord(type - '0' - 3)) return;
+          break;
         case '7':
         case '8':
         case '9':
@@ -87,29 +135,162 @@ class MotRun {
           return;
         default:
           frame_.badRecErr();
-          frame_.finSub();
           return;
       }
     }
   }
 
  private:
+  // What the fast path has done since it last told the run state.
+  struct Tally {
+    uint32_t records = 0;
+    uint64_t dataSum = 0;
+  };
+
+  // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
+  // buffer, decoded a record at a time straight from the buffer into MotImage. It stops before
+  // the first record that is anything else (another type or length, an error, a poll point, a
+  // record cut by the end of the buffer) and leaves the cursor where that record's search for
+  // 'S' begins, so that the exact path takes it from there with its own messages and record
+  // numbers. What it did for the records before is what the exact path would have done for them.
+  void plainDataRecords() {
+    if (base_ != 0 || romSize_ != 0) {
+      plainDataRecordsOf<true>();
+    } else {
+      plainDataRecordsOf<false>();
+    }
+  }
+
+  // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
+  // against; else it is the default image from address 0 over the whole 16 MiB.
+  template <bool kPlaced>
+  void plainDataRecordsOf() {
+    const uint8_t* next = src_.cursor();  // the end of the last record taken
+    const uint8_t* const end = src_.limit();
+    Tally tally;
+    for (;;) {
+      const uint8_t* p = nextMark(next, end);
+      if (!p || end - p < 4) break;
+      const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
+      if ((hi | lo) < 0) break;
+      const unsigned count = static_cast<unsigned>(hi * 16 + lo);
+      const uint8_t* after = p;
+      switch (p[1] << 8 | count) {
+        case '1' << 8 | (2 + 16 + 1):
+          after = plainRun<2, 16, kPlaced>(p, end, tally);
+          break;
+        case '2' << 8 | (3 + 16 + 1):
+          after = plainRun<3, 16, kPlaced>(p, end, tally);
+          break;
+        case '3' << 8 | (4 + 16 + 1):
+          after = plainRun<4, 16, kPlaced>(p, end, tally);
+          break;
+        case '1' << 8 | (2 + 32 + 1):
+          after = plainRun<2, 32, kPlaced>(p, end, tally);
+          break;
+        case '2' << 8 | (3 + 32 + 1):
+          after = plainRun<3, 32, kPlaced>(p, end, tally);
+          break;
+        case '3' << 8 | (4 + 32 + 1):
+          after = plainRun<4, 32, kPlaced>(p, end, tally);
+          break;
+      }
+      if (after == p) break;
+      next = after;
+    }
+    if (tally.records == 0) return;
+    src_.advanceTo(next);
+    RunState& st = frame_.state();
+    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
+    st.SumLow += static_cast<int64_t>(tally.dataSum);
+    dataRecords_ += tally.records;
+  }
+
+  // The first 'S' in [p, end), or null. Between two records there is most often a CR LF.
+  static const uint8_t* nextMark(const uint8_t* p, const uint8_t* end) {
+    if (end - p >= 3) {
+      if (p[0] == 'S') return p;
+      if (p[1] == 'S') return p + 1;
+      if (p[2] == 'S') return p + 2;
+    }
+    return static_cast<const uint8_t*>(std::memchr(p, 'S', static_cast<size_t>(end - p)));
+  }
+
+  // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
+  // p on; the end of the last one taken (p when none).
+  template <unsigned kAddress, unsigned kData, bool kPlaced>
+  const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
+    using Record = FixedRecord<1 + kAddress, kData>;
+    constexpr unsigned kCount = kAddress + kData + 1;
+    constexpr size_t kLength = 2 + 2 * (kCount + 1);  // from the 'S' to the checksum's 2nd digit
+    constexpr char kType = static_cast<char>('0' + kAddress - 1);
+    const uint8_t* taken = p;
+    const uint32_t base = base_, limit = limit_;
+    uint32_t line = static_cast<uint32_t>(frame_.state().LineNo) + tally.records;
+    // The next record's place depends on the line end only, not on the decoding, so that the
+    // processor can start on it before this one is checked.
+    while (static_cast<size_t>(end - p) > 2 + Record::kTextRead) {
+      // The record's number: its own poll point comes first, on the exact path.
+      if (static_cast<int32_t>(line + 1) % 100 == 0) break;
+      prefetchText(p);
+      Record r(p + 2);
+      if (p[1] != kType || !r.leadValid() || r.lead(0) != kCount) break;
+      uint32_t start;
+      if constexpr (kPlaced) {
+        uint32_t address = r.lead(kAddress - 1) * 256u + r.lead(kAddress);
+        if (kAddress >= 3) address |= r.lead(kAddress - 2) << 16;
+        if (kAddress == 4) address |= uint32_t{r.lead(1)} << 24;
+        // The place in the image from the base; a record outside it is the exact path's error.
+        start = address - base;
+        if (address < base || start >= limit || limit - start < kData) break;
+        ClaimBank(start / kBankSize);
+      } else {
+        uint32_t bank = 0;
+        if (kAddress == 3) bank = r.lead(1);
+        if (kAddress == 4) {
+          if (r.lead(1) != 0) break;
+          bank = r.lead(2);
+        }
+        start = bank * kBankSize + r.lead(kAddress - 1) * 256u + r.lead(kAddress);
+        if (start + kData > kSpace) break;
+        ClaimBank(bank);
+      }
+      ClaimBank((start + kData - 1) / kBankSize);
+      unsigned data;
+      uint8_t check;
+      if (!r.finish(MotImage + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0xFF)
+        break;
+      ++line;
+      ++tally.records;
+      tally.dataSum += data;
+      const uint8_t* q = p + kLength;
+      taken = q;
+      if (q[0] == 'S') {
+        p = q;
+      } else if (q[1] == 'S') {
+        p = q + 1;
+      } else if (q[2] == 'S') {
+        p = q + 2;
+      } else {
+        break;
+      }
+    }
+    return taken;
+  }
+
   void ClaimBank(unsigned b) {
     if (MotBankUsed[b]) return;
     MotBankUsed[b] = true;
-    std::memset(MotImage + size_t{b} * kBankSize, 0xFF, kBankSize);
+    std::memset(MotImage + size_t{b} * kBankSize, fill_, kBankSize);
   }
 
   bool cSumErr() {
     frame_.cSumErr();
-    frame_.finSub();
     return false;
   }
 
-  // The failure boxes that name the record: name, record number, text; second line.
   bool addressErr(const char* line1, const char* line2) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + text::kRecordNo +
-                      std::to_string(frame_.state().LineNo) + line1 + "\r" + line2);
+    frame_.recordFailEnding(line1, line2);
     return false;
   }
 
@@ -137,33 +318,61 @@ class MotRun {
     // A count that leaves no room for address and checksum would mean fewer than no data.
     if (count < addressBytes + 1) {
       frame_.badRecErr();
-      frame_.finSub();
       return false;
     }
     const unsigned n = count - addressBytes - 1;
     unsigned RecSum = count;
-    uint8_t MotBank = 0;
-    if (kind >= 2) {
-      if (!bGet(src_, MotBank)) return cSumErr();
-      if (kind == 3) {
-        if (MotBank != 0) return addressErr(text::kS3TooHigh, text::kNo16M);
-        if (!bGet(src_, MotBank)) return cSumErr();
-      }
-      RecSum += MotBank;
+    uint32_t address = 0;
+    for (unsigned i = 0; i + 2 < addressBytes; ++i) {
+      uint8_t a;
+      if (!bGet(src_, a)) return cSumErr();
+      RecSum += a;
+      address = address << 8 | a;
+      // The image reaches 16 MiB from the base; an S3 record that starts beyond it is told as
+      // soon as its address's top byte is read.
+      if (kind == 3 && i == 0 && (uint64_t{a} << 24) >= uint64_t{base_} + kSpace)
+        return addressErr(text::kS3TooHigh, text::kNo16M);
     }
     uint8_t high, low;
     if (!bGet(src_, high) || !bGet(src_, low)) return cSumErr();
     RecSum += high + low;
-    const uint32_t start = uint32_t{MotBank} * kBankSize + high * 256u + low;
+    address = address << 16 | high * 256u | low;
+    const uint64_t top = uint64_t{base_} + kSpace;
+    if (kind == 3 && address >= top) return addressErr(text::kS3TooHigh, text::kNo16M);
+    if (n > 0 && address < base_) return addressErr(text::kBelowBase, text::kAbort);
     // A record that runs past the end of its bank goes on in the next; none goes past the top.
-    if (n > 0 && start + n - 1 >= kSpace) return addressErr(text::kPast16M, text::kNo16M);
-    ClaimBank(MotBank);
+    const uint64_t last = uint64_t{address} + n - 1;
+    if (n > 0 && last >= top) return addressErr(text::kPast16M, text::kNo16M);
+    if (n > 0 && last - base_ >= limit_) return addressErr(text::kPastRomSize, text::kAbort);
+    // A record without data below the base stores nothing; it is read at the image's start.
+    const uint32_t start = address < base_ ? 0 : address - base_;
+    ClaimBank(start / kBankSize);
     if (n > 0) ClaimBank((start + n - 1) / kBankSize);
     unsigned data = 0;
     if (!fields(MotImage + start, n, data)) return cSumErr();
     RecSum += data;
     frame_.state().SumLow += data;
     if (!checksumPasses(RecSum)) return cSumErr();
+    ++dataRecords_;
+    return true;
+  }
+
+  // S5, S6: a count of the S1, S2 and S3 records before it, in countBytes bytes (2, 3); the
+  // record's count field is fixed by them.
+  bool countRecord(unsigned countBytes) {
+    uint8_t count;
+    if (!bGet(src_, count)) return cSumErr();
+    if (count != countBytes + 1) {
+      frame_.badRecErr();
+      return false;
+    }
+    unsigned RecSum = count;
+    uint8_t value[3];
+    if (!fields(value, countBytes, RecSum)) return cSumErr();
+    if (!checksumPasses(RecSum)) return cSumErr();
+    uint32_t records = 0;
+    for (unsigned i = 0; i < countBytes; ++i) records = records << 8 | value[i];
+    if (records != dataRecords_) return addressErr(text::kCountMismatch, text::kAbort);
     return true;
   }
 
@@ -189,26 +398,28 @@ class MotRun {
     return true;
   }
 
-  // Writes the image from address 0 up to its ROM size straight from MotImage, 0xFF for the
-  // banks no record stored into.
+  // Writes the image from the base up to its ROM size (the setting's, or the one that the
+  // highest bank claimed asks for) straight from MotImage, the fill for the banks no record
+  // stored into.
   void output() {
     int MotTopBank = kBanks - 1;
     while (!MotBankUsed[MotTopBank]) --MotTopBank;
-    const int banks = MotTopBank == 0   ? 1
-                      : MotTopBank == 1 ? 2
-                      : MotTopBank <= 3 ? 4
-                      : MotTopBank <= 7 ? 8
-                                        : (MotTopBank / 16 + 1) * 16;
+    const uint64_t size = romSize_ != 0 ? romSize_ : romSize(static_cast<uint32_t>(MotTopBank));
+    const int banks = static_cast<int>((size + kBankSize - 1) / kBankSize);
+    // Banks of another fill than 0xFF come from the image too.
+    if (fill_ != 0xFF)
+      for (int b = 0; b < banks; ++b) ClaimBank(static_cast<unsigned>(b));
     DestSlot& dest = frame_.dest();
     for (int b = 0; b < banks;) {
+      const size_t from = size_t(b) * kBankSize;
       if (!MotBankUsed[b]) {
-        dest.write(unclaimedBank().data(), kBankSize);
+        dest.write(unclaimedBank().data(), std::min<size_t>(kBankSize, size - from));
         ++b;
         continue;
       }
       int e = b;
       while (e < banks && MotBankUsed[e]) ++e;
-      dest.write(MotImage + size_t(b) * kBankSize, size_t(e - b) * kBankSize);
+      dest.write(MotImage + from, std::min<size_t>(size_t(e - b) * kBankSize, size - from));
       b = e;
     }
     image_.reset();  // written; the run needs it no more
@@ -219,17 +430,35 @@ class MotRun {
   RunFrame& frame_;
   SourceSlot& src_;
   uint8_t scratch_[2 * 256];  // a record's digits where they straddle two reads
-  std::unique_ptr<uint8_t[]> image_;
+  Image image_;
   uint8_t* MotImage;
   std::array<bool, kBanks> MotBankUsed;
+
+  // The user's settings: the image is limit_ bytes (16 MiB, or the ROM size) from base_.
+  const bool allRecords_;
+  const uint8_t fill_;
+  const uint32_t base_;
+  const uint64_t romSize_;  // 0: automatic
+  const uint32_t limit_;
+  uint64_t dataRecords_ = 0;  // the S1, S2 and S3 records read so far
 };
 
 }  // namespace
 
 void MotToBin(RunFrame& frame) {
   if (!frame.BeginRun(kParams)) return;
+  // The window takes any ROM size up to 4 GiB; the image holds 16 MiB at most, and ends at the
+  // top of 4 GiB at most.
+  const ConversionSettings& s = frame.settings();
+  const uint64_t room = std::min<uint64_t>(kSpace, k4GiB - s.base);
+  if (s.romSize > room) {
+    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + romSizeText(room) +
+                     text::kRomSizeMax);
+    return;
+  }
+  frame.source().readAhead();  // decoding the text takes longer than reading it
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
-  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[kSpace]);
+  Image image(ImageMemory::allocate());
   if (!image) {
     frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
     return;

@@ -88,6 +88,7 @@ TEST(BinToHex, LaysOutSectionsAndMebibytes) {
        "04:0010 02:0000 1@0000 EOF"},
   };
   for (const auto& [size, want] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size));
     test::TempFolder dir;
     EXPECT_EQ(shape(convert(dir, test::randomBytes(size, 5))), want) << size;
   }
@@ -168,6 +169,7 @@ TEST(BinToHexInterop, PeersReadItBack) {
   for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
     if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
   for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 200000, 1048576 + 1}) {
+    SCOPED_TRACE("size " + std::to_string(size));
     test::TempFolder dir;
     auto bytes = test::randomBytes(size, static_cast<uint32_t>(size));
     convert(dir, bytes);

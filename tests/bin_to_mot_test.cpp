@@ -9,6 +9,8 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/recording_host.h"
+#include "support/run.h"
+#include "support/srec_records.h"
 
 namespace zam {
 namespace {
@@ -18,39 +20,12 @@ using test::HostCall;
 constexpr char kHeader[] = "S0130000436F6E766572746564206279205A414D3F\r\n";
 constexpr char kEnd[] = "S804000000FB\r\n";
 
-// A run of BinToMot on the file "src" (already written) into "dst" in the folder, with a clock
-// that stands.
-struct MotRun {
-  test::RecordingHost host;
-  RunFrame frame{host};
-  explicit MotRun(const fs::path& folder, const std::string& source = "src",
-                  const std::string& dest = "dst") {
-    host.folder = folder;
-    host.source = source;
-    host.dest = dest;
-    frame.setClock([] { return 0.0; });
-  }
-  void run() { BinToMot(frame); }
-};
+// A run of BinToMot on the file "src" (already written) into "dst" in the folder.
+using MotRun = test::RunOf<BinToMot>;
 
 // An S2 record written independently of the converter: count, address, data, checksum, CR LF.
 std::string s2(uint32_t address, const uint8_t* data, size_t n) {
-  std::string bytes;
-  bytes += static_cast<char>(n + 4);
-  bytes += static_cast<char>(address >> 16);
-  bytes += static_cast<char>(address >> 8);
-  bytes += static_cast<char>(address);
-  bytes.append(reinterpret_cast<const char*>(data), n);
-  unsigned sum = 0;
-  std::string line = "S2";
-  char digits[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", c);
-    line += digits;
-    sum += c;
-  }
-  std::snprintf(digits, sizeof digits, "%02X", ~sum & 0xFF);
-  return line + digits + "\r\n";
+  return test::srecRecord('2', address, std::vector<uint8_t>(data, data + n)) + "\r\n";
 }
 
 std::string expectedText(const std::vector<uint8_t>& src) {
@@ -98,6 +73,7 @@ TEST(BinToMot, WritesTheRecordsOfTheseSources) {
        ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempFolder dir;
     test::writeFile(dir / "src", c.source);
     MotRun r(dir.path());

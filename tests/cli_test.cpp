@@ -62,13 +62,15 @@ Motorola S.
 
 Settings, each for the conversions it names (for any other one it is a usage error):
   -a, --all-records  text sources: also take the start address records (Intel HEX types
-                     03 and 05) and the record counts (Motorola S S5 and S6)
+                     03 and 05) and the record counts (Motorola S S5 and S6, which must
+                     equal the number of data records before them)
   -b, --base ADDR    the address of the image's first byte, a multiple of 0x10000
                      (default 0): a binary source is written at ADDR, a text source's
-                     image starts at ADDR
+                     image starts at ADDR (data below ADDR, or 16 MiB or more above it
+                     for Motorola S, is an error)
   --rom-size SIZE    text sources: the image is exactly SIZE bytes, with an optional K
                      or M (32K, 2M; default: 64K, 128K, 256K, 512K or whole MiB, the
-                     smallest that holds the data)
+                     smallest that holds the data); data beyond it is an error
   --fill BYTE        text sources: the value of every byte no record sets (default 0xFF)
   --record-length N  binary sources: data bytes per record, 1 to 255 for Intel HEX and
                      1 to 250 for Motorola S (default 32)

@@ -102,7 +102,7 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
       {"no record", "", SourceFormat::Binary},
       {"lone S", "S", SourceFormat::Binary},
   };
-  const size_t kBuf = SourceSlot::kBufferSize;
+  const size_t kBuf = SourceSlot::kBlockSize;
   const size_t lengths[] = {0,        1,        15,   16,       17,          63,
                             64,       65,       127,  1000,     kBuf - 520,  kBuf - 13,
                             kBuf - 2, kBuf - 1, kBuf, kBuf + 1, 2 * kBuf + 5};

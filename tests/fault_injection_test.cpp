@@ -20,6 +20,7 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
+#include "support/srec_records.h"
 
 namespace zam {
 namespace {
@@ -40,26 +41,7 @@ std::string intelHexOf(const Bytes& image) {
 }
 
 // Motorola S of an image: S2 records of 32 data bytes and an S8 end.
-std::string motorolaOf(const Bytes& image) {
-  std::string out;
-  char field[3];
-  for (size_t at = 0; at < image.size(); at += 32) {
-    size_t n = std::min<size_t>(32, image.size() - at);
-    Bytes rec = {static_cast<uint8_t>(n + 4), static_cast<uint8_t>(at >> 16),
-                 static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at)};
-    rec.insert(rec.end(), image.begin() + at, image.begin() + at + n);
-    unsigned sum = 0;
-    out += "S2";
-    for (uint8_t b : rec) {
-      std::snprintf(field, sizeof field, "%02X", b);
-      out += field;
-      sum += b;
-    }
-    std::snprintf(field, sizeof field, "%02X", ~sum & 0xFF);
-    out += std::string(field) + "\r\n";
-  }
-  return out + "S804000000FB\r\n";
-}
+std::string motorolaOf(const Bytes& image) { return test::srecS2Image(image); }
 
 struct Converter {
   const char* name;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "core/hex_codec.h"
 #include "core/source_digits.h"
 #include "support/files.h"
 
@@ -102,6 +107,71 @@ TEST(EncodeHexRun, MatchesOneByteAtATime) {
       EXPECT_EQ(got, want + std::string(8, '#')) << "nothing written beyond the digits";
     }
   }
+}
+
+// The readers' fast path decodes a whole record of a common shape at once: every character at
+// every place of the record gives what the digit table gives, anything that is no digit fails
+// the record (the lead on its own as well), the text past the record is never looked at, and
+// no byte outside the data's place is written.
+template <unsigned kLead, unsigned kData>
+void checkFixedRecord() {
+  using Record = FixedRecord<kLead, kData>;
+  SCOPED_TRACE("lead " + std::to_string(kLead) + ", data " + std::to_string(kData));
+  const unsigned chars = 2 * Record::kBytes;
+  std::string good;
+  for (unsigned k = 0; k < Record::kBytes; ++k) good += mhex(static_cast<uint8_t>(k * 53 + 7));
+  // Past the record: a line end and text that is no digit, as far as the decoder reads.
+  std::string tail = "\r\n:G";
+  while (good.size() + tail.size() < Record::kTextRead) tail += "z\xff";
+  for (int c = 0; c < 256; ++c) {
+    for (unsigned at = 0; at < chars; ++at) {
+      std::string s = good;
+      s[at] = static_cast<char>(c);
+      s += tail;
+      const auto* text = reinterpret_cast<const uint8_t*>(s.data());
+      uint8_t want[Record::kBytes];
+      bool valid = true;
+      for (unsigned k = 0; k < Record::kBytes; ++k) {
+        int hi = hexDigit(s[2 * k] & 0xFF), lo = hexDigit(s[2 * k + 1] & 0xFF);
+        valid &= hi >= 0 && lo >= 0;
+        want[k] = static_cast<uint8_t>((hi & 15) * 16 + (lo & 15));
+      }
+      const bool leadValid = valid || at >= 2 * kLead;
+      Record r(text);
+      ASSERT_EQ(r.leadValid(), leadValid) << "character " << c << " at " << at;
+      for (unsigned k = 0; leadValid && k < kLead; ++k)
+        ASSERT_EQ(r.lead(k), want[k]) << "character " << c << " at " << at;
+      uint8_t out[kData + 32];
+      std::fill(std::begin(out), std::end(out), 0xA5);
+      unsigned data = 0;
+      uint8_t check = 0;
+      ASSERT_EQ(r.finish(out + 16, data, check), valid) << "character " << c << " at " << at;
+      for (unsigned k = 0; k < 16; ++k) {
+        ASSERT_EQ(out[k], 0xA5) << "written before the data";
+        ASSERT_EQ(out[16 + kData + k], 0xA5) << "written after the data";
+      }
+      if (!valid) continue;
+      unsigned wantData = 0;
+      for (unsigned k = 0; k < kData; ++k) {
+        ASSERT_EQ(out[16 + k], want[kLead + k]) << "data byte " << k;
+        wantData += want[kLead + k];
+      }
+      ASSERT_EQ(data, wantData);
+      ASSERT_EQ(check, want[kLead + kData]);
+      unsigned leadSum = 0;
+      for (unsigned k = 0; k < kLead; ++k) leadSum += want[k];
+      ASSERT_EQ(r.leadSum(), leadSum);
+    }
+  }
+}
+
+TEST(FixedRecord, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
+  checkFixedRecord<4, 16>();  // Intel HEX, 16 and 32 data bytes
+  checkFixedRecord<4, 32>();
+  checkFixedRecord<3, 16>();  // Motorola S1, S2 and S3
+  checkFixedRecord<3, 32>();
+  checkFixedRecord<5, 16>();
+  checkFixedRecord<5, 32>();
 }
 
 }  // namespace

@@ -363,6 +363,120 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
   }
 }
 
+// A long source of data records from address 0 on, each `size` bytes, in segment 0 and on by
+// carries; the source's text spans several of the reader's blocks.
+std::string longSource(size_t records, unsigned size, const std::string& lineEnd = "\r\n") {
+  std::string source;
+  for (size_t k = 0; k < records; ++k) {
+    std::string r =
+        ihexRecord(0, static_cast<uint16_t>(k * size), sequence(size, static_cast<uint8_t>(k * 3)));
+    source += r.substr(0, r.size() - 2) + lineEnd;
+  }
+  return source;
+}
+
+// A record that goes wrong deep inside a long run of plain records (at the first record, around
+// the ends of the reader's blocks, at the last) gets the same message and number as anywhere.
+TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
+  struct Fault {
+    const char* what;
+    std::function<void(std::string& record)> apply;
+    std::function<std::string(int)> message;
+  };
+  const Fault faults[] = {
+      {"the checksum one off", [](std::string& r) { r[r.size() - 3] ^= 1; }, csum},
+      {"a letter beyond F among the data", [](std::string& r) { r[12] = 'G'; }, csum},
+      {"a blank among the data", [](std::string& r) { r[r.size() - 6] = ' '; }, csum},
+      {"a non-digit in the count", [](std::string& r) { r[2] = ':'; }, csum},
+      {"a non-digit in the address", [](std::string& r) { r[5] = '\xB0'; }, csum},
+      {"type 03", [](std::string& r) { r[8] = '3'; }, badRec},
+      {"a line end inside the data", [](std::string& r) { r[20] = '\n'; }, csum},
+  };
+  for (unsigned size : {16u, 32u}) {
+    const size_t records = 3000;
+    const std::string good = longSource(records, size);
+    const size_t line = 13 + 2 * size;
+    for (size_t k : {size_t{0}, size_t{1}, 65536 / line - 1, 65536 / line, 65536 / line + 1,
+                     2 * 65536 / line, records - 1}) {
+      for (const auto& f : faults) {
+        SCOPED_TRACE(std::to_string(size) + "-byte records, record " + std::to_string(k + 1) +
+                     ": " + f.what);
+        std::string record = good.substr(k * line, line);
+        f.apply(record);
+        std::string source = good.substr(0, k * line) + record + good.substr((k + 1) * line);
+        test::TempFolder dir;
+        test::writeFile(dir / "src.hex", source + kIhexEnd);
+        test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+        EXPECT_EQ(r.run(), RunEnding::Failed);
+        auto messages = r.host.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "src.hex " + f.message(static_cast<int>(k + 1)));
+        EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"src.hex"}));
+      }
+    }
+  }
+}
+
+// A long source of records of the sizes given in turn, laid out from address 0 on: a record that
+// starts a segment comes after its segment record, one that runs past a segment's end carries.
+struct Laid {
+  std::string source;
+  std::vector<uint8_t> image;
+};
+Laid laidOut(size_t records, const std::vector<unsigned>& sizes, const std::string& lineEnd) {
+  Laid out;
+  for (size_t k = 0; k < records; ++k) {
+    const size_t at = out.image.size();
+    const auto data = sequence(sizes[k % sizes.size()], static_cast<uint8_t>(k * 3));
+    if (at % 65536 == 0 && at > 0) out.source += ihexSegment(static_cast<uint16_t>(at >> 4));
+    std::string r = ihexRecord(0, static_cast<uint16_t>(at), data);
+    out.source += r.substr(0, r.size() - 2) + lineEnd;
+    out.image.insert(out.image.end(), data.begin(), data.end());
+  }
+  return out;
+}
+
+// Long sources of every kind of line end, of lower-case digits, of records of other lengths and
+// of records that carry into the next segment convert as their records say.
+TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
+  struct Shape {
+    const char* what;
+    Laid laid;
+    size_t romSize;         // the destination's size
+    const char* sizeShown;  // the same as the summary groups it
+    const char* sum;        // the byte sum as the summary shows it
+  };
+  Laid lower = laidOut(9000, {16}, "\r\n");
+  std::transform(lower.source.begin(), lower.source.end(), lower.source.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  Laid comments = laidOut(9000, {32, 16, 7}, "\r\n; a comment\r\n");
+  const Shape shapes[] = {
+      {"16-byte records, CR LF", laidOut(9000, {16}, "\r\n"), 262144, "262,144", "0001178D00"},
+      {"32-byte records, CR LF", laidOut(9000, {32}, "\r\n"), 524288, "524,288", "00022F4200"},
+      {"16-byte records, LF", laidOut(9000, {16}, "\n"), 262144, "262,144", "0001178D00"},
+      {"32-byte records, no line ends", laidOut(9000, {32}, ""), 524288, "524,288", "00022F4200"},
+      {"16-byte records, blank lines between", laidOut(9000, {16}, "\r\n\r\n"), 262144, "262,144",
+       "0001178D00"},
+      {"lower-case digits", lower, 262144, "262,144", "0001178D00"},
+      {"records of 32, 16 and 7 bytes, comments between", comments, 262144, "262,144",
+       "0001405904"},
+      {"records of 16 and 255 bytes that carry", laidOut(3000, {16, 255, 16, 16}, "\r\n"), 262144,
+       "262,144", "0001B9DDB0"},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", shape.laid.source + kIhexEnd);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    auto want = shape.laid.image;
+    want.resize(shape.romSize, 0xFF);
+    EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
+    EXPECT_EQ(r.host.messages()[0].text, summary(shape.sizeShown, shape.sum));
+  }
+}
+
 TEST(HexToBin, PollsAtEachSegmentRecordWithTheSourcePosition) {
   test::TempFolder dir;
   std::string source;
@@ -387,6 +501,34 @@ TEST(HexToBin, PollsAtEachSegmentRecordWithTheSourcePosition) {
   EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
   EXPECT_EQ(r.host.count(test::HostCall::Pump), 1 + 5) << "Convert's pump and one per type 02";
   EXPECT_EQ(test::readBytes(dir / "out.bin").size(), 524288u);
+}
+
+// The same with records of 16 and 32 bytes, a segment record at every 64 KiB as our own files
+// have them: the poll sees the exact position however the records between were read.
+TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
+  for (unsigned size : {16u, 32u, 7u}) {
+    SCOPED_TRACE(std::to_string(size) + "-byte records");
+    test::TempFolder dir;
+    std::string source;
+    for (uint32_t at = 0; at < 0x100000; at += size) {
+      if (at / 65536 != (at + size - 1) / 65536 || at % 65536 == 0)
+        source += ihexSegment(static_cast<uint16_t>((at + size - 1) / 65536 * 0x1000));
+      const uint32_t in = at % 65536 + size > 65536 ? 0 : at % 65536;
+      if (in == 0 && at % 65536 != 0) continue;  // a record that would carry: left out
+      source += ihexRecord(0, static_cast<uint16_t>(in), sequence(size, static_cast<uint8_t>(at)));
+    }
+    source += kIhexEnd;
+    test::writeFile(dir / "src.hex", source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    std::vector<double> want = {0};
+    for (size_t at = source.find(":02000002"); at != std::string::npos;
+         at = source.find(":02000002", at + 1))
+      want.push_back(static_cast<double>((at + 9) / 65536));
+    want.push_back(static_cast<double>(source.size() / 65536));
+    want.push_back(0);
+    EXPECT_EQ(r.host.values(), want);
+  }
 }
 
 TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestination) {

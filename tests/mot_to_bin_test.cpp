@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "core/run_frame.h"
@@ -11,6 +13,8 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/recording_host.h"
+#include "support/run.h"
+#include "support/srec_records.h"
 
 namespace zam {
 namespace {
@@ -18,40 +22,12 @@ namespace {
 using test::HostCall;
 using Bytes = std::vector<uint8_t>;
 
-// A run of MotToBin on the file "src" (already written) into "dst" in the folder, with a clock
-// that stands.
-struct ReadRun {
-  test::RecordingHost host;
-  RunFrame frame{host};
-  explicit ReadRun(const std::filesystem::path& folder) {
-    host.folder = folder;
-    host.source = "src";
-    host.dest = "dst";
-    frame.setClock([] { return 0.0; });
-  }
-  void run() { MotToBin(frame); }
-};
+// A run of MotToBin on the file "src" (already written) into "dst" in the folder.
+using ReadRun = test::RunOf<MotToBin>;
 
-std::string hex2(unsigned v) {
-  char d[3];
-  std::snprintf(d, sizeof d, "%02X", v & 0xFF);
-  return d;
-}
-
-// An S-record of the given type: count, address (2, 3 or 4 bytes by type), data, checksum; the
-// checksum moved by `off` when a test wants it wrong. No line end.
+// An S-record of the given type, no line end (support/srec_records.h).
 std::string rec(char type, uint32_t address, const Bytes& data = {}, int off = 0) {
-  int width = (type == '2' || type == '8') ? 3 : (type == '3' || type == '7') ? 4 : 2;
-  Bytes fields{static_cast<uint8_t>(width + data.size() + 1)};
-  for (int k = width - 1; k >= 0; --k) fields.push_back(static_cast<uint8_t>(address >> (8 * k)));
-  fields.insert(fields.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  std::string line = std::string("S") + type;
-  for (uint8_t b : fields) {
-    line += hex2(b);
-    sum += b;
-  }
-  return line + hex2(~sum + off);
+  return test::srecRecord(type, address, data, off);
 }
 
 Bytes ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -255,6 +231,7 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
        banks2To63Stores, "4,194,304", "000000087F"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempFolder dir;
     test::writeFile(dir / "src", c.source);
     ReadRun r(dir.path());
@@ -390,6 +367,117 @@ std::string manyRecords(int n) {
   Bytes data = test::randomBytes(32, 1);
   for (int i = 0; i < n; ++i) s += rec('2', 32u * i, data) + "\r\n";
   return s + "S804000000FB\r\n";
+}
+
+// A long source of data records of one type and length from address 0 on, behind a header.
+std::string longSource(char type, size_t records, unsigned size, const std::string& end = "\r\n") {
+  std::string s = kHead;
+  for (size_t k = 0; k < records; ++k)
+    s += rec(type, static_cast<uint32_t>(k * size), run(static_cast<uint8_t>(k), size)) + end;
+  return s;
+}
+
+// A record that goes wrong deep inside a long run of plain records (at the first, around the
+// ends of the reader's blocks and the 100th records, at the last) gets the same message and
+// number as anywhere.
+TEST(MotToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
+  struct Fault {
+    const char* what;
+    std::function<void(std::string& record)> apply;
+    std::function<std::string(int)> message;
+  };
+  const Fault faults[] = {
+      {"the checksum one off", [](std::string& r) { r[r.size() - 3] ^= 1; }, csum},
+      {"a letter beyond F among the data", [](std::string& r) { r[14] = 'G'; }, csum},
+      {"a blank among the data", [](std::string& r) { r[r.size() - 6] = ' '; }, csum},
+      {"a non-digit in the count", [](std::string& r) { r[3] = 'S'; }, csum},
+      {"type 5", [](std::string& r) { r[1] = '5'; }, badRec},
+      {"a count too small for its address", [](std::string& r) { r.replace(2, 2, "02"); }, badRec},
+  };
+  for (char type : {'1', '2', '3'}) {
+    for (unsigned size : {16u, 32u}) {
+      const size_t records = 2500;
+      const std::string good = longSource(type, records, size);
+      const size_t line = (type - '0' + 1 + size + 2) * 2 + 2 + 2;
+      for (size_t k : {size_t{0}, size_t{97}, size_t{98}, size_t{99}, 65536 / line - 1,
+                       65536 / line, 65536 / line + 1, records - 1}) {
+        for (const auto& f : faults) {
+          SCOPED_TRACE(std::string("S") + type + ", " + std::to_string(size) + " bytes, record " +
+                       std::to_string(k + 2) + ": " + f.what);
+          const size_t at = kHead.size() + k * line;
+          std::string record = good.substr(at, line);
+          f.apply(record);
+          test::TempFolder dir;
+          test::writeFile(dir / "src", good.substr(0, at) + record + good.substr(at + line) + kS9);
+          ReadRun r(dir.path());
+          r.run();
+          auto m = r.host.messages();
+          ASSERT_EQ(m.size(), 1u);
+          EXPECT_EQ(m[0].text, f.message(static_cast<int>(k + 2)));
+          EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"src"}));
+        }
+      }
+    }
+  }
+}
+
+// Long sources of every type, length and kind of line end, and of lower-case digits, convert
+// as their records say, and poll at every 100th record with the exact position.
+TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
+  struct Shape {
+    const char* what;
+    char type;
+    unsigned size;
+    std::string end;
+    bool lower;
+    size_t romSize;   // the destination's size
+    const char* sum;  // the byte sum as the summary shows it
+  };
+  const Shape shapes[] = {
+      {"S1, 16 bytes", '1', 16, "\r\n", false, 65536, "00007F8000"},
+      {"S2, 16 bytes", '2', 16, "\r\n", false, 262144, "0001172B80"},
+      {"S3, 16 bytes", '3', 16, "\r\n", false, 262144, "0001172B80"},
+      {"S1, 32 bytes", '1', 32, "\r\n", false, 65536, "00007F8000"},
+      {"S2, 32 bytes, LF", '2', 32, "\n", false, 524288, "00022E7F00"},
+      {"S3, 32 bytes, none", '3', 32, "", false, 524288, "00022E7F00"},
+      {"S2, 16 bytes, lower case", '2', 16, "\r\n", true, 262144, "0001172B80"},
+      {"S2, 17 bytes", '2', 17, "\r\n", false, 262144, "0001289F8C"},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const size_t records = shape.type == '1' ? 65536 / shape.size : 9000;
+    std::string source = longSource(shape.type, records, shape.size, shape.end);
+    if (shape.lower)
+      std::transform(source.begin() + 1, source.end(), source.begin() + 1, [](char c) {
+        return c == 'S' ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      });
+    source += kS9;
+    Bytes image;
+    for (size_t k = 0; k < records; ++k) {
+      Bytes d = run(static_cast<uint8_t>(k), shape.size);
+      image.insert(image.end(), d.begin(), d.end());
+    }
+    test::TempFolder dir;
+    test::writeFile(dir / "src", source);
+    ReadRun r(dir.path());
+    r.run();
+    ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
+    image.resize(shape.romSize, 0xFF);
+    EXPECT_TRUE(test::readBytes(dir / "dst") == image);
+    EXPECT_NE(r.host.messages()[0].text.find(std::string("トータルサム: ") + shape.sum),
+              std::string::npos);
+    std::vector<double> want{0};
+    size_t at = 0;
+    for (size_t n = 1;; ++n) {
+      at = source.find('S', at);
+      if (at == std::string::npos) break;
+      ++at;
+      if (n % 100 == 0) want.push_back(static_cast<double>(at / 65536));
+    }
+    want.push_back(r.host.maximum);
+    want.push_back(0);
+    EXPECT_EQ(r.host.values(), want);
+  }
 }
 
 TEST(MotToBin, PollsAtEvery100thRecordWithTheSourceConsumed) {

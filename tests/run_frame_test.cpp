@@ -22,6 +22,7 @@ TEST(Sum, FoldsAndShowsTenDigits) {
       {int64_t{4294967296} * 255, "FF00000000"},
   };
   for (auto [sum, text] : cases) {
+    SCOPED_TRACE("sum " + std::to_string(sum));
     frame.state().SumLow = sum;
     frame.state().SumHigh = 0;
     frame.FoldSum();
@@ -145,6 +146,7 @@ TEST(Frame, RefusesBadDestinations) {
       {".", ". を作成できません．\r処理を中断します．"},
   };
   for (auto [dest, text] : cases) {
+    SCOPED_TRACE(dest);
     Harness h(dir.path(), "rom.bin", dest, Target::IntelHex);
     h.convert();
     EXPECT_EQ(h.onlyMessage(), text) << dest;
@@ -173,6 +175,8 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
       {-1, -1, true, "rom.hex を置き換えできません．\r変換後ファイルは変更されていません．"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("read fault at " + std::to_string(c.readAt) + ", write fault at " +
+                 std::to_string(c.writeAt) + (c.commit ? ", placing fails" : ""));
     test::TempFolder dir;
     test::writeFile(dir / "rom.bin", test::randomBytes(300000, 7));
     test::writeFile(dir / "rom.hex", "earlier");

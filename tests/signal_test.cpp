@@ -168,7 +168,7 @@ std::string describe(int status) {
 // as it was, nothing is printed but the hint, and the status is 128 + the signal's number.
 TEST(Signals, EndTheRunAtOnceAndLeaveNothing) {
   if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
-  test::TempFolder dir;
+  test::TempFolder dir(test::TempFolder::Current::Enter);
   // Tens of MiB of Intel HEX without a poll point (Ctrl+C cannot be honoured before the end),
   // and a binary image converted to Intel HEX (poll points every 64 KiB).
   const std::vector<uint8_t> image = test::randomBytes(16 << 20, 7);
@@ -244,7 +244,7 @@ TEST(Signals, EndTheRunAtOnceAndLeaveNothing) {
 // A reader of standard output that has gone (`zam ROM.BIN | true`) does not end the run: it
 // converts and says so by its status.
 TEST(Signals, ClosedStandardOutputDoesNotEndTheRun) {
-  test::TempFolder dir;
+  test::TempFolder dir(test::TempFolder::Current::Enter);
   test::writeFile("ROM.BIN", test::randomBytes(100000, 9));
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

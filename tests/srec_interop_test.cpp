@@ -46,6 +46,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
   const Sized cases[] = {{1, 65536},     {31, 65536},    {32, 65536},     {33, 65536},
                          {65535, 65536}, {65536, 65536}, {65537, 131072}, {16777215, 16777216}};
   for (auto [size, rom] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size));
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
     test::writeFile(dir / "a.bin", src);
@@ -69,6 +70,7 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
     const Sized cases[] = {
         {100, 65536}, {65536, 65536}, {70000, 131072}, {300000, 524288}, {1048577, 2097152}};
     for (auto [size, rom] : cases) {
+      SCOPED_TRACE(std::string(forceS3 ? "S3, " : "") + "size " + std::to_string(size));
       test::TempFolder dir;
       Bytes src = test::randomBytes(size, static_cast<uint32_t>(size + forceS3));
       test::writeFile(dir / "image.bin", src);
@@ -96,6 +98,7 @@ TEST(SrecInterop, RoundTripThroughBothConverters) {
       {65504, 65536},   {65535, 65536},    {65536, 65536},     {131073, 262144},
       {262145, 524288}, {524289, 1048576}, {1048576, 1048576}, {3 << 20, 3 << 20}};
   for (auto [size, rom] : cases) {
+    SCOPED_TRACE("size " + std::to_string(size));
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
     test::writeFile(dir / "r.bin", src);
     ASSERT_TRUE(convert(dir, BinToMot, "r.bin", "r.mot")) << size;

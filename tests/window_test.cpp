@@ -1172,6 +1172,25 @@ TEST_F(WindowTest, SettingsApplyToTheConversions) {
                                     "レコード長は1～250バイトで指定してください．"));
 }
 
+// The readers' settings too: a start-address record is taken, and the image is the ROM size in
+// the fill.
+TEST_F(WindowTest, ReaderSettingsApplyToTheConversions) {
+  store("AllRecords", "1");
+  store("RomSize", "32K");
+  store("FillByte", "0x00");
+  auto w = openWindow();
+  fs::path source = makeFile(tmp_.path() / "ROM.HEX",
+                             ":0400000500000100F6\r\n:0200100001FFEE\r\n:00000001FF\r\n");
+  dropFiles(*w, {source});
+  convert(*w);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!") << boxes_.boxes[0].text.toStdString();
+  std::string want(32768, '\0');
+  want[0x10] = '\x01';
+  want[0x11] = '\xFF';
+  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.bin"), want);
+}
+
 TEST_F(WindowTest, FileUrlsOfThisHostAreLocalFiles) {
   auto w = openWindow();
   const Controls ctl(*w);

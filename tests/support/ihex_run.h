@@ -1,13 +1,14 @@
 #pragma once
 
+// Intel HEX records built independently of the converters, and the run harness
+// (support/run.h) that the Intel HEX tests use.
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
-#include "core/run_frame.h"
-#include "support/recording_host.h"
+#include "support/run.h"
 
 namespace zam::test {
 
@@ -36,28 +37,5 @@ inline std::string ihexLinear(uint16_t value) {
   return ihexRecord(0x04, 0, {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
 }
 inline const std::string kIhexEnd = ":00000001FF\r\n";
-
-// A host and a frame set up for one conversion of `source` to `dest` in `folder` through the
-// Convert command, with the Binary target (or the given one) selected and a clock that stands
-// still.
-struct ConvertRun {
-  RecordingHost host;
-  RunFrame frame{host};
-
-  ConvertRun(const std::filesystem::path& folder, const std::string& source,
-             const std::string& dest, Target target = Target::Binary,
-             SourceKind kind = SourceKind::IntelHex) {
-    host.folder = folder;
-    host.source = source;
-    host.dest = dest;
-    host.selected = target;
-    frame.state().SourceKind = kind;
-    frame.setClock([] { return 0.0; });
-  }
-  RunEnding run() {
-    Command5_Click(frame);
-    return frame.lastEnding();
-  }
-};
 
 }  // namespace zam::test
