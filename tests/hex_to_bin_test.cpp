@@ -325,6 +325,11 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
       {"a lone ':' at the end", one + ":", csum(2)},
       {"type 03", one + ihexRecord(3, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(2)},
       {"type 05", ihexRecord(5, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(1)},
+      // The common record lengths are read a faster way; their type counts there too.
+      {"type 05 of 16 bytes with its checksum", one + ihexRecord(5, 0, sequence(16)) + kIhexEnd,
+       badRec(2)},
+      {"type 03 of 32 bytes with its checksum", one + ihexRecord(3, 0, sequence(32)) + kIhexEnd,
+       badRec(2)},
       {"type 03 cut off after its type", ":00000003", badRec(1)},
       {"no end record, with a final line end", one, kM2},
       {"no end record, no final line end", noLineEnd, kM1},
