@@ -325,10 +325,13 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
       {"a lone ':' at the end", one + ":", csum(2)},
       {"type 03", one + ihexRecord(3, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(2)},
       {"type 05", ihexRecord(5, 0, {0, 0, 0, 0}) + kIhexEnd, badRec(1)},
-      // The common record lengths are read a faster way; their type counts there too.
-      {"type 05 of 16 bytes with its checksum", one + ihexRecord(5, 0, sequence(16)) + kIhexEnd,
+      // Records of the common lengths with more text behind them are read a faster way; their
+      // type counts there too.
+      {"type 05 of 16 bytes with its checksum",
+       one + ihexRecord(5, 0, sequence(16)) + ihexRecord(0, 0x40, sequence(32)) + kIhexEnd,
        badRec(2)},
-      {"type 03 of 32 bytes with its checksum", one + ihexRecord(3, 0, sequence(32)) + kIhexEnd,
+      {"type 03 of 32 bytes with its checksum",
+       one + ihexRecord(3, 0, sequence(32)) + ihexRecord(0, 0x40, sequence(32)) + kIhexEnd,
        badRec(2)},
       {"type 03 cut off after its type", ":00000003", badRec(1)},
       {"no end record, with a final line end", one, kM2},

@@ -331,7 +331,10 @@ TEST(MotToBin, MalformedSourcesEndWithTheirMessageAndNoDestination) {
       {"s9030000FC", kM2},  // lower case: text, not a record
       {"s9030000FC\r\n", kM2},
       {kHead + rec('3', 0x01000000, {1}) + "\r\n" + kS9, s3High(2)},
-      {kHead + rec('3', 0x01000000, run(1, 16)) + "\r\n" + kS9, s3High(2)},  // a common length
+      // A common length with more text behind it: read a faster way, told all the same.
+      {kHead + rec('3', 0x01000000, run(1, 16)) + "\r\n" + rec('1', 0x40, run(1, 32)) + "\r\n" +
+           kS9,
+       s3High(2)},
       {kHead + "S30501", s3High(2)},  // told at the address's first byte, before the cut
       {kHead + rec('3', 0xFF000000) + "\r\n" + kS9, s3High(2)},
       {"S1020000FD\r\n" + kS9, badRec(1)},  // a count too small for its address
