@@ -49,12 +49,27 @@ struct BaseFolder {
   }
 };
 
+// The base folder once it has been made; empty before.
+fs::path& madeBase() {
+  static fs::path p;
+  return p;
+}
+
+// Ends the process after a failed check or set-up step. abort() runs no destructors, so the
+// scratch folders go here; libFuzzer writes the input's artifact relative to the start folder.
+[[noreturn]] void stop() {
+  std::error_code ec;
+  fs::current_path(startFolder(), ec);
+  if (!madeBase().empty()) fs::remove_all(madeBase(), ec);
+  std::abort();
+}
+
 fs::path newFolder(const fs::path& parent, const char* prefix) {
   try {
     return test::makeFolder(parent, prefix);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zam fuzz: %s\n", e.what());
-    std::abort();
+    stop();
   }
 }
 
@@ -68,7 +83,8 @@ fs::path makeBaseFolder() {
 #endif
   else
     root = fs::temp_directory_path();
-  return newFolder(root, "zamfuzz-");
+  madeBase() = newFolder(root, "zamfuzz-");
+  return madeBase();
 }
 
 const fs::path& baseFolder() {
@@ -96,9 +112,7 @@ class Scratch {
 
 [[noreturn]] void violation(const char* target, const std::string& what) {
   std::fprintf(stderr, "zam fuzz %s: invariant violated: %s\n", target, what.c_str());
-  std::error_code ec;
-  fs::current_path(startFolder(), ec);  // libFuzzer writes its artifact relative to it
-  std::abort();
+  stop();
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -339,7 +353,7 @@ int detectOne(const uint8_t* data, size_t size) {
   f.close();
   if (ec || !f) {
     std::fprintf(stderr, "zam fuzz: the source could not be written\n");
-    std::abort();
+    stop();
   }
   Detection d = detectFormat("src");
   if (!d.readable) violation("detect", "a readable file was reported unreadable");

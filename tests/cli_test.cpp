@@ -39,12 +39,53 @@ Result zam(const test::TempFolder& dir, std::vector<std::string> args,
 TEST(Cli, VersionAndUsage) {
   test::TempFolder dir;
   EXPECT_EQ(zam(dir, {"--version"}).out, "zam 0.72.0\n");
-  EXPECT_EQ(zam(dir, {"--help"}).status, 0);
   const std::string usage =
       "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
       "           [--record-length N] [--linear] SOURCE\n"
       "       zam --help | --version\n";
-  EXPECT_EQ(zam(dir, {"--help"}).out.rfind(usage + "\n", 0), 0u);
+  Result help = zam(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out, usage + R"help(
+Converts a ROM writer's source file between a binary image, Intel HEX and Motorola S.
+
+SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary image.
+A text source becomes a binary image; a binary image becomes Intel HEX (default) or
+Motorola S.
+
+  -t bin|hex|mot  the target format (default: bin for text sources, hex for binary ones)
+  -o DEST         the destination (default: SOURCE's name up to its first '.' with the
+                  target's extension .bin, .hex or .mot, in SOURCE's folder)
+  -q              no progress bar
+  --help          this text
+  --version       the version
+
+Settings, each for the conversions it names (for any other one it is a usage error):
+  -a, --all-records  text sources: also take the start address records (Intel HEX types
+                     03 and 05) and the record counts (Motorola S S5 and S6, which must
+                     equal the number of data records before them)
+  -b, --base ADDR    the address of the image's first byte, a multiple of 0x10000
+                     (default 0): a binary source is written at ADDR, a text source's
+                     image starts at ADDR (data below ADDR, or 16 MiB or more above it
+                     for Motorola S, is an error)
+  --rom-size SIZE    text sources: the image is exactly SIZE bytes, with an optional K
+                     or M (32K, 2M; default: 64K, 128K, 256K, 512K or whole MiB, the
+                     smallest that holds the data); data beyond it is an error
+  --fill BYTE        text sources: the value of every byte no record sets (default 0xFF)
+  --record-length N  binary sources: data bytes per record, 1 to 255 for Intel HEX and
+                     1 to 250 for Motorola S (default 32)
+  --linear           Intel HEX output: addresses set by type-04 records only, one every
+                     64 KiB, and no type-02 records
+Numbers are decimal or hexadecimal with 0x.
+
+The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.
+They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
+names English, in Japanese otherwise.
+A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's
+files go and an earlier destination stays as it was.
+Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
+128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
+)help");
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
   const std::pair<std::vector<std::string>, const char*> errors[] = {
       {{}, "no SOURCE given"},

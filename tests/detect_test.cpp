@@ -23,6 +23,15 @@ TEST(Detect, RecognisesTheFirstRecord) {
       {":0G000001FF", SourceFormat::Binary},
       {"VER 1\r\n:00000001FF", SourceFormat::Binary},  // a digit before the first record
       {";comment\r\n:00000001FF", SourceFormat::Binary},
+      // The scans stop at the first byte from '0' to 'F': its edges and their neighbours.
+      {"F:00000001FF", SourceFormat::Binary},
+      {"G:00000001FF", SourceFormat::IntelHex},
+      {"0:00000001FF", SourceFormat::Binary},
+      {"/:00000001FF", SourceFormat::IntelHex},
+      {"FS804000000FB", SourceFormat::Binary},
+      {"GS804000000FB", SourceFormat::MotorolaS},
+      {"0S804000000FB", SourceFormat::Binary},
+      {"/S804000000FB", SourceFormat::MotorolaS},
       {"S804000000FB", SourceFormat::MotorolaS},
       {"S00600004844521B\r\nS9030000FC\r\n", SourceFormat::MotorolaS},
       {"S9030000FC", SourceFormat::MotorolaS},

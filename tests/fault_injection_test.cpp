@@ -196,5 +196,37 @@ TEST(FaultInjection, WithoutAFaultEveryConverterSucceeds) {
   }
 }
 
+// A write that fails ends a writer's run at its next poll point: the rest of a long source is
+// not converted for nothing before the box comes. The progress bar shows how far it went.
+TEST(FaultInjection, AFailedWriteEndsAWriterAtItsNextPollPoint) {
+  struct Case {
+    const char* name;
+    Target target;
+    const char* dest;
+  };
+  const Case cases[] = {{"BinToHex", Target::IntelHex, "rom.hex"},
+                        {"BinToMot", Target::MotorolaS, "rom.mot"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(dir / "rom.bin", "");
+    fs::resize_file(dir / "rom.bin", 15 << 20);  // zeros
+    test::ConvertRun r(dir.path(), "rom.bin", c.dest, c.target, SourceKind::None);
+    test::FailingFileSystem files;
+    files.faults.writeAt = 0;
+    r.frame.slots().setFileSystem(files);
+    EXPECT_EQ(r.run(), RunEnding::Failed);
+    auto boxes = r.host.messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string(c.dest) +
+                                 " の書き込み中にエラーが発生しました．\r変換後ファイルは変更され"
+                                 "ていません．");
+    const auto values = r.host.values();
+    const double furthest = *std::max_element(values.begin(), values.end());
+    EXPECT_LT(furthest, r.host.maximum / 4) << "the run went on after its write had failed";
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"rom.bin"});
+  }
+}
+
 }  // namespace
 }  // namespace zam

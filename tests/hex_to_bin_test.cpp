@@ -5,7 +5,6 @@
 #include "core/hex_codec.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -16,12 +15,9 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
-#include "support/sums.h"
 
 namespace zam {
 namespace {
-
-using test::sumText;
 
 using test::ihexLinear;
 using test::ihexRecord;
@@ -36,15 +32,10 @@ std::vector<uint8_t> sequence(size_t n, uint8_t first = 0) {
   return v;
 }
 
-uint64_t byteSum(const std::vector<uint8_t>& v) {
-  uint64_t s = 0;
-  for (uint8_t b : v) s += b;
-  return s;
-}
-
-std::string summary(uint64_t size, uint64_t sum) {
-  return std::string("HEX to Bin 変換終了．\r出力データサイズ: ") + groupedDecimal(size) +
-         "Byte\r変換時間: 0:00:00\rトータルサム: " + sumText(sum);
+// The summary box of a run, with the size and the sum as it shows them.
+std::string summary(const std::string& size, const std::string& sum) {
+  return "HEX to Bin 変換終了．\r出力データサイズ: " + size +
+         "Byte\r変換時間: 0:00:00\rトータルサム: " + sum;
 }
 
 struct Placed {
@@ -57,7 +48,8 @@ struct PlacementCase {
   std::string source;
   size_t size;
   std::vector<Placed> placed;  // applied in order over 0xFF
-  uint64_t sum;
+  const char* sizeShown;       // the size as the summary groups it
+  const char* sum;             // the byte sum as the summary shows it
 };
 
 std::vector<PlacementCase> placementCases() {
@@ -74,121 +66,193 @@ std::vector<PlacementCase> placementCases() {
   spaced += lf.substr(0, lf.size() - 2) + "\n";
 
   return {
-      {"the end record alone", kIhexEnd, 65536, {}, 0},
+      {"the end record alone", kIhexEnd, 65536, {}, "65,536", "0000000000"},
       {"data at 0x0000-0x00FF, no address record",
        first256 + kIhexEnd,
        65536,
        {{0, sequence(256)}},
-       byteSum(sequence(256))},
+       "65,536",
+       "0000007F80"},
       {"segment 0x1000 ahead of the data",
        ihexSegment(0x1000) + ihexRecord(0, 0, {1, 2, 3}) + kIhexEnd,
        131072,
        {{0x10000, {1, 2, 3}}},
-       6},
+       "131,072",
+       "0000000006"},
       {"segment 0x0800",
        ihexSegment(0x0800) + ihexRecord(0, 0, {0x42}) + kIhexEnd,
        65536,
        {{0x8000, {0x42}}},
-       0x42},
+       "65,536",
+       "0000000042"},
       {"linear 0x0001",
        ihexLinear(0x0001) + ihexRecord(0, 0, {0x42}) + kIhexEnd,
        131072,
        {{0x10000, {0x42}}},
-       0x42},
+       "131,072",
+       "0000000042"},
       {"linear 0x0010 and data",
        ihexLinear(0x0010) + ihexRecord(0, 0, {7, 8}) + kIhexEnd,
        2 * kMiB,
        {{0x100000, {7, 8}}},
-       15},
-      {"linear 0x0010 and no data", ihexLinear(0x0010) + kIhexEnd, 2 * kMiB, {}, 0},
+       "2,097,152",
+       "000000000F"},
+      {"linear 0x0010 and no data",
+       ihexLinear(0x0010) + kIhexEnd,
+       2 * kMiB,
+       {},
+       "2,097,152",
+       "0000000000"},
       {"a gap of unused banks is 0xFF",
        ihexLinear(0x0030) + ihexRecord(0, 0, {1}) + kIhexEnd,
        4 * kMiB,
        {{0x300000, {1}}},
-       1},
-      {"segment 3 selected, no data", ihexSegment(0x3000) + kIhexEnd, 262144, {}, 0},
-      {"segment 1 gives 128 KiB", ihexSegment(0x1000) + kIhexEnd, 131072, {}, 0},
-      {"segment 4 gives 512 KiB", ihexSegment(0x4000) + kIhexEnd, 524288, {}, 0},
-      {"segment 7 gives 512 KiB", ihexSegment(0x7000) + kIhexEnd, 524288, {}, 0},
-      {"segment 8 gives 1 MiB", ihexSegment(0x8000) + kIhexEnd, kMiB, {}, 0},
-      {"segment 15 gives 1 MiB", ihexSegment(0xF000) + kIhexEnd, kMiB, {}, 0},
+       "4,194,304",
+       "0000000001"},
+      {"an unused bank after a bank holding data is 0xFF, not that bank's bytes",
+       ihexRecord(0, 0, {1, 2}) + ihexLinear(0x0020) + kIhexEnd,
+       3 * kMiB,
+       {{0, {1, 2}}},
+       "3,145,728",
+       "0000000003"},
+      {"segment 3 selected, no data",
+       ihexSegment(0x3000) + kIhexEnd,
+       262144,
+       {},
+       "262,144",
+       "0000000000"},
+      {"segment 1 gives 128 KiB",
+       ihexSegment(0x1000) + kIhexEnd,
+       131072,
+       {},
+       "131,072",
+       "0000000000"},
+      {"segment 4 gives 512 KiB",
+       ihexSegment(0x4000) + kIhexEnd,
+       524288,
+       {},
+       "524,288",
+       "0000000000"},
+      {"segment 7 gives 512 KiB",
+       ihexSegment(0x7000) + kIhexEnd,
+       524288,
+       {},
+       "524,288",
+       "0000000000"},
+      {"segment 8 gives 1 MiB",
+       ihexSegment(0x8000) + kIhexEnd,
+       kMiB,
+       {},
+       "1,048,576",
+       "0000000000"},
+      {"segment 15 gives 1 MiB",
+       ihexSegment(0xF000) + kIhexEnd,
+       kMiB,
+       {},
+       "1,048,576",
+       "0000000000"},
       {"the segment 0 flag is not consulted",
        ihexLinear(0) + ihexSegment(0) + kIhexEnd,
        65536,
        {},
-       0},
+       "65,536",
+       "0000000000"},
       {"a record across the end of segment 0, then address 0",
        ihexRecord(0, 0xFFF8, b16) + ihexRecord(0, 0, {0xAA, 0xBB}) + kIhexEnd,
        131072,
        {{0xFFF8, b16}, {0x10000, {0xAA, 0xBB}}},
-       byteSum(b16) + 0xAA + 0xBB},
+       "131,072",
+       "00000002DD"},
       {"a record across the end of segment 15 of bank 0",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFF8, b16) + kIhexEnd,
        2 * kMiB,
        {{0xFFFF8, b16}},
-       byteSum(b16)},
+       "2,097,152",
+       "0000000178"},
       {"the same address twice",
        ihexRecord(0, 0x10, {1, 2}) + ihexRecord(0, 0x10, {3, 4}) + kIhexEnd,
        65536,
        {{0x10, {3, 4}}},
-       10},
+       "65,536",
+       "000000000A"},
       {"a start offset beyond 0xFFFF lands in the next segment and moves the cursor",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0020, {1, 2, 3, 4}) + ihexRecord(0, 0, {9}) + kIhexEnd,
        131072,
        {{0x10010, {1, 2, 3, 4}}, {0x1FFF0, {9}}},
-       19},
+       "131,072",
+       "0000000013"},
       {"a record without data beyond 0xFFFF moves the cursor all the same",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0010, {}) + ihexRecord(0, 0, {9}) + kIhexEnd,
        131072,
        {{0x1FFF0, {9}}},
-       9},
+       "131,072",
+       "0000000009"},
       {"a start offset beyond 0xFFFF in segment 15 lands in the next bank",
        ihexSegment(0xFFFF) + ihexRecord(0, 0x0010, {5}) + kIhexEnd,
        2 * kMiB,
        {{0x100000, {5}}},
-       5},
+       "2,097,152",
+       "0000000005"},
       {"a start offset beyond 0xFFFF that also runs past the next segment",
        ihexSegment(0x0FFF) + ihexRecord(0, 0xFFFF, b32) + kIhexEnd,
        262144,
        {{0x1FFEF, b32}},
-       byteSum(b32)},
+       "262,144",
+       "00000009F0"},
       {"linear and segment values combined",
        ihexLinear(0x0002) + ihexSegment(0x1000) + ihexRecord(0, 5, {0x11}) + kIhexEnd,
        262144,
        {{0x30005, {0x11}}},
-       0x11},
+       "262,144",
+       "0000000011"},
+      // objcopy always writes 02:0000 ahead of its first type-04 record, so only a table shows
+      // that a linear record keeps the segment value before it.
+      {"a linear record after a non-zero segment record adds to it",
+       ihexSegment(0x2000) + ihexLinear(0x0001) + ihexRecord(0, 5, {0x22}) + kIhexEnd,
+       262144,
+       {{0x30005, {0x22}}},
+       "262,144",
+       "0000000022"},
       {"a bank left and entered again keeps its bytes",
        ihexLinear(0x0010) + ihexRecord(0, 0, {1}) + ihexLinear(0) + ihexRecord(0, 0, {2}) +
            ihexLinear(0x0010) + ihexRecord(0, 1, {3}) + kIhexEnd,
        2 * kMiB,
        {{0, {2}}, {0x100000, {1, 3}}},
-       6},
+       "2,097,152",
+       "0000000006"},
       {"a linear record that selects the current bank again",
        ihexLinear(0x0011) + ihexRecord(0, 0, {1}) + ihexLinear(0x0012) + ihexRecord(0, 0, {2}) +
            kIhexEnd,
        2 * kMiB,
        {{0x110000, {1}}, {0x120000, {2}}},
-       3},
+       "2,097,152",
+       "0000000003"},
       {"text between records is skipped",
        spaced + kIhexEnd,
        65536,
        {{0, {0x55, 0x66}}},
-       0x55 + 0x66},
-      {"a sum that carries past 2^24",
-       sameAddress + kIhexEnd,
-       65536,
-       {},
-       uint64_t{300} * 255 * 255},
+       "65,536",
+       "00000000BB"},
+      {"a sum that carries past 2^24", sameAddress + kIhexEnd, 65536, {}, "65,536", "000129A92C"},
       {"lower-case digits",
-       ihexRecord(0, 0xABCD, {0xEF, 0xFE}) + kIhexEnd,
+       ":02abcd00effe99\r\n:00000001ff\r\n",
        65536,
        {{0xABCD, {0xEF, 0xFE}}},
-       0xEF + 0xFE},
+       "65,536",
+       "00000001ED"},
   };
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int digitValue(int c) {
+  const std::string upper = "0123456789ABCDEF", lower = "0123456789abcdef";
+  for (int v = 0; v < 16; ++v)
+    if (c == upper[v] || c == lower[v]) return v;
+  return -1;
+}
+
 // Long fields are decoded 16 bytes at a time: every byte value at every place of two blocks and
-// a rest decodes as the digit table says, and any character that is no digit is refused.
+// a rest decodes to the digits' values, and any character that is no digit is refused.
 TEST(HexDecode, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
   const unsigned n = 40;
   std::string digits;
@@ -200,10 +264,10 @@ TEST(HexDecode, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
       s[at] = static_cast<char>(c);
       std::vector<uint8_t> want(n), got(n);
       unsigned wantSum = 0, gotSum = 0;
-      bool valid = hexDigit(c) >= 0;
+      bool valid = digitValue(c) >= 0;
       for (unsigned k = 0; k < n; ++k) {
-        want[k] = static_cast<uint8_t>((hexDigit(s[2 * k] & 0xFF) & 15) * 16 +
-                                       (hexDigit(s[2 * k + 1] & 0xFF) & 15));
+        want[k] = static_cast<uint8_t>((digitValue(s[2 * k] & 0xFF) & 15) * 16 +
+                                       (digitValue(s[2 * k + 1] & 0xFF) & 15));
         wantSum += want[k];
       }
       bool ok = decodeHexBytes(reinterpret_cast<const uint8_t*>(s.data()), got.data(), n, gotSum);
@@ -220,10 +284,7 @@ TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
   for (auto& c : placementCases()) {
     SCOPED_TRACE(c.what);
     test::TempFolder dir;
-    std::string source = c.source;
-    if (std::string(c.what) == "lower-case digits")
-      for (char& ch : source) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    test::writeFile(dir / "src.hex", source);
+    test::writeFile(dir / "src.hex", c.source);
     test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
     std::vector<uint8_t> want(c.size, 0xFF);
@@ -236,7 +297,7 @@ TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
         << "no bank file stays";
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, summary(c.size, c.sum));
+    EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum));
     EXPECT_EQ(messages[0].title, "Finish!!");
     EXPECT_EQ(messages[0].icon, Icon::Information);
   }
@@ -381,6 +442,9 @@ TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
   struct Shape {
     const char* what;
     Laid laid;
+    size_t romSize;         // the destination's size
+    const char* sizeShown;  // the same as the summary groups it
+    const char* sum;        // the byte sum as the summary shows it
   };
   Laid lower = laidOut(9000, {16}, "\r\n");
   std::transform(lower.source.begin(), lower.source.end(), lower.source.begin(), [](char c) {
@@ -388,14 +452,17 @@ TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
   });
   Laid comments = laidOut(9000, {32, 16, 7}, "\r\n; a comment\r\n");
   const Shape shapes[] = {
-      {"16-byte records, CR LF", laidOut(9000, {16}, "\r\n")},
-      {"32-byte records, CR LF", laidOut(9000, {32}, "\r\n")},
-      {"16-byte records, LF", laidOut(9000, {16}, "\n")},
-      {"32-byte records, no line ends", laidOut(9000, {32}, "")},
-      {"16-byte records, blank lines between", laidOut(9000, {16}, "\r\n\r\n")},
-      {"lower-case digits", lower},
-      {"records of 32, 16 and 7 bytes, comments between", comments},
-      {"records of 16 and 255 bytes that carry", laidOut(3000, {16, 255, 16, 16}, "\r\n")},
+      {"16-byte records, CR LF", laidOut(9000, {16}, "\r\n"), 262144, "262,144", "0001178D00"},
+      {"32-byte records, CR LF", laidOut(9000, {32}, "\r\n"), 524288, "524,288", "00022F4200"},
+      {"16-byte records, LF", laidOut(9000, {16}, "\n"), 262144, "262,144", "0001178D00"},
+      {"32-byte records, no line ends", laidOut(9000, {32}, ""), 524288, "524,288", "00022F4200"},
+      {"16-byte records, blank lines between", laidOut(9000, {16}, "\r\n\r\n"), 262144, "262,144",
+       "0001178D00"},
+      {"lower-case digits", lower, 262144, "262,144", "0001178D00"},
+      {"records of 32, 16 and 7 bytes, comments between", comments, 262144, "262,144",
+       "0001405904"},
+      {"records of 16 and 255 bytes that carry", laidOut(3000, {16, 255, 16, 16}, "\r\n"), 262144,
+       "262,144", "0001B9DDB0"},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.what);
@@ -403,9 +470,10 @@ TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     test::writeFile(dir / "src.hex", shape.laid.source + kIhexEnd);
     test::ConvertRun r(dir.path(), "src.hex", "out.bin");
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
-    const auto want = test::paddedToRom(shape.laid.image);
+    auto want = shape.laid.image;
+    want.resize(shape.romSize, 0xFF);
     EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
-    EXPECT_EQ(r.host.messages()[0].text, summary(want.size(), byteSum(shape.laid.image)));
+    EXPECT_EQ(r.host.messages()[0].text, summary(shape.sizeShown, shape.sum));
   }
 }
 

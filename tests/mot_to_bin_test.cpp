@@ -15,13 +15,11 @@
 #include "support/recording_host.h"
 #include "support/run.h"
 #include "support/srec_records.h"
-#include "support/sums.h"
 
 namespace zam {
 namespace {
 
 using test::HostCall;
-using test::sumText;
 using Bytes = std::vector<uint8_t>;
 
 // A run of MotToBin on the file "src" (already written) into "dst" in the folder.
@@ -48,7 +46,7 @@ struct Store {
 };
 
 TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
-  Bytes low = test::randomBytes(256, 11);
+  const Bytes low = run(0, 256);
   std::string s1Block;
   for (int r = 0; r < 8; ++r)
     s1Block += rec('1', r * 32, Bytes(low.begin() + r * 32, low.begin() + r * 32 + 32)) + "\r\n";
@@ -56,65 +54,181 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
   std::transform(lower.begin() + 1, lower.end(), lower.begin() + 1, [](char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   });
+  // Bank 0 and an unclaimed bank 1 go out ahead of banks 2 to 63, which follow in one piece.
+  std::string banks2To63 = rec('2', 0x000000, {0xA0}) + "\r\n";
+  std::vector<Store> banks2To63Stores = {{0, {0xA0}}};
+  for (uint32_t b = 2; b < 64; ++b) {
+    banks2To63 += rec('2', b << 16, {static_cast<uint8_t>(b)}) + "\r\n";
+    banks2To63Stores.push_back({b << 16, {static_cast<uint8_t>(b)}});
+  }
   struct Case {
     const char* what;
     std::string source;
     size_t size;
     std::vector<Store> stores;  // in the order the records give them
+    const char* sizeShown;      // the size as the summary groups it
+    const char* sum;            // the byte sum as the summary shows it
   } cases[] = {
-      {"only S9", "S9030000FC", 65536, {}},
-      {"S1 records over 0000-00FF", kHead + s1Block + kS9, 65536, {{0, low}}},
-      {"S2 at 010000", rec('2', 0x010000, {1, 2}) + "\r\n" + kS9, 131072, {{0x010000, {1, 2}}}},
-      {"S2 at 020000", rec('2', 0x020000, {3}) + "\r\n" + kS9, 262144, {{0x020000, {3}}}},
-      {"S2 at 040000", rec('2', 0x040000, {4}) + "\r\n" + kS9, 524288, {{0x040000, {4}}}},
-      {"S2 at 080000", rec('2', 0x080000, {5}) + "\r\n" + kS9, 1048576, {{0x080000, {5}}}},
-      {"S2 at 0FFFFF", rec('2', 0x0FFFFF, {6}) + "\r\n" + kS9, 1048576, {{0x0FFFFF, {6}}}},
-      {"S2 at 100000", rec('2', 0x100000, {7}) + "\r\n" + kS9, 2097152, {{0x100000, {7}}}},
-      {"S2 at 7F0000", rec('2', 0x7F0000, {8}) + "\r\n" + kS9, 8388608, {{0x7F0000, {8}}}},
-      {"S2 at FF0000", rec('2', 0xFF0000, {9}) + "\r\n" + kS9, 16777216, {{0xFF0000, {9}}}},
-      {"S2 without data at 100000", rec('2', 0x100000) + "\r\n" + kS9, 2097152, {}},
-      {"S3 at 00123456", rec('3', 0x123456, {0x5A}) + "\r\n" + kS9, 2097152, {{0x123456, {0x5A}}}},
+      {"only S9", "S9030000FC", 65536, {}, "65,536", "0000000000"},
+      {"S1 records over 0000-00FF",
+       kHead + s1Block + kS9,
+       65536,
+       {{0, low}},
+       "65,536",
+       "0000007F80"},
+      {"S2 at 010000",
+       rec('2', 0x010000, {1, 2}) + "\r\n" + kS9,
+       131072,
+       {{0x010000, {1, 2}}},
+       "131,072",
+       "0000000003"},
+      {"S2 at 020000",
+       rec('2', 0x020000, {3}) + "\r\n" + kS9,
+       262144,
+       {{0x020000, {3}}},
+       "262,144",
+       "0000000003"},
+      {"S2 at 040000",
+       rec('2', 0x040000, {4}) + "\r\n" + kS9,
+       524288,
+       {{0x040000, {4}}},
+       "524,288",
+       "0000000004"},
+      {"S2 at 050000",
+       rec('2', 0x050000, {0x50}) + "\r\n" + kS9,
+       524288,
+       {{0x050000, {0x50}}},
+       "524,288",
+       "0000000050"},
+      {"S2 at 07FFFF",
+       rec('2', 0x07FFFF, {0x70}) + "\r\n" + kS9,
+       524288,
+       {{0x07FFFF, {0x70}}},
+       "524,288",
+       "0000000070"},
+      {"S2 at 080000",
+       rec('2', 0x080000, {5}) + "\r\n" + kS9,
+       1048576,
+       {{0x080000, {5}}},
+       "1,048,576",
+       "0000000005"},
+      {"S2 at 0FFFFF",
+       rec('2', 0x0FFFFF, {6}) + "\r\n" + kS9,
+       1048576,
+       {{0x0FFFFF, {6}}},
+       "1,048,576",
+       "0000000006"},
+      {"S2 at 100000",
+       rec('2', 0x100000, {7}) + "\r\n" + kS9,
+       2097152,
+       {{0x100000, {7}}},
+       "2,097,152",
+       "0000000007"},
+      {"S2 at 7F0000",
+       rec('2', 0x7F0000, {8}) + "\r\n" + kS9,
+       8388608,
+       {{0x7F0000, {8}}},
+       "8,388,608",
+       "0000000008"},
+      {"S2 at FF0000",
+       rec('2', 0xFF0000, {9}) + "\r\n" + kS9,
+       16777216,
+       {{0xFF0000, {9}}},
+       "16,777,216",
+       "0000000009"},
+      {"S2 without data at 100000",
+       rec('2', 0x100000) + "\r\n" + kS9,
+       2097152,
+       {},
+       "2,097,152",
+       "0000000000"},
+      {"S3 at 00123456",
+       rec('3', 0x123456, {0x5A}) + "\r\n" + kS9,
+       2097152,
+       {{0x123456, {0x5A}}},
+       "2,097,152",
+       "000000005A"},
       {"S2 across banks 0 and 1",
        rec('2', 0x00FFF8, run(1, 16)) + "\r\n" + kS9,
        131072,
-       {{0x00FFF8, run(1, 16)}}},
+       {{0x00FFF8, run(1, 16)}},
+       "131,072",
+       "0000000088"},
       {"S2 across banks 1 and 2",
        rec('2', 0x01FFF8, run(1, 16)) + "\r\n" + kS9,
        262144,
-       {{0x01FFF8, run(1, 16)}}},
-      {"S1 past FFFF", rec('1', 0xFFF8, run(1, 16)) + "\r\n" + kS9, 131072, {{0xFFF8, run(1, 16)}}},
+       {{0x01FFF8, run(1, 16)}},
+       "262,144",
+       "0000000088"},
+      {"S1 past FFFF",
+       rec('1', 0xFFF8, run(1, 16)) + "\r\n" + kS9,
+       131072,
+       {{0xFFF8, run(1, 16)}},
+       "131,072",
+       "0000000088"},
       {"S2 up to FFFFFF",
        rec('2', 0xFFFFF0, run(1, 16)) + "\r\n" + kS9,
        16777216,
-       {{0xFFFFF0, run(1, 16)}}},
+       {{0xFFFFF0, run(1, 16)}},
+       "16,777,216",
+       "0000000088"},
       {"S2 then S1 in bank 0",
        rec('2', 0x030010, {1, 2}) + "\r\n" + rec('1', 0x0010, {3, 4}) + "\r\n" + kS9,
        262144,
-       {{0x030010, {1, 2}}, {0x0010, {3, 4}}}},
+       {{0x030010, {1, 2}}, {0x0010, {3, 4}}},
+       "262,144",
+       "000000000A"},
       {"a later record overwrites",
        rec('1', 0, {1, 2, 3}) + "\r\n" + rec('1', 1, {9}) + "\r\n" + kS9,
        65536,
-       {{0, {1, 2, 3}}, {1, {9}}}},
+       {{0, {1, 2, 3}}, {1, {9}}},
+       "65,536",
+       "000000000F"},
       {"text between records and lower-case s",
        "; made by hand\r\ns5030000FC\r\n\r\n  " + rec('1', 0x20, {1}) + "\n\n\t" +
            rec('1', 0x21, {2}) + "\r" + "-- s9 is no record --\r\n" + kS9,
        65536,
-       {{0x20, {1}}, {0x21, {2}}}},
+       {{0x20, {1}}, {0x21, {2}}},
+       "65,536",
+       "0000000003"},
       {"lower-case digits in a record",
        lower + "\r\n" + kS9,
        65536,
-       {{0x00AB, {0xAB, 0xCD, 0xEF}}}},
+       {{0x00AB, {0xAB, 0xCD, 0xEF}}},
+       "65,536",
+       "0000000267"},
       {"anything after the termination",
        rec('1', 0, {1}) + "\r\nS9030000FC\r\nS5 junk\r\nS9030000FF\r\nS1",
        65536,
-       {{0, {1}}}},
+       {{0, {1}}},
+       "65,536",
+       "0000000001"},
       {"headers of any text and address",
        "S0030000FC\r\n" + rec('0', 0x1234, ascii("HDR with any text")) + "\r\n" + kS9,
        65536,
-       {}},
-      {"S7 termination", rec('1', 0, {1}) + "\r\n" + rec('7', 0x12345678), 65536, {{0, {1}}}},
-      {"S8 termination", rec('1', 0, {1}) + "\r\n" + rec('8', 0x123456), 65536, {{0, {1}}}},
-      {"termination count not used", rec('1', 0, {1}) + "\r\nS9FF000000", 65536, {{0, {1}}}},
+       {},
+       "65,536",
+       "0000000000"},
+      {"S7 termination",
+       rec('1', 0, {1}) + "\r\n" + rec('7', 0x12345678),
+       65536,
+       {{0, {1}}},
+       "65,536",
+       "0000000001"},
+      {"S8 termination",
+       rec('1', 0, {1}) + "\r\n" + rec('8', 0x123456),
+       65536,
+       {{0, {1}}},
+       "65,536",
+       "0000000001"},
+      {"termination count not used",
+       rec('1', 0, {1}) + "\r\nS9FF000000",
+       65536,
+       {{0, {1}}},
+       "65,536",
+       "0000000001"},
+      {"a large piece written after smaller ones keeps their order", banks2To63 + kS9, 4194304,
+       banks2To63Stores, "4,194,304", "000000087F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,17 +238,13 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
     r.run();
     ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
     Bytes want(c.size, 0xFF);
-    uint64_t sum = 0;
     for (const auto& s : c.stores)
-      for (size_t k = 0; k < s.bytes.size(); ++k) {
-        want[s.address + k] = s.bytes[k];
-        sum += s.bytes[k];
-      }
+      for (size_t k = 0; k < s.bytes.size(); ++k) want[s.address + k] = s.bytes[k];
     EXPECT_TRUE(test::readBytes(dir / "dst") == want) << c.what;
     auto m = r.host.messages();
     ASSERT_EQ(m.size(), 1u) << c.what;
-    EXPECT_EQ(m[0].text, "MOT to Bin 変換終了．\r出力データサイズ: " + groupedDecimal(c.size) +
-                             "Byte\r変換時間: 0:00:00\rトータルサム: " + sumText(sum))
+    EXPECT_EQ(m[0].text, std::string("MOT to Bin 変換終了．\r出力データサイズ: ") + c.sizeShown +
+                             "Byte\r変換時間: 0:00:00\rトータルサム: " + c.sum)
         << c.what;
     EXPECT_EQ(m[0].title, "Finish!!") << c.what;
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << c.what;
@@ -165,21 +275,19 @@ TEST(MotToBin, DecodesRecordsOfEveryLength) {
   test::TempFolder dir;
   std::string source;
   Bytes want(65536 * 2, 0xFF);
-  uint64_t sum = 0;
   for (uint32_t n = 0; n <= 251; ++n) {
     Bytes data = test::randomBytes(n, n);
     source += rec('2', n * 512, data) + "\r\n";
-    for (uint32_t k = 0; k < n; ++k) {
-      want[n * 512 + k] = data[k];
-      sum += data[k];
-    }
+    for (uint32_t k = 0; k < n; ++k) want[n * 512 + k] = data[k];
   }
   test::writeFile(dir / "src", source + kS9);
   ReadRun r(dir.path());
   r.run();
   ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_TRUE(test::readBytes(dir / "dst") == want);
-  EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
+  EXPECT_EQ(r.host.messages()[0].text,
+            "MOT to Bin 変換終了．\r出力データサイズ: 131,072Byte\r変換時間: 0:00:00\r"
+            "トータルサム: 00003D6807");
 }
 
 // A character that is no hex digit fails its record wherever it stands among the data.
@@ -322,16 +430,18 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     unsigned size;
     std::string end;
     bool lower;
+    size_t romSize;   // the destination's size
+    const char* sum;  // the byte sum as the summary shows it
   };
   const Shape shapes[] = {
-      {"S1, 16 bytes", '1', 16, "\r\n", false},
-      {"S2, 16 bytes", '2', 16, "\r\n", false},
-      {"S3, 16 bytes", '3', 16, "\r\n", false},
-      {"S1, 32 bytes", '1', 32, "\r\n", false},
-      {"S2, 32 bytes, LF", '2', 32, "\n", false},
-      {"S3, 32 bytes, none", '3', 32, "", false},
-      {"S2, 16 bytes, lower case", '2', 16, "\r\n", true},
-      {"S2, 17 bytes", '2', 17, "\r\n", false},
+      {"S1, 16 bytes", '1', 16, "\r\n", false, 65536, "00007F8000"},
+      {"S2, 16 bytes", '2', 16, "\r\n", false, 262144, "0001172B80"},
+      {"S3, 16 bytes", '3', 16, "\r\n", false, 262144, "0001172B80"},
+      {"S1, 32 bytes", '1', 32, "\r\n", false, 65536, "00007F8000"},
+      {"S2, 32 bytes, LF", '2', 32, "\n", false, 524288, "00022E7F00"},
+      {"S3, 32 bytes, none", '3', 32, "", false, 524288, "00022E7F00"},
+      {"S2, 16 bytes, lower case", '2', 16, "\r\n", true, 262144, "0001172B80"},
+      {"S2, 17 bytes", '2', 17, "\r\n", false, 262144, "0001289F8C"},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.what);
@@ -347,18 +457,15 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
       Bytes d = run(static_cast<uint8_t>(k), shape.size);
       image.insert(image.end(), d.begin(), d.end());
     }
-    uint64_t sum = 0;
-    for (uint8_t b : image) sum += b;
     test::TempFolder dir;
     test::writeFile(dir / "src", source);
     ReadRun r(dir.path());
     r.run();
     ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
-    const size_t top = (image.size() - 1) / 65536;  // the highest bank used
-    const size_t banks = top == 0 ? 1 : top == 1 ? 2 : top <= 3 ? 4 : top <= 7 ? 8 : 16;
-    image.resize(banks * 65536, 0xFF);
+    image.resize(shape.romSize, 0xFF);
     EXPECT_TRUE(test::readBytes(dir / "dst") == image);
-    EXPECT_NE(r.host.messages()[0].text.find(sumText(sum)), std::string::npos);
+    EXPECT_NE(r.host.messages()[0].text.find(std::string("トータルサム: ") + shape.sum),
+              std::string::npos);
     std::vector<double> want{0};
     size_t at = 0;
     for (size_t n = 1;; ++n) {

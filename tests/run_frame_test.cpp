@@ -65,6 +65,27 @@ TEST(Frame, SummaryOfAnEmptySourceAndItsElapsedTime) {
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
 }
 
+// The text readers' progress maximum counts whole 64 KiB units of the source: for a smaller one
+// it is raised to 1, and the summary fills the bar to it (a maximum of 0 would show a bar that
+// only says it is busy).
+TEST(Frame, ASmallTextSourceGetsAProgressMaximumOf1) {
+  const std::tuple<const char*, const char*, SourceKind> cases[] = {
+      {"src.hex", ":00000001FF\r\n", SourceKind::IntelHex},
+      {"src.mot", "S9030000FC\r\n", SourceKind::MotorolaS},
+  };
+  for (const auto& [name, text, kind] : cases) {
+    SCOPED_TRACE(name);
+    test::TempFolder dir;
+    test::writeFile(dir / name, text);
+    Harness h(dir.path(), name, "out.bin", Target::Binary);
+    h.frame.state().SourceKind = kind;
+    h.convert();
+    EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
+    EXPECT_EQ(h.host.maximum, 1);
+    EXPECT_EQ(h.host.values(), (std::vector<double>{0, 1, 0}));
+  }
+}
+
 // Missing source: the binary readers end through finSub (both buttons off), the text readers
 // only close their files (Cancel stays on); neither deletes a file of the destination's name.
 TEST(Frame, MissingSourceDeletesNothing) {

@@ -27,20 +27,25 @@ bool convert(const test::TempFolder& dir, void (*converter)(RunFrame&), const st
   return frame.lastEnding() == RunEnding::Succeeded;
 }
 
-// The image that the reader writes for a source of `length` bytes from address 0.
-Bytes padded(const Bytes& source) {
-  size_t top = source.empty() ? 0 : (source.size() - 1) / 65536;
-  size_t banks = top == 0 ? 1 : top == 1 ? 2 : top <= 3 ? 4 : top <= 7 ? 8 : (top / 16 + 1) * 16;
-  Bytes image(banks * 65536, 0xFF);
-  std::copy(source.begin(), source.end(), image.begin());
-  return image;
+// The source from address 0, then 0xFF up to the ROM size the reader cuts its image to.
+Bytes padded(Bytes source, size_t romSize) {
+  source.resize(romSize, 0xFF);
+  return source;
 }
+
+// Source lengths and the ROM sizes of their images: 64, 128, 256 or 512 KiB by the highest
+// 64 KiB unit in use, else whole MiB.
+struct Sized {
+  size_t length, rom;
+};
 
 // What our writer makes reads back byte for byte in both peers and in our own reader.
 TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
   for (auto [path, name] : {std::pair{kObjcopy, "objcopy"}, {kSrecCat, "srec_cat"}})
     if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
-  for (size_t size : {1, 31, 32, 33, 65535, 65536, 65537, 16777215}) {
+  const Sized cases[] = {{1, 65536},     {31, 65536},    {32, 65536},     {33, 65536},
+                         {65535, 65536}, {65536, 65536}, {65537, 131072}, {16777215, 16777216}};
+  for (auto [size, rom] : cases) {
     SCOPED_TRACE("size " + std::to_string(size));
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
@@ -55,14 +60,16 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
               0);
     EXPECT_TRUE(test::readBytes(dir / "s.bin") == src) << "srec_cat, " << size;
     ASSERT_TRUE(convert(dir, MotToBin, "a.mot", "z.bin")) << size;
-    EXPECT_TRUE(test::readBytes(dir / "z.bin") == padded(src)) << "our reader, " << size;
+    EXPECT_TRUE(test::readBytes(dir / "z.bin") == padded(src, rom)) << "our reader, " << size;
   }
 }
 
 TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
   if (std::string why = test::peerAbsence(kObjcopy, "objcopy"); !why.empty()) GTEST_SKIP() << why;
   for (bool forceS3 : {false, true}) {
-    for (size_t size : {100, 65536, 70000, 300000, 1048577}) {
+    const Sized cases[] = {
+        {100, 65536}, {65536, 65536}, {70000, 131072}, {300000, 524288}, {1048577, 2097152}};
+    for (auto [size, rom] : cases) {
       SCOPED_TRACE(std::string(forceS3 ? "S3, " : "") + "size " + std::to_string(size));
       test::TempFolder dir;
       Bytes src = test::randomBytes(size, static_cast<uint32_t>(size + forceS3));
@@ -76,7 +83,7 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
       EXPECT_EQ(text.find("\nS3") != std::string::npos, forceS3);
       ASSERT_TRUE(convert(dir, MotToBin, "image.srec", "out.bin"))
           << size << (forceS3 ? " S3" : "");
-      EXPECT_TRUE(test::readBytes(dir / "out.bin") == padded(src))
+      EXPECT_TRUE(test::readBytes(dir / "out.bin") == padded(src, rom))
           << size << (forceS3 ? " S3" : "");
     }
   }
@@ -85,14 +92,18 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
 // Every file our writer makes comes back as its source, padded to the ROM size.
 TEST(SrecInterop, RoundTripThroughBothConverters) {
   test::TempFolder dir;
-  for (size_t size : {0, 1, 31, 32, 33, 4095, 4096, 4097, 65504, 65535, 65536, 131073, 262145,
-                      524289, 1048576, 3 << 20}) {
+  const Sized cases[] = {
+      {0, 65536},       {1, 65536},        {31, 65536},        {32, 65536},
+      {33, 65536},      {4095, 65536},     {4096, 65536},      {4097, 65536},
+      {65504, 65536},   {65535, 65536},    {65536, 65536},     {131073, 262144},
+      {262145, 524288}, {524289, 1048576}, {1048576, 1048576}, {3 << 20, 3 << 20}};
+  for (auto [size, rom] : cases) {
     SCOPED_TRACE("size " + std::to_string(size));
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
     test::writeFile(dir / "r.bin", src);
     ASSERT_TRUE(convert(dir, BinToMot, "r.bin", "r.mot")) << size;
     ASSERT_TRUE(convert(dir, MotToBin, "r.mot", "back.bin")) << size;
-    EXPECT_TRUE(test::readBytes(dir / "back.bin") == padded(src)) << size;
+    EXPECT_TRUE(test::readBytes(dir / "back.bin") == padded(src, rom)) << size;
   }
 }
 
@@ -112,7 +123,7 @@ TEST(SrecInterop, CommandLineConvertsBothWays) {
                              dir.path()),
             0)
       << test::readFile(dir / "err.txt");
-  EXPECT_TRUE(test::readBytes(dir / "back.img") == padded(src));
+  EXPECT_TRUE(test::readBytes(dir / "back.img") == padded(src, 131072));
   EXPECT_NE(test::readFile(dir / "out.txt").find("出力データサイズ: 131,072Byte"),
             std::string::npos);
 

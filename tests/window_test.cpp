@@ -514,7 +514,7 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   fs::path dest = tmp_.path() / "ROM.hex";
   EXPECT_EQ(detectFormat(dest).format, SourceFormat::IntelHex);
   EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
-  if (*ZAM_OBJCOPY) {
+  if (test::peerAbsence(ZAM_OBJCOPY, "objcopy").empty()) {
     ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", dest.string(),
                                 (tmp_.path() / "back.bin").string()}),
               0);
@@ -775,14 +775,30 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
   {
+    // Moved and then minimized: nothing is stored. This platform keeps a minimized window's
+    // geometry, so without the move a stored position could not tell.
     auto w = openWindow();
     const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(300, 150));
+    w->setGeometry(QRect(QPoint(420, 90), w->size()));
     w->showMinimized();
+    ASSERT_TRUE(w->isMinimized());
+    ASSERT_EQ(placeOf(*w), QPoint(420, 90));
     ctl.mnuFileExit->trigger();
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
+
+  // Left and top that differ, and neither a whole number of pixels, stay each in its own key.
+  store("MainLeft", "1010");
+  store("MainTop", "2020");
+  {
+    auto w = openWindow();
+    EXPECT_EQ(placeOf(*w), QPoint(67, 135));
+    w->close();
+  }
+  EXPECT_EQ(stored("MainLeft").toString(), "1010");
+  EXPECT_EQ(stored("MainTop").toString(), "2020");
 
   store("MainLeft", "a lot");
   store("MainTop", "-1500");

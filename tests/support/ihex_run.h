@@ -38,17 +38,4 @@ inline std::string ihexLinear(uint16_t value) {
 }
 inline const std::string kIhexEnd = ":00000001FF\r\n";
 
-// The image that a text reader makes of `image`: 0xFF-padded to its ROM size, that is 64, 128,
-// 256 or 512 KiB or a whole number of MiB.
-inline std::vector<uint8_t> paddedToRom(std::vector<uint8_t> image) {
-  size_t n = image.size();
-  size_t rom = n <= 65536    ? 65536
-               : n <= 131072 ? 131072
-               : n <= 262144 ? 262144
-               : n <= 524288 ? 524288
-                             : (n + 1048575) / 1048576 * 1048576;
-  image.resize(rom, 0xFF);
-  return image;
-}
-
 }  // namespace zam::test
