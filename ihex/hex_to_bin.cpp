@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/texts.h"
 
@@ -266,16 +267,6 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   return Step::Next;
 }
 
-// The first ':' in [p, end), or null. Between two records there is most often a CR LF.
-const uint8_t* nextColon(const uint8_t* p, const uint8_t* end) {
-  if (end - p >= 3) {
-    if (p[0] == ':') return p;
-    if (p[1] == ':') return p + 1;
-    if (p[2] == ':') return p + 2;
-  }
-  return static_cast<const uint8_t*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
-}
-
 // What the fast path has done since it last told the run state.
 struct Tally {
   uint32_t records = 0;
@@ -294,7 +285,7 @@ void HexReader::plainDataRecords() {
   const uint8_t* const end = src_.limit();
   Tally tally;
   for (;;) {
-    const uint8_t* p = nextColon(next, end);
+    const uint8_t* p = nextMark(next, end, ':');
     if (!p || end - p < 11) break;
     const int hi = hexDigit(p[1]), lo = hexDigit(p[2]);
     if ((hi | lo) < 0) break;
@@ -342,15 +333,8 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     tally.stored = true;
     const uint8_t* q = p + kLength;
     taken = q;
-    if (q[0] == ':') {
-      p = q;
-    } else if (q[1] == ':') {
-      p = q + 1;
-    } else if (q[2] == ':') {
-      p = q + 2;
-    } else {
-      break;
-    }
+    p = markAfterLineEnd(q, ':');
+    if (!p) break;
   }
   return taken;
 }

@@ -14,6 +14,7 @@
 #endif
 
 #include "core/hex_codec.h"
+#include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/source_digits.h"
 #include "core/texts.h"
@@ -169,7 +170,7 @@ class MotRun {
     const uint8_t* const end = src_.limit();
     Tally tally;
     for (;;) {
-      const uint8_t* p = nextMark(next, end);
+      const uint8_t* p = nextMark(next, end, 'S');
       if (!p || end - p < 4) break;
       const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
       if ((hi | lo) < 0) break;
@@ -204,16 +205,6 @@ class MotRun {
     st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
     st.SumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
-  }
-
-  // The first 'S' in [p, end), or null. Between two records there is most often a CR LF.
-  static const uint8_t* nextMark(const uint8_t* p, const uint8_t* end) {
-    if (end - p >= 3) {
-      if (p[0] == 'S') return p;
-      if (p[1] == 'S') return p + 1;
-      if (p[2] == 'S') return p + 2;
-    }
-    return static_cast<const uint8_t*>(std::memchr(p, 'S', static_cast<size_t>(end - p)));
   }
 
   // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
@@ -265,15 +256,8 @@ class MotRun {
       tally.dataSum += data;
       const uint8_t* q = p + kLength;
       taken = q;
-      if (q[0] == 'S') {
-        p = q;
-      } else if (q[1] == 'S') {
-        p = q + 1;
-      } else if (q[2] == 'S') {
-        p = q + 2;
-      } else {
-        break;
-      }
+      p = markAfterLineEnd(q, 'S');
+      if (!p) break;
     }
     return taken;
   }
