@@ -146,16 +146,8 @@ int WriteBehind::collect(uint64_t upTo) {
   return error_;
 }
 
-int WriteBehind::handOver(size_t n) {
+void WriteBehind::submit(size_t n) {
   jobs_[handed_ % blocks_] = Job{n, 0};
-  if (!thread_.joinable() && handed_ == written_) {
-    stopping_ = false;
-    try {
-      thread_ = std::thread(&WriteBehind::writeLoop, this);
-    } catch (const std::system_error&) {
-      // No thread: the block is written here and now.
-    }
-  }
   if (thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -167,25 +159,24 @@ int WriteBehind::handOver(size_t n) {
     ++handed_;
     ++written_;
   }
+}
+
+int WriteBehind::handOver(size_t n) {
+  if (!thread_.joinable() && handed_ == written_) {
+    stopping_ = false;
+    try {
+      thread_ = std::thread(&WriteBehind::writeLoop, this);
+    } catch (const std::system_error&) {
+      // No thread: the block is written here and now.
+    }
+  }
+  submit(n);
   // The next block takes the place of the block handed over blocks_ blocks ago.
   return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
 }
 
 int WriteBehind::finish(size_t n) {
-  if (n > 0) {
-    jobs_[handed_ % blocks_] = Job{n, 0};
-    if (thread_.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++handed_;
-      }
-      changed_.notify_all();
-    } else {
-      writeOne(handed_);
-      ++handed_;
-      ++written_;
-    }
-  }
+  if (n > 0) submit(n);
   join();
   return collect(handed_);
 }

@@ -108,6 +108,8 @@ class WriteBehind {
   };
   void writeLoop();
   void writeOne(uint64_t index);
+  // Hands the block at handed_ (n bytes) to the thread, or writes it here when there is none.
+  void submit(size_t n);
   void join();
   uint8_t* blockAt(uint64_t index) { return memory_.get() + (index % blocks_) * blockSize_; }
   // Waits until the blocks before upTo are written and learns their outcomes.
