@@ -45,7 +45,9 @@ windows: deps
 # Those tests under wine (its state in $(WINBUILD)/wine; no display needed).
 test-windows: windows
 	$(WINBUILD)/wine-run.sh
-	cd $(WINBUILD) && ctest --output-on-failure -j $(JOBS)
+	# wine now and then fails to start a program while many start at once: a test that fails
+	# gets two more tries, so that only a real failure fails the run.
+	cd $(WINBUILD) && ctest --output-on-failure --repeat until-pass:3 -j $(JOBS)
 
 # Each fuzz target for about a minute under libFuzzer (clang, AddressSanitizer, UBSan).
 test-fuzz:
