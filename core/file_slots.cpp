@@ -224,6 +224,13 @@ bool DestSlot::commitTo(const std::filesystem::path& dest) {
   return ok;
 }
 
+bool DestSlot::adopt(std::unique_ptr<os::File>& work, uint64_t length) {
+  if (!temp_ || !work || position() != 0 || error_ != 0) return false;
+  if (!temp_->adopt(work, length)) return false;
+  handed_ = length;
+  return true;
+}
+
 void DestSlot::discard() {
   behind_.abandon();  // before the file goes: the thread may be writing it
   temp_ = nullptr;
@@ -246,6 +253,14 @@ void BankSlot::close() {
   file_.reset();
   place_.clear();
   places_ = 0;
+}
+
+bool BankSlot::holdsInOrder(int first, int count) const {
+  if (!file_ || first < 0 || count <= 0 || place_.size() < static_cast<size_t>(first + count))
+    return false;
+  for (int i = 0; i < count; ++i)
+    if (place_[static_cast<size_t>(first + i)] != i) return false;
+  return true;
 }
 
 bool BankSlot::fail(Failure what, os::Error err) {

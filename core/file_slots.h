@@ -151,6 +151,10 @@ class DestSlot {
   // Flushes and syncs; then puts the temporary file in place over dest with one rename, or
   // closes the device or pipe. False when a write, the sync or the placing failed.
   bool commitTo(const std::filesystem::path& dest);
+  // Takes `work` as the temporary file's content, cut to `length` bytes, where nothing has been
+  // written yet (os::TempFile::adopt); the position is then `length`. False, with nothing
+  // changed, where it cannot.
+  bool adopt(std::unique_ptr<os::File>& work, uint64_t length);
   // Closes the file without writing what still waits; a temporary file that was not put in
   // place goes with it.
   void discard();
@@ -199,12 +203,16 @@ class BankSlot {
   bool load(int bank, uint8_t* data, size_t n);
   // The work file goes.
   void close();
+  // Whether the work file holds banks first .. first + count - 1 at its places 0 .. count - 1,
+  // each saved: then its first bytes are those banks' image, in order.
+  bool holdsInOrder(int first, int count) const;
 
   Failure failure() const { return failure_; }
   const os::Error& error() const { return error_; }
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
+  friend struct FileSlots;
   bool fail(Failure what, os::Error err);
 
   os::FileSystem* fs_;
@@ -229,6 +237,13 @@ struct FileSlots {
     source.setFileSystem(fs);
     dest.setFileSystem(fs);
     bank.setFileSystem(fs);
+  }
+
+  // Where the work file holds banks first .. first + count - 1 in order, it becomes the
+  // destination, cut to `length` bytes, instead of being copied into it; false where it does
+  // not (nothing has changed then).
+  bool destFromBanks(int first, int count, uint64_t length) {
+    return bank.holdsInOrder(first, count) && dest.adopt(bank.file_, length);
   }
 
   // Closes every slot; an unplaced temporary destination and the work file go with them.

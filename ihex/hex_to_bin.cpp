@@ -75,6 +75,7 @@ class HexReader {
   void FillBank();
   bool SaveBank();
   bool EnterBank(int n);
+  bool fillOnly(int n) const;
   void bankFailure();
 
   Step missingEnd(const char* first, const char* second);
@@ -157,6 +158,7 @@ void HexReader::bankFailure() { frame_.ioFailEnding(); }
 // Writes BankBuf whole to the place of CurBank in the run's work file (slot 3), which the run
 // alone can see and which goes with every ending of the run.
 bool HexReader::SaveBank() {
+  if (fillOnly(CurBank)) return true;
   if (!frame_.slots().bank.save(CurBank, BankBuf.get(), kBankSize)) {
     bankFailure();
     return false;
@@ -167,7 +169,7 @@ bool HexReader::SaveBank() {
 // A bank seen before comes back from the work file; a new one starts as the fill.
 bool HexReader::EnterBank(int n) {
   CurBank = n;
-  if (BankUsed[n]) {
+  if (BankUsed[n] && !fillOnly(n)) {
     bankBlank_ = false;
     if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
       bankFailure();
@@ -178,6 +180,15 @@ bool HexReader::EnterBank(int n) {
   BankUsed[n] = -1;
   FillBank();
   return true;
+}
+
+// Whether bank n lies wholly outside an image placed by a base or a ROM size: a data record there
+// ends the run, so the bank never holds anything but the fill, and it is not set aside.
+bool HexReader::fillOnly(int n) const {
+  if (!placed_) return false;
+  const uint64_t start = uint64_t{static_cast<uint32_t>(n)} * kBankSize;
+  const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
+  return start + kBankSize <= base || (romSize_ != 0 && start >= base + romSize_);
 }
 
 // Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
@@ -455,6 +466,12 @@ HexReader::Step HexReader::endOfFile() {
     dest.write(BankBuf.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
   } else {
     if (!SaveBank()) return Step::Ended;
+    // A source in address order leaves every bank in the work file at its own place: the work
+    // file is then the image, and becomes the destination without a copy.
+    if (frame_.slots().destFromBanks(0, TopBank + 1, uint64_t{kBankSize} * (TopBank + 1))) {
+      frame_.successEnding();
+      return Step::Ended;
+    }
     for (int n = 0; n <= TopBank; ++n) {
       if (BankUsed[n]) {
         bankBlank_ = false;
@@ -491,6 +508,16 @@ HexReader::Step HexReader::writePlaced() {
   const bool fromFiles =
       !(firstBank == CurBank && end <= (uint64_t{static_cast<uint32_t>(CurBank)} + 1) * kBankSize);
   if (fromFiles && !SaveBank()) return Step::Ended;
+  // As for the default image: banks saved in address order from a base on a bank's start make
+  // the work file the image.
+  if (fromFiles && base % kBankSize == 0) {
+    const uint64_t banks = (size + kBankSize - 1) / kBankSize;
+    if (firstBank + banks <= uint64_t{kBanks} &&
+        frame_.slots().destFromBanks(firstBank, static_cast<int>(banks), size)) {
+      frame_.successEnding();
+      return Step::Ended;
+    }
+  }
   DestSlot& dest = frame_.dest();
   for (uint64_t at = base; at < end;) {
     const uint64_t bankStart = at / kBankSize * kBankSize;

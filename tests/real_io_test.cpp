@@ -208,6 +208,11 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
   // Bank 0 holds a byte and bank 2 another, so the reader keeps 1 MiB banks in its work file.
   const std::string threeBanks =
       ":0100000001FE\r\n:020000040020DA\r\n:0100000002FD\r\n:00000001FF\r\n";
+  // Banks 0 to 2 in address order: the work file holds the image and becomes the destination,
+  // so the run needs room for the image once (a copy would need it twice).
+  const std::string inOrder =
+      ":0100000001FE\r\n:020000040010EA\r\n:020000040020DA\r\n"
+      ":0100000002FD\r\n:00000001FF\r\n";
   struct Case {
     const char* what;
     size_t diskBytes;
@@ -267,6 +272,22 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
        "",
        {"out.bin"},
        nullptr},
+      {"banks in address order on a disk with room for the image once",
+       (3 << 20) + (256 << 10),
+       {},
+       {"-q", "-o", "disk/out.bin", "ordered.hex"},
+       0,
+       "",
+       {"out.bin"},
+       nullptr},
+      {"banks in address order on a disk without room for the image",
+       (2 << 20) + (512 << 10),
+       {},
+       {"-q", "-o", "disk/out.bin", "ordered.hex"},
+       1,
+       kWorkFileNoSpace,
+       {},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +295,7 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
     makeSource(dir.path(), "rom.bin", 200000);
     makeSource(dir.path(), "rom.mot", 200000);
     test::writeFile(dir / "src.hex", threeBanks);
+    test::writeFile(dir / "ordered.hex", inOrder);
     // The child works in the folder, so its names are relative to it.
     int status = onSmallDisk(dir.path(), c.diskBytes, [&] {
       for (const auto& [name, text] : c.onDisk) test::writeFile("disk/" + name, text);
@@ -281,7 +303,10 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
       // The disk goes with this process: what the test checks is copied out of it.
       test::writeFile("zam-err.txt", r.err);
       test::writeFile("disk-listing.txt", joined(test::listFolder("disk")));
-      test::writeFile("disk-kept.txt", test::readFile("disk/" + c.diskAfter.at(0)));
+      if (!c.diskAfter.empty())
+        test::writeFile("disk-kept.txt", test::readFile("disk/" + c.diskAfter.at(0)));
+      else
+        test::writeFile("disk-kept.txt", "");
       return r.status;
     });
     if (status == 99) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
@@ -292,8 +317,8 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
       EXPECT_EQ(test::readFile(dir / "disk-kept.txt"), c.kept);
     }
     EXPECT_EQ(test::listFolder(dir.path()),
-              (std::vector<std::string>{"disk", "disk-kept.txt", "disk-listing.txt", "rom.bin",
-                                        "rom.mot", "src.hex", "zam-err.txt"}))
+              (std::vector<std::string>{"disk", "disk-kept.txt", "disk-listing.txt", "ordered.hex",
+                                        "rom.bin", "rom.mot", "src.hex", "zam-err.txt"}))
         << "a file was left beside the disk";
     if (c.status == 0 && c.args[2] == "disk/out.bin") {
       std::vector<uint8_t> want(3 << 20, 0xFF);
@@ -305,7 +330,8 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
 }
 
 // A new destination gets the mode that a new file gets (0666 less the umask); an earlier one
-// that it replaces keeps its own mode.
+// that it replaces keeps its own mode. Also for the Intel HEX reader's image of two banks in
+// address order, which its work file becomes.
 TEST(RealIo, TheDestinationsModeIsThatOfANewFileOrOfTheEarlierOne) {
   struct Case {
     mode_t umask;
@@ -333,6 +359,23 @@ TEST(RealIo, TheDestinationsModeIsThatOfANewFileOrOfTheEarlierOne) {
     EXPECT_EQ(st.st_mode & 07777, c.want);
     EXPECT_EQ(test::readFile(dir / "rom.hex"),
               ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
+
+    test::writeFile(dir / "two.hex",
+                    ":0100000001FE\r\n:020000040010EA\r\n:0100000002FD\r\n:00000001FF\r\n");
+    if (c.earlier >= 0) {
+      test::writeFile(dir / "two.bin", "EARLIER");
+      ASSERT_EQ(::chmod((dir / "two.bin").c_str(), static_cast<mode_t>(c.earlier)), 0);
+    }
+    r = zamWith(dir.path(), limits, {"-q", "two.hex"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::stat((dir / "two.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << "two.bin";
+    std::vector<uint8_t> want(2 << 20, 0xFF);
+    want[0] = 1;
+    want[1 << 20] = 2;
+    EXPECT_TRUE(test::readBytes(dir / "two.bin") == want);
+    EXPECT_EQ(test::listFolder(dir.path()),
+              (std::vector<std::string>{"rom.bin", "rom.hex", "two.bin", "two.hex"}));
   }
 }
 

@@ -42,6 +42,16 @@ class TempFile : public File {
   // Syncs and closes the file and puts it in place over dest with one rename. False leaves an
   // earlier dest as it was, and the temporary file is gone.
   virtual bool place(const std::filesystem::path& dest) = 0;
+  // Takes the content of `work`, a work file of the run that already holds the finished
+  // destination, cut to `length` bytes, in place of this file's own (which must still be empty),
+  // so that the image is not copied; `work` is then empty. False where the system cannot (the
+  // work file lies on another file system or has a name, or the cut fails): both files can then
+  // be used as before.
+  virtual bool adopt(std::unique_ptr<File>& work, uint64_t length) {
+    (void)work;
+    (void)length;
+    return false;
+  }
 };
 
 // What a name stands for once every symbolic link in it is followed.
@@ -73,8 +83,7 @@ class FileSystem {
   // A scratch file of the run in `folder`: created exclusively, unnamed where the system allows
   // (else inside a private folder of the run); removed with the object, and by
   // removeRunFilesNow().
-  virtual std::unique_ptr<File> createWorkFile(const std::filesystem::path& folder,
-                                               Error& err) = 0;
+  virtual std::unique_ptr<File> createWorkFile(const std::filesystem::path& folder, Error& err) = 0;
   // The system's folder for temporary files (TMPDIR, else /tmp; GetTempPathW on Windows).
   virtual std::filesystem::path tempFolder() = 0;
 };

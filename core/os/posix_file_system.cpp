@@ -227,6 +227,20 @@ class FdFile : public Base {
   Error error_;
 };
 
+#ifdef O_TMPFILE
+// Whether an unnamed file can be linked under a name later: linkat() reaches it through
+// /proc/self/fd, which a system without /proc lacks.
+bool linkable(int fd) {
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  struct stat a, b;
+  return ::stat(proc.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_ino == b.st_ino &&
+         a.st_dev == b.st_dev;
+}
+
+// O_TMPFILE is refused by file systems without it (and old kernels) with these codes.
+bool tmpfileRefused(int code) { return code == EOPNOTSUPP || code == EINVAL || code == EISDIR; }
+#endif
+
 class PlainFile final : public FdFile<File> {
  public:
   using FdFile::FdFile;
@@ -242,6 +256,14 @@ class WorkFile final : public FdFile<File> {
         file_(std::move(file)),
         folderIndex_(folderIndex),
         fileIndex_(fileIndex) {}
+  bool unnamed() const { return file_.empty(); }
+  int descriptor() const { return fd_; }
+  // Gives the descriptor away; the object is closed from then on.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   ~WorkFile() override {
     closeFd();
     if (!file_.empty()) removeName(file_.native(), fileIndex_, false);
@@ -261,6 +283,32 @@ class PosixTempFile final : public FdFile<TempFile> {
   ~PosixTempFile() override {
     closeFd();
     if (!name_.empty()) removeName(name_.native(), index_, false);
+  }
+
+  // An unnamed work file of the same file system becomes this file: it gets this file's mode
+  // (the earlier destination's, or what the umask left of 0666), is cut to length, and is
+  // linked under the destination's name by place() as this file would have been.
+  bool adopt(std::unique_ptr<File>& work, uint64_t length) override {
+#ifdef O_TMPFILE
+    auto* other = dynamic_cast<WorkFile*>(work.get());
+    if (fd_ < 0 || !name_.empty() || !other || !other->unnamed()) return false;
+    const int fd = other->descriptor();
+    struct stat own, theirs;
+    if (::fstat(fd_, &own) != 0 || ::fstat(fd, &theirs) != 0 || own.st_dev != theirs.st_dev ||
+        own.st_size != 0 || !linkable(fd))
+      return false;
+    // The mode first: a failed cut then leaves the work file's content whole.
+    if (::fchmod(fd, own.st_mode & 07777) != 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0)
+      return false;
+    ::close(fd_);
+    fd_ = other->release();
+    work.reset();
+    return true;
+#else
+    (void)work;
+    (void)length;
+    return false;
+#endif
   }
 
   bool place(const fs::path& dest) override {
@@ -318,20 +366,6 @@ class PosixTempFile final : public FdFile<TempFile> {
   fs::path name_;
   int index_ = -1;
 };
-
-#ifdef O_TMPFILE
-// Whether an unnamed file can be linked under a name later: linkat() reaches it through
-// /proc/self/fd, which a system without /proc lacks.
-bool linkable(int fd) {
-  std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  struct stat a, b;
-  return ::stat(proc.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_ino == b.st_ino &&
-         a.st_dev == b.st_dev;
-}
-
-// O_TMPFILE is refused by file systems without it (and old kernels) with these codes.
-bool tmpfileRefused(int code) { return code == EOPNOTSUPP || code == EINVAL || code == EISDIR; }
-#endif
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -446,7 +480,9 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> createWorkFile(const fs::path& where, Error& err) override {
     fs::path folder = absoluteName(where.empty() ? fs::path(".") : where);
 #ifdef O_TMPFILE
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    // Linkable (no O_EXCL), so that a work file that ends up holding the whole destination can
+    // become it (TempFile::adopt) rather than be copied into it.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return std::make_unique<WorkFile>(fd);
     if (!tmpfileRefused(errno)) {
       err = errorOf(errno);
