@@ -323,6 +323,50 @@ TEST(OsFileSystem, WorkFileHoldsWhatIsWrittenAtAnyOffsetAndLeavesNothing) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{});
 }
 
+#ifndef _WIN32
+// A work file that holds the finished image becomes the temporary file's content, cut to the
+// length given, and is placed as the destination; a temporary file already written, or a work
+// file on another file system, is refused and stays usable. (Windows copies instead.)
+TEST(OsFileSystem, AWorkFileHoldingTheImageBecomesTheDestination) {
+  Scratch dir;
+  put(dir / "rom.bin", "EARLIER");
+  Error err;
+  auto t = sys().createTemp(dir / "rom.bin", err);
+  ASSERT_TRUE(t) << err.reason;
+  auto w = sys().createWorkFile(dir.path(), err);
+  ASSERT_TRUE(w) << err.reason;
+  ASSERT_TRUE(w->writeAt(0, "imagetail", 9));
+  ASSERT_TRUE(t->adopt(w, 5));
+  EXPECT_FALSE(w) << "the work file was taken";
+  ASSERT_TRUE(t->place(dir / "rom.bin")) << t->error().reason;
+  EXPECT_EQ(get(dir / "rom.bin"), "image");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"rom.bin"});
+
+  auto written = sys().createTemp(dir / "rom.bin", err);
+  auto work = sys().createWorkFile(dir.path(), err);
+  ASSERT_TRUE(written && work);
+  ASSERT_TRUE(written->write("x", 1));
+  ASSERT_TRUE(work->writeAt(0, "bank", 4));
+  EXPECT_FALSE(written->adopt(work, 4)) << "a temporary file with content";
+  ASSERT_TRUE(work);
+  char buf[4];
+  ASSERT_TRUE(work->readAt(0, buf, 4));
+  EXPECT_EQ(std::string(buf, 4), "bank");
+  ASSERT_TRUE(written->place(dir / "rom.bin"));
+  EXPECT_EQ(get(dir / "rom.bin"), "x");
+
+  struct stat shm, here;
+  if (::stat("/dev/shm", &shm) == 0 && ::stat(dir.path().c_str(), &here) == 0 &&
+      shm.st_dev != here.st_dev) {
+    auto elsewhere = sys().createWorkFile("/dev/shm", err);
+    auto temp = sys().createTemp(dir / "rom.bin", err);
+    ASSERT_TRUE(elsewhere && temp);
+    EXPECT_FALSE(temp->adopt(elsewhere, 0)) << "a work file on another file system";
+    EXPECT_TRUE(elsewhere);
+  }
+}
+#endif
+
 // The folder that a death test's child works in. The child runs the test from its start again
 // (on Windows always: a new process), so the parent hands its folder down in the environment.
 constexpr char kDeathFolder[] = "ZAM_OS_TEST_DEATH_FOLDER";
