@@ -112,7 +112,8 @@ void WriteBehind::begin(WriteFn fn) {
 void WriteBehind::writeOne(uint64_t k) {
   Job& job = jobs_[k % blocks_];
   int error = 0;
-  if (!failed_ && !skipping_ && !write_(blockAt(k), job.size, error)) failed_ = true;
+  const uint8_t* data = job.data ? job.data : blockAt(k);
+  if (!failed_ && !skipping_ && !write_(data, job.size, error)) failed_ = true;
   job.error = error;
 }
 
@@ -146,8 +147,8 @@ int WriteBehind::collect(uint64_t upTo) {
   return error_;
 }
 
-void WriteBehind::submit(size_t n) {
-  jobs_[handed_ % blocks_] = Job{n, 0};
+void WriteBehind::submit(size_t n, const uint8_t* data) {
+  jobs_[handed_ % blocks_] = Job{n, 0, data};
   if (thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -161,19 +162,31 @@ void WriteBehind::submit(size_t n) {
   }
 }
 
-int WriteBehind::handOver(size_t n) {
-  if (!thread_.joinable() && handed_ == written_) {
-    stopping_ = false;
-    try {
-      thread_ = std::thread(&WriteBehind::writeLoop, this);
-    } catch (const std::system_error&) {
-      // No thread: the block is written here and now.
-    }
+void WriteBehind::startThread() {
+  if (thread_.joinable() || handed_ != written_) return;
+  stopping_ = false;
+  try {
+    thread_ = std::thread(&WriteBehind::writeLoop, this);
+  } catch (const std::system_error&) {
+    // No thread: the block is written here and now.
   }
+}
+
+int WriteBehind::handOver(size_t n) {
+  startThread();
   submit(n);
   // The next block takes the place of the block handed over blocks_ blocks ago.
   return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
 }
+
+int WriteBehind::handOverMemory(const uint8_t* data, size_t n) {
+  startThread();
+  submit(n, data);
+  // The turn of a block: at most blocks_ pieces wait.
+  return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
+}
+
+void WriteBehind::drain() { collect(handed_); }
 
 int WriteBehind::finish(size_t n) {
   if (n > 0) submit(n);

@@ -98,6 +98,12 @@ class WriteBehind {
   // Writes n bytes from the caller's memory here and now; call finish() first. Skipped after a
   // failure. The code of the first failure, else 0.
   int writeNow(const uint8_t* data, size_t n);
+  // Hands n bytes of the caller's memory over to be written in their turn, as a block would be;
+  // the memory must stay as it is until drain() or finish() has returned. Call it with nothing
+  // in current(). The code of the first failure learnt so far, else 0.
+  int handOverMemory(const uint8_t* data, size_t n);
+  // Waits until everything handed over has been written or skipped.
+  void drain();
   // Ends the file without writing what is still waiting; no thread is left running.
   void abandon();
 
@@ -105,11 +111,15 @@ class WriteBehind {
   struct Job {
     size_t size = 0;
     int error = 0;
+    const uint8_t* data = nullptr;  // the caller's memory (handOverMemory), else the block's
   };
   void writeLoop();
   void writeOne(uint64_t index);
-  // Hands the block at handed_ (n bytes) to the thread, or writes it here when there is none.
-  void submit(size_t n);
+  // Hands the block at handed_ (n bytes, or the caller's memory) to the thread, or writes it
+  // here when there is none.
+  void submit(size_t n, const uint8_t* data = nullptr);
+  // Starts the thread for a file's second block.
+  void startThread();
   void join();
   uint8_t* blockAt(uint64_t index) { return memory_.get() + (index % blocks_) * blockSize_; }
   // Waits until the blocks before upTo are written and learns their outcomes.

@@ -206,6 +206,21 @@ void DestSlot::write(const void* data, size_t n) {
   commit(n);
 }
 
+void DestSlot::writeAhead(const void* data, size_t n) {
+  if (used_ > 0) flush();
+  if (!file_ || n == 0) return;
+  // The outcome is learnt here but left for the next flush, write or commit to report.
+  behind_.handOverMemory(static_cast<const uint8_t*>(data), n);
+  handed_ += n;
+  block_ = reinterpret_cast<char*>(behind_.current());
+}
+
+void DestSlot::writeAt(uint64_t offset, const void* data, size_t n) {
+  if (!settle() || !file_) return;
+  if (!file_->writeAt(offset, data, n) && error_ == 0)
+    error_ = file_->error().code ? file_->error().code : EIO;
+}
+
 bool DestSlot::commitTo(const std::filesystem::path& dest) {
   bool ok = settle();
   // A failed sync is a write error: what was written may not be on the disk.

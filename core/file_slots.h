@@ -148,6 +148,19 @@ class DestSlot {
   // Hands the block over to be written. False once a write is known to have failed; the first
   // error code stays.
   bool flush();
+
+  // Whether the destination is a file that writeAt() can reach (not a device or a pipe).
+  bool seekable() const { return temp_ != nullptr; }
+  // Hands n bytes of the caller's memory over to be written by the thread at the end of what was
+  // written so far, ahead of the run's end: the memory must stay unchanged until waitAhead().
+  // A failure of such a write is kept back until the next flush(), write() or commitTo(), so
+  // that the run meets it at the point where it writes its output.
+  void writeAhead(const void* data, size_t n);
+  // Waits until the pieces handed over by writeAhead() have been written.
+  void waitAhead() { behind_.drain(); }
+  // Writes n bytes at offset, over what was written there before, once every write before it
+  // is done; for a seekable() destination. A failure is the destination's write error.
+  void writeAt(uint64_t offset, const void* data, size_t n);
   // Flushes and syncs; then puts the temporary file in place over dest with one rename, or
   // closes the device or pipe. False when a write, the sync or the placing failed.
   bool commitTo(const std::filesystem::path& dest);

@@ -14,6 +14,7 @@
 #endif
 
 #include "core/hex_codec.h"
+#include "core/os/process.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/source_digits.h"
@@ -86,10 +87,18 @@ class MotRun {
         base_(frame.settings().base),
         romSize_(frame.settings().romSize),
         limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
-                                             : kSpace) {
+                                             : kSpace),
+        // The source is read on a thread of its own and the banks are written on another:
+        // with fewer than three processors to share, the output is left to the end instead.
+        streaming_(frame.dest().seekable() && os::availableProcessors() >= 3) {
     MotBankUsed.fill(false);
+    rewrite_.fill(false);
     ClaimBank(0);
   }
+  // The thread may still be writing banks from the image.
+  ~MotRun() { frame_.dest().waitAhead(); }
+  MotRun(const MotRun&) = delete;
+  MotRun& operator=(const MotRun&) = delete;
 
   void run() {
     RunState& st = frame_.state();
@@ -234,6 +243,7 @@ class MotRun {
         // The place in the image from the base; a record outside it is the exact path's error.
         start = address - base;
         if (address < base || start >= limit || limit - start < kData) break;
+        if (start < streamedBytes()) break;  // the exact path marks the bank for rewriting
         ClaimBank(start / kBankSize);
       } else {
         uint32_t bank = 0;
@@ -243,7 +253,7 @@ class MotRun {
           bank = r.lead(2);
         }
         start = bank * kBankSize + r.lead(kAddress - 1) * 256u + r.lead(kAddress);
-        if (start + kData > kSpace) break;
+        if (start + kData > kSpace || start < streamedBytes()) break;
         ClaimBank(bank);
       }
       ClaimBank((start + kData - 1) / kBankSize);
@@ -266,6 +276,29 @@ class MotRun {
     if (MotBankUsed[b]) return;
     MotBankUsed[b] = true;
     std::memset(MotImage + size_t{b} * kBankSize, fill_, kBankSize);
+    if (streaming_) streamBelow(b);
+  }
+
+  // The output goes to the destination while the records are read: when bank b is first
+  // claimed, the claimed banks in a row from the last one written up to two below b are handed to
+  // the writing thread (a record reaches at most one bank beyond its first, so the record that
+  // claims b writes into neither). A later record that stores into a bank written so marks it to
+  // be written again at the end.
+  void streamBelow(unsigned b) {
+    while (streamed_ + 2 <= b && MotBankUsed[streamed_] &&
+           (uint64_t{streamed_} + 1) * kBankSize <= limit_) {
+      frame_.dest().writeAhead(MotImage + size_t{streamed_} * kBankSize, kBankSize);
+      ++streamed_;
+    }
+  }
+  uint32_t streamedBytes() const { return streamed_ * kBankSize; }
+
+  // A record of n bytes from start stores into banks already written: the thread is let finish
+  // with them first, and they are written again at the end.
+  void storeIntoWritten(uint32_t start, unsigned n) {
+    frame_.dest().waitAhead();
+    for (uint32_t b = start / kBankSize; b <= (start + n - 1) / kBankSize && b < streamed_; ++b)
+      rewrite_[b] = true;
   }
 
   bool cSumErr() {
@@ -332,6 +365,7 @@ class MotRun {
     const uint32_t start = address < base_ ? 0 : address - base_;
     ClaimBank(start / kBankSize);
     if (n > 0) ClaimBank((start + n - 1) / kBankSize);
+    if (n > 0 && start < streamedBytes()) storeIntoWritten(start, n);
     unsigned data = 0;
     if (!fields(MotImage + start, n, data)) return cSumErr();
     RecSum += data;
@@ -386,6 +420,7 @@ class MotRun {
   // highest bank claimed asks for) straight from MotImage, the fill for the banks no record
   // stored into.
   void output() {
+    streaming_ = false;
     int MotTopBank = kBanks - 1;
     while (!MotBankUsed[MotTopBank]) --MotTopBank;
     const uint64_t size = romSize_ != 0 ? romSize_ : romSize(static_cast<uint32_t>(MotTopBank));
@@ -394,7 +429,13 @@ class MotRun {
     if (fill_ != 0xFF)
       for (int b = 0; b < banks; ++b) ClaimBank(static_cast<unsigned>(b));
     DestSlot& dest = frame_.dest();
-    for (int b = 0; b < banks;) {
+    // The banks written while the records were read, again where a later record stored into
+    // them; the rest from the first bank not yet written.
+    dest.waitAhead();
+    for (uint32_t b = 0; b < streamed_; ++b)
+      if (rewrite_[b])
+        dest.writeAt(uint64_t{b} * kBankSize, MotImage + size_t{b} * kBankSize, kBankSize);
+    for (int b = static_cast<int>(streamed_); b < banks;) {
       const size_t from = size_t(b) * kBankSize;
       if (!MotBankUsed[b]) {
         dest.write(unclaimedBank().data(), std::min<size_t>(kBankSize, size - from));
@@ -425,6 +466,12 @@ class MotRun {
   const uint64_t romSize_;  // 0: automatic
   const uint32_t limit_;
   uint64_t dataRecords_ = 0;  // the S1, S2 and S3 records read so far
+
+  // Banks 0 .. streamed_ - 1 have been handed to the destination; rewrite_ marks those that a
+  // later record stored into.
+  bool streaming_;
+  uint32_t streamed_ = 0;
+  std::array<bool, kBanks> rewrite_;
 };
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
     banks2To63 += rec('2', b << 16, {static_cast<uint8_t>(b)}) + "\r\n";
     banks2To63Stores.push_back({b << 16, {static_cast<uint8_t>(b)}});
   }
+  // One byte in each bank, in the order given; the output goes out while the records are read.
+  const auto banks = [](std::initializer_list<uint32_t> order, std::vector<Store>& stores) {
+    std::string text;
+    for (uint32_t b : order) {
+      const uint8_t byte = static_cast<uint8_t>(b + 1);
+      text += rec('2', b << 16, {byte}) + "\r\n";
+      stores.push_back({b << 16, {byte}});
+    }
+    return text;
+  };
+  std::vector<Store> returnStores;
+  std::string returning = banks({0, 1, 2, 3, 4, 5}, returnStores);
+  returning += rec('2', 0x010010, {0xEE}) + "\r\n" + rec('2', 0x02FFFF, {0xA1, 0xA2}) + "\r\n";
+  returnStores.push_back({0x010010, {0xEE}});
+  returnStores.push_back({0x02FFFF, {0xA1, 0xA2}});
+  std::vector<Store> lateStores;
+  const std::string late = banks({0, 1, 3, 4, 5, 6, 2, 7}, lateStores);
   struct Case {
     const char* what;
     std::string source;
@@ -229,6 +246,10 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
        "0000000001"},
       {"a large piece written after smaller ones keeps their order", banks2To63 + kS9, 4194304,
        banks2To63Stores, "4,194,304", "000000087F"},
+      {"records back into banks already written out, one of them across two", returning + kS9,
+       524288, returnStores, "524,288", "0000000246"},
+      {"a bank claimed after the ones above it", late + kS9, 524288, lateStores, "524,288",
+       "0000000024"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -544,6 +565,27 @@ TEST(MotToBin, MissingSourceClosesOnlyAndDeletesNothing) {
   EXPECT_EQ(m[0].text, "入力ファイルがありません");
   EXPECT_TRUE(r.host.cancelEnabled);
   EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+}
+
+// A write that fails while the records are read is told where the output is written, after
+// the last record: an error in a record after it is the run's message, as it would be if
+// nothing had been written before.
+TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
+  test::TempFolder dir;
+  std::string source = manyRecords(40000);                  // a 2 MiB image
+  source.insert(source.size() - 14, "S1050000FF0000\r\n");  // a bad checksum before the end
+  test::writeFile(dir / "src", source);
+  test::writeFile(dir / "dst", "earlier");
+  ReadRun r(dir.path());
+  test::FailingFileSystem files;
+  r.frame.slots().setFileSystem(files);
+  files.faults.writeAt = 65536;
+  r.run();
+  auto m = r.host.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_NE(m[0].text.find("チェックサムエラーです．"), std::string::npos) << m[0].text;
+  EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
 }
 
 TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {

@@ -246,6 +246,13 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        16 * kMiB,
        0xFF,
        {runBytes(0, 4), {0xFFFFFE, {0xE1, 0xE2}}}},
+      {"a ROM size inside the fifth bank from the base, and a record without data past it",
+       mot('2', 0x110000, {1}) + mot('2', 0x120000, {2}) + mot('2', 0x130000, {3}) +
+           mot('2', 0x140000, {4}) + mot('2', 0x147FFF, {5}) + mot('2', 0x170000) + s9,
+       {.base = 0x100000, .romSize = 0x48000},
+       0x48000,
+       0xFF,
+       {{0x10000, {1}}, {0x20000, {2}}, {0x30000, {3}}, {0x40000, {4}}, {0x47FFF, {5}}}},
       {"S2 records from a base of 64 KiB",
        mot('2', 0x10000, {1}) + mot('2', 0x2FFFF, {2}) + mot('1', 0x0000) + s9,
        {.base = 0x10000},

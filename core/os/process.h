@@ -23,6 +23,10 @@ void setUpConsole();
 // is in the ANSI code page there, which loses Japanese names), elsewhere argv as it is.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// The processors that this process may run on (its affinity where the system has one), at
+// least 1.
+unsigned availableProcessors();
+
 // Whether standard error is a terminal (the console draws its progress bar there only then).
 bool stderrIsTerminal();
 

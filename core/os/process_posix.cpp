@@ -1,5 +1,8 @@
 // The process seam on POSIX systems: signal handlers that only touch lock-free atomics and make
 // async-signal-safe calls.
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <signal.h>
 #include <unistd.h>
 
@@ -153,6 +156,17 @@ bool takeQuitRequest() {
 void quitCarriedOut() {
   int taken = kQuitTaken;
   quitState.compare_exchange_strong(taken, kNoQuit);
+}
+
+unsigned availableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
 }  // namespace zam::os
