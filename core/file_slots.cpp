@@ -145,7 +145,14 @@ bool DestSlot::openStream(const std::filesystem::path& dest) {
 }
 
 bool DestSlot::flush() {
-  if (used_ == 0) return error_ == 0;
+  if (used_ == 0) {
+    // Nothing taken of a whole-memory reservation: the current block is the ring's again.
+    if (room_ > kBlockSize) {
+      room_ = kBlockSize;
+      block_ = reinterpret_cast<char*>(behind_.current());
+    }
+    return error_ == 0;
+  }
   if (!file_) {
     if (error_ == 0) error_ = EBADF;
     used_ = 0;

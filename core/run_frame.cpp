@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/os/process.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -165,6 +166,11 @@ bool RunFrame::checkDestination() {
   bankFolder_ = destPath_.parent_path();
   if (bankFolder_.empty()) bankFolder_ = workFolder_;
   return !tooLong(destPath_);
+}
+
+bool RunFrame::outputWhileReading() const {
+  if (outputWhileReading_ >= 0) return outputWhileReading_ == 1;
+  return os::availableProcessors() >= 3;
 }
 
 bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }

@@ -104,6 +104,12 @@ class RunFrame {
 
   void setClock(Clock clock) { clock_ = std::move(clock); }
 
+  // Whether a reader may write its output on a thread while it still reads (a third thread
+  // beside the run's and the reading one): where the process has three processors or more,
+  // unless set. Tests set it to take either way on any machine.
+  bool outputWhileReading() const;
+  void setOutputWhileReading(bool on) { outputWhileReading_ = on ? 1 : 0; }
+
  private:
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
@@ -126,6 +132,7 @@ class RunFrame {
   uint64_t destSize_ = 0;
   bool running_ = false;
   RunEnding lastEnding_ = RunEnding::None;
+  int outputWhileReading_ = -1;  // -1: by the processors
 };
 
 // Formatting shared by the frame and its tests.

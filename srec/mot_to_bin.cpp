@@ -14,7 +14,6 @@
 #endif
 
 #include "core/hex_codec.h"
-#include "core/os/process.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/source_digits.h"
@@ -90,7 +89,7 @@ class MotRun {
                                              : kSpace),
         // The source is read on a thread of its own and the banks are written on another:
         // with fewer than three processors to share, the output is left to the end instead.
-        streaming_(frame.dest().seekable() && os::availableProcessors() >= 3) {
+        streaming_(frame.dest().seekable() && frame.outputWhileReading()) {
     MotBankUsed.fill(false);
     rewrite_.fill(false);
     ClaimBank(0);

@@ -602,6 +602,20 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
       {"a carry past segment 15 cannot save its bank",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1, 2}) + kIhexEnd,
        [](test::Faults& f) { f.workWrite = 0; }, work(text::kWorkWrite, ENOSPC)},
+      {"the work file holding the image cannot be put in place", twoBanks,
+       [](test::Faults& f) {
+         f.adopt = true;
+         f.place = true;
+       },
+       [](const std::filesystem::path&) {
+         return std::string("out.bin ") + text::kCannotReplace + "\r" + text::kDestUnchanged;
+       }},
+      {"the last bank cannot be saved into the work file that becomes the image", twoBanks,
+       [](test::Faults& f) {
+         f.adopt = true;
+         f.workWrite = 1;
+       },
+       work(text::kWorkWrite, ENOSPC)},
       {"the source cannot be read", twoBanks, [](test::Faults& f) { f.readAt = 20; },
        [](const std::filesystem::path&) {
          return std::string("src.hex ") + text::kReadError + "\r" + text::kAbort;
@@ -627,6 +641,27 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
     EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   }
+}
+
+// Banks saved in address order leave the image in the work file, which becomes the destination:
+// nothing is read back from it (a read that would fail is never made), and the image is whole.
+TEST(HexToBin, AWorkFileInAddressOrderBecomesTheImageWithoutBeingReadBack) {
+  test::TempFolder dir;
+  test::writeFile(dir / "src.hex", ihexRecord(0, 0, {1}) + ihexLinear(0x10) +
+                                       ihexRecord(0, 0xFFFF, {2}) + ihexLinear(0x20) + kIhexEnd);
+  test::writeFile(dir / "out.bin", "EARLIER");
+  test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+  test::FailingFileSystem files;
+  files.faults.adopt = true;
+  files.faults.workRead = 0;
+  r.frame.slots().setFileSystem(files);
+  ASSERT_EQ(r.run(), RunEnding::Succeeded) << r.host.messages().at(0).text;
+  std::vector<uint8_t> want(3 * kMiB, 0xFF);
+  want[0] = 1;
+  want[kMiB + 0xFFFF] = 2;
+  EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
+  EXPECT_EQ(files.count("createWorkFile"), 1);
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
 }
 
 // The banks wait in a work file of the run that no name leads to: a source, a hard link to it

@@ -76,6 +76,13 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
   returning += rec('2', 0x010010, {0xEE}) + "\r\n" + rec('2', 0x02FFFF, {0xA1, 0xA2}) + "\r\n";
   returnStores.push_back({0x010010, {0xEE}});
   returnStores.push_back({0x02FFFF, {0xA1, 0xA2}});
+  // The same with records of the fast path's lengths, an S3 one across two written banks.
+  std::vector<Store> fastStores;
+  std::string fastReturning = banks({0, 1, 2, 3, 4, 5}, fastStores);
+  fastReturning +=
+      rec('2', 0x010020, run(0x40, 16)) + "\r\n" + rec('3', 0x02FFF0, run(0x80, 32)) + "\r\n";
+  fastStores.push_back({0x010020, run(0x40, 16)});
+  fastStores.push_back({0x02FFF0, run(0x80, 32)});
   std::vector<Store> lateStores;
   const std::string late = banks({0, 1, 3, 4, 5, 6, 2, 7}, lateStores);
   struct Case {
@@ -250,26 +257,32 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
        524288, returnStores, "524,288", "0000000246"},
       {"a bank claimed after the ones above it", late + kS9, 524288, lateStores, "524,288",
        "0000000024"},
+      {"records of 16 and 32 bytes back into banks already written out", fastReturning + kS9,
+       524288, fastStores, "524,288", "000000167D"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::TempFolder dir;
-    test::writeFile(dir / "src", c.source);
-    ReadRun r(dir.path());
-    r.run();
-    ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
-    Bytes want(c.size, 0xFF);
-    for (const auto& s : c.stores)
-      for (size_t k = 0; k < s.bytes.size(); ++k) want[s.address + k] = s.bytes[k];
-    EXPECT_TRUE(test::readBytes(dir / "dst") == want) << c.what;
-    auto m = r.host.messages();
-    ASSERT_EQ(m.size(), 1u) << c.what;
-    EXPECT_EQ(m[0].text, std::string("MOT to Bin 変換終了．\r出力データサイズ: ") + c.sizeShown +
-                             "Byte\r変換時間: 0:00:00\rトータルサム: " + c.sum)
-        << c.what;
-    EXPECT_EQ(m[0].title, "Finish!!") << c.what;
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << c.what;
-  }
+  // With the output written while the records are read and with the output at the end.
+  for (bool ahead : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (ahead ? ", output while reading" : ", output at the end"));
+      test::TempFolder dir;
+      test::writeFile(dir / "src", c.source);
+      ReadRun r(dir.path());
+      r.frame.setOutputWhileReading(ahead);
+      r.run();
+      ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded) << c.what;
+      Bytes want(c.size, 0xFF);
+      for (const auto& s : c.stores)
+        for (size_t k = 0; k < s.bytes.size(); ++k) want[s.address + k] = s.bytes[k];
+      EXPECT_TRUE(test::readBytes(dir / "dst") == want) << c.what;
+      auto m = r.host.messages();
+      ASSERT_EQ(m.size(), 1u) << c.what;
+      EXPECT_EQ(m[0].text, std::string("MOT to Bin 変換終了．\r出力データサイズ: ") + c.sizeShown +
+                               "Byte\r変換時間: 0:00:00\rトータルサム: " + c.sum)
+          << c.what;
+      EXPECT_EQ(m[0].title, "Finish!!") << c.what;
+      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << c.what;
+    }
 }
 
 std::string csum(int n) {
@@ -577,6 +590,7 @@ TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
   test::writeFile(dir / "src", source);
   test::writeFile(dir / "dst", "earlier");
   ReadRun r(dir.path());
+  r.frame.setOutputWhileReading(true);
   test::FailingFileSystem files;
   r.frame.slots().setFileSystem(files);
   files.faults.writeAt = 65536;
@@ -588,12 +602,35 @@ TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
 }
 
+// A bank written out while reading, and written again at the end because a later record came
+// back into it: a failure of that second write is the destination's write error.
+TEST(MotToBin, AFailedRewriteOfABankIsAWriteError) {
+  test::TempFolder dir;
+  std::string source = manyRecords(40000);  // banks 0 to 17 written out while reading
+  source.insert(source.size() - 14, rec('2', 0x10, {0x5A}) + "\r\n");
+  test::writeFile(dir / "src", source);
+  test::writeFile(dir / "dst", "earlier");
+  ReadRun r(dir.path());
+  r.frame.setOutputWhileReading(true);
+  test::FailingFileSystem files;
+  r.frame.slots().setFileSystem(files);
+  files.faults.destRewrite = 0;
+  r.run();
+  auto m = r.host.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].text,
+            "dst の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．");
+  EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
+}
+
 TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
   for (bool readFault : {true, false}) {
     test::TempFolder dir;
     test::writeFile(dir / "src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
     test::writeFile(dir / "dst", "earlier");
     ReadRun r(dir.path());
+    r.frame.setOutputWhileReading(true);
     test::FailingFileSystem files;
     r.frame.slots().setFileSystem(files);
     if (readFault)

@@ -84,6 +84,7 @@ struct Reading {
     test::writeFile(dir / "src", text);
     h.frame.state().SourceKind = text[0] == ':' ? SourceKind::IntelHex : SourceKind::MotorolaS;
     h.frame.setSettings(settingsOf(setup));
+    h.frame.setOutputWhileReading(true);  // the Motorola S reader's banks go out while it reads
     h.convert();
   }
 };
@@ -253,6 +254,13 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        0x48000,
        0xFF,
        {{0x10000, {1}}, {0x20000, {2}}, {0x30000, {3}}, {0x40000, {4}}, {0x47FFF, {5}}}},
+      {"records of 16 bytes from a base back into banks already written out",
+       mot('2', 0x110000, {1}) + mot('2', 0x120000, {2}) + mot('2', 0x130000, {3}) +
+           mot('2', 0x140000, {4}) + motRun('2', 0x11FFF8, 1) + s9,
+       {.base = 0x100000},
+       512 * kKiB,
+       0xFF,
+       {{0x10000, {1}}, {0x20000, {2}}, {0x30000, {3}}, {0x40000, {4}}, runBytes(0x1FFF8, 1)}},
       {"S2 records from a base of 64 KiB",
        mot('2', 0x10000, {1}) + mot('2', 0x2FFFF, {2}) + mot('1', 0x0000) + s9,
        {.base = 0x10000},

@@ -57,7 +57,18 @@ class FailingFile : public os::TempFile {
 
   bool writeAt(uint64_t offset, const void* data, size_t n) override {
     if (role_ == Role::Work && owner_.workWrites_++ == owner_.faults.workWrite) return fail(ENOSPC);
+    if (role_ == Role::Dest && owner_.destRewrites_++ == owner_.faults.destRewrite)
+      return fail(ENOSPC);
     return file_->writeAt(offset, data, n);
+  }
+
+  // The real temporary file takes the real work file inside the decorator, where allowed.
+  bool adopt(std::unique_ptr<os::File>& work, uint64_t length) override {
+    auto* other = dynamic_cast<FailingFile*>(work.get());
+    if (!owner_.faults.adopt || !temp_ || !other || other->role_ != Role::Work) return false;
+    if (!temp_->adopt(other->file_, length)) return false;
+    work.reset();
+    return true;
   }
 
   bool sync() override { return file_->sync(); }

@@ -19,6 +19,11 @@ struct Faults {
   int workRead = -1;        // the n-th read from a work file (from 0) fails (EIO)
   bool workCreate = false;  // a work file cannot be created (EACCES)
   bool place = false;       // putting the finished destination in place fails (EACCES)
+  int destRewrite = -1;     // the n-th write at an offset into the destination (from 0) fails
+                            // (ENOSPC)
+  // The temporary destination may take a work file that holds the image (TempFile::adopt), as
+  // the system's files can; while false it is refused, as where the system cannot.
+  bool adopt = false;
 };
 
 // The system's reason for a code, as the system's file system words it.
@@ -54,6 +59,7 @@ class FailingFileSystem : public os::FileSystem {
   os::FileSystem& real_;
   int workWrites_ = 0;
   int workReads_ = 0;
+  int destRewrites_ = 0;
 };
 
 }  // namespace zam::test
