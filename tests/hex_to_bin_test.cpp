@@ -643,8 +643,10 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
   }
 }
 
+#ifndef _WIN32
 // Banks saved in address order leave the image in the work file, which becomes the destination:
 // nothing is read back from it (a read that would fail is never made), and the image is whole.
+// (Windows copies the banks instead.)
 TEST(HexToBin, AWorkFileInAddressOrderBecomesTheImageWithoutBeingReadBack) {
   test::TempFolder dir;
   test::writeFile(dir / "src.hex", ihexRecord(0, 0, {1}) + ihexLinear(0x10) +
@@ -663,6 +665,7 @@ TEST(HexToBin, AWorkFileInAddressOrderBecomesTheImageWithoutBeingReadBack) {
   EXPECT_EQ(files.count("createWorkFile"), 1);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
 }
+#endif
 
 // The banks wait in a work file of the run that no name leads to: a source, a hard link to it
 // or a destination that has a bank file's old name is converted like any other.
