@@ -112,8 +112,11 @@ class MotRun {
           break;
       }
       st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
-      if (st.LineNo % 100 == 0 && frame_.poll(static_cast<double>(src_.position() / kBankSize)))
-        return;
+      if (st.LineNo % 100 == 0) {
+        if (frame_.poll(static_cast<double>(src_.position() / kBankSize))) return;
+        // The record of the poll point is read the fast way when it is a plain one.
+        if (plainAfterPoll()) continue;
+      }
       int type = src_.get();
       switch (type) {
         case '1':
@@ -215,6 +218,23 @@ class MotRun {
     dataRecords_ += tally.records;
   }
 
+  // Right after the poll point of the record whose 'S' was just consumed: the fast path takes
+  // that record (its number counted again by the fast path) and the plain ones after it. False,
+  // with the cursor and the record number as they were, when the record is no plain one.
+  bool plainAfterPoll() {
+    const uint8_t* const after = src_.cursor();
+    RunState& st = frame_.state();
+    src_.advanceTo(after - 1);
+    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) - 1);
+    pollDone_ = true;
+    plainDataRecords();
+    pollDone_ = false;
+    if (src_.cursor() != after - 1) return true;
+    src_.advanceTo(after);
+    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+    return false;
+  }
+
   // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
   // p on; the end of the last one taken (p when none).
   template <unsigned kAddress, unsigned kData, bool kPlaced>
@@ -229,8 +249,12 @@ class MotRun {
     // The next record's place depends on the line end only, not on the decoding, so that the
     // processor can start on it before this one is checked.
     while (static_cast<size_t>(end - p) > 2 + Record::kTextRead) {
-      // The record's number: its own poll point comes first, on the exact path.
-      if (static_cast<int32_t>(line + 1) % 100 == 0) break;
+      // The record's number: its own poll point comes first, on the exact path (which hands
+      // the record back here once the poll point is past).
+      if (static_cast<int32_t>(line + 1) % 100 == 0) {
+        if (!pollDone_) break;
+        pollDone_ = false;
+      }
       prefetchText(p);
       Record r(p + 2);
       if (p[1] != kType || !r.leadValid() || r.lead(0) != kCount) break;
@@ -470,6 +494,7 @@ class MotRun {
   // later record stored into.
   bool streaming_;
   uint32_t streamed_ = 0;
+  bool pollDone_ = false;  // the next record's poll point has been passed (plainAfterPoll)
   std::array<bool, kBanks> rewrite_;
 };
 
