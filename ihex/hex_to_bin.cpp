@@ -75,6 +75,7 @@ class HexReader {
   void FillBank();
   bool SaveBank();
   bool EnterBank(int n);
+  bool recallBank(int n);
   bool fillOnly(int n) const;
   void bankFailure();
 
@@ -169,16 +170,23 @@ bool HexReader::SaveBank() {
 // A bank seen before comes back from the work file; a new one starts as the fill.
 bool HexReader::EnterBank(int n) {
   CurBank = n;
-  if (BankUsed[n] && !fillOnly(n)) {
-    bankBlank_ = false;
-    if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
-      bankFailure();
-      return false;
-    }
+  const bool ok = recallBank(n);
+  BankUsed[n] = -1;
+  return ok;
+}
+
+// Bank n's bytes into BankBuf: from the work file when the bank was used and set aside, else the
+// fill. False, after the failure ending, when the work file cannot be read.
+bool HexReader::recallBank(int n) {
+  if (n >= kBanks || !BankUsed[n] || fillOnly(n)) {
+    FillBank();
     return true;
   }
-  BankUsed[n] = -1;
-  FillBank();
+  bankBlank_ = false;
+  if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
+    bankFailure();
+    return false;
+  }
   return true;
 }
 
@@ -248,29 +256,25 @@ HexReader::Step HexReader::checksumError() {
 HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned recSum) {
   const uint8_t* s = src_.take(2 * count + 2, scratch_);
   if (!s) return checksumError();
-  uint32_t start = address + static_cast<uint32_t>(SegOffset);
+  const uint32_t start = address + static_cast<uint32_t>(SegOffset);
+  // A record inside the current segment is decoded in place; one that runs past its end, or
+  // begins beyond it, into a buffer that place() carries into the next segments.
+  const bool inSegment = start < kSegmentSize && start + count <= kSegmentSize;
+  uint8_t data[256];
+  uint8_t* at =
+      inSegment ? BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start : data;
   unsigned dataSum = 0;
   uint8_t check[1];
-  if (start < segLimit_ && start + count <= segLimit_) {
-    // The common case: the record lies inside the current segment; decode it in place.
-    uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
-    bool ok =
-        decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
-    if (count > 0) bankBlank_ = false;
-    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
-  } else if (start < kSegmentSize && start + count <= kSegmentSize) {
-    // Inside the segment, but cut by the base or the ROM size: the record's error.
-    uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
-    bool ok =
-        decodeHexBytes(s, at, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
-    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
-    if (!inImage(start, count)) return Step::Ended;
-  } else {
-    uint8_t data[256];
-    bool ok =
-        decodeHexBytes(s, data, count, dataSum) && decodeHexBytes(s + 2 * count, check, 1, recSum);
-    if (!ok || ((recSum + dataSum) & 0xFF) != 0) return checksumError();
+  if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
+      ((recSum + dataSum) & 0xFF) != 0)
+    return checksumError();
+  if (!inSegment) {
     if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
+  } else {
+    // Inside the segment but cut by the base or the ROM size: the record's error.
+    if ((start >= segLimit_ || start + count > segLimit_) && !inImage(start, count))
+      return Step::Ended;
+    if (count > 0) bankBlank_ = false;
   }
   RunState& st = frame_.state();
   st.SumLow += dataSum;
@@ -473,15 +477,7 @@ HexReader::Step HexReader::endOfFile() {
       return Step::Ended;
     }
     for (int n = 0; n <= TopBank; ++n) {
-      if (BankUsed[n]) {
-        bankBlank_ = false;
-        if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
-          bankFailure();
-          return Step::Ended;
-        }
-      } else {
-        FillBank();
-      }
+      if (!recallBank(n)) return Step::Ended;
       dest.write(BankBuf.get(), kBankSize);
       if (frame_.ioFailed()) {
         frame_.ioFailEnding();
@@ -523,17 +519,7 @@ HexReader::Step HexReader::writePlaced() {
     const uint64_t bankStart = at / kBankSize * kBankSize;
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
-    if (fromFiles) {
-      if (n < kBanks && BankUsed[n]) {
-        bankBlank_ = false;
-        if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
-          bankFailure();
-          return Step::Ended;
-        }
-      } else {
-        FillBank();
-      }
-    }
+    if (fromFiles && !recallBank(n)) return Step::Ended;
     dest.write(BankBuf.get() + (at - bankStart), static_cast<size_t>(stop - at));
     if (frame_.ioFailed()) {
       frame_.ioFailEnding();
