@@ -104,7 +104,7 @@ WriteBehind::~WriteBehind() { abandon(); }
 void WriteBehind::begin(WriteFn fn) {
   abandon();
   write_ = std::move(fn);
-  handed_ = written_ = collected_ = 0;
+  handed_ = written_ = collected_ = awaited_ = 0;
   error_ = 0;
   failed_ = false;
 }
@@ -122,29 +122,42 @@ void WriteBehind::writeLoop() {
     uint64_t k;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || written_ < handed_; });
+      work_.wait(lock, [&] { return stopping_ || written_ < handed_; });
       if (written_ == handed_) return;  // stopping, and nothing is left
       k = written_;
     }
     writeOne(k);
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++written_;
+      // Waking the writer costs this thread a system call (and in a virtual machine the
+      // writer's processor a wake-up), so it is woken only once what it waits for is written.
+      wake = awaited_ != 0 && written_ >= awaited_;
+      if (wake) awaited_ = 0;
     }
-    changed_.notify_all();
+    if (wake) room_.notify_one();
   }
 }
 
 int WriteBehind::collect(uint64_t upTo) {
   if (thread_.joinable()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return written_ >= upTo; });
+    if (written_ < upTo) {
+      awaited_ = upTo;
+      room_.wait(lock, [&] { return written_ >= upTo; });
+    }
   }
   for (; collected_ < upTo; ++collected_) {
     const Job& job = jobs_[collected_ % blocks_];
     if (job.error != 0 && error_ == 0) error_ = job.error;
   }
   return error_;
+}
+
+int WriteBehind::collectForNext() {
+  // The next block takes the place of the block handed over blocks_ blocks ago.
+  return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
 }
 
 void WriteBehind::submit(size_t n, const uint8_t* data) {
@@ -154,7 +167,7 @@ void WriteBehind::submit(size_t n, const uint8_t* data) {
       std::lock_guard<std::mutex> lock(mutex_);
       ++handed_;
     }
-    changed_.notify_all();
+    work_.notify_one();
   } else {
     writeOne(handed_);
     ++handed_;
@@ -175,15 +188,14 @@ void WriteBehind::startThread() {
 int WriteBehind::handOver(size_t n) {
   startThread();
   submit(n);
-  // The next block takes the place of the block handed over blocks_ blocks ago.
-  return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
+  return collectForNext();
 }
 
 int WriteBehind::handOverMemory(const uint8_t* data, size_t n) {
   startThread();
   submit(n, data);
   // The turn of a block: at most blocks_ pieces wait.
-  return handed_ >= static_cast<uint64_t>(blocks_) ? collect(handed_ - blocks_ + 1) : error_;
+  return collectForNext();
 }
 
 void WriteBehind::drain() { collect(handed_); }
@@ -216,7 +228,7 @@ void WriteBehind::join() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
   stopping_ = false;
 }

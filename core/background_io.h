@@ -124,6 +124,8 @@ class WriteBehind {
   uint8_t* blockAt(uint64_t index) { return memory_.get() + (index % blocks_) * blockSize_; }
   // Waits until the blocks before upTo are written and learns their outcomes.
   int collect(uint64_t upTo);
+  // The collect() after a block was handed over: the next block must be free.
+  int collectForNext();
 
   const size_t blockSize_;
   const int blocks_;
@@ -132,12 +134,14 @@ class WriteBehind {
   WriteFn write_;
   std::thread thread_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t handed_ = 0;     // blocks handed over so far
-  uint64_t written_ = 0;    // blocks the thread has finished
-  uint64_t collected_ = 0;  // blocks whose outcome the writer has learnt
-  int error_ = 0;           // the first failure learnt
-  bool failed_ = false;     // the writing side's own view: a block has failed, skip the rest
+  std::condition_variable work_;  // the thread waits here for blocks to write
+  std::condition_variable room_;  // the writer waits here for blocks written
+  uint64_t handed_ = 0;           // blocks handed over so far
+  uint64_t written_ = 0;          // blocks the thread has finished
+  uint64_t awaited_ = 0;          // while the writer waits: the written_ that wakes it; else 0
+  uint64_t collected_ = 0;        // blocks whose outcome the writer has learnt
+  int error_ = 0;                 // the first failure learnt
+  bool failed_ = false;           // the writing side's own view: a block has failed, skip the rest
   bool stopping_ = false;
   std::atomic<bool> skipping_{false};  // abandon(): blocks still waiting are not written
 };
