@@ -1,8 +1,14 @@
 #include "core/background_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 #include <utility>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "core/os/process.h"
 
 namespace zam {
 
@@ -93,6 +99,25 @@ void ReadAhead::stop() {
 
 // ---- WriteBehind ----
 
+namespace {
+
+// How long the writer spins for the writing thread before it sleeps: a block of 256 KiB takes
+// that thread about 100 to 150 microseconds, and a writer that sleeps costs it a wake-up call
+// for every block, which in a virtual machine also wakes the writer's processor.
+constexpr auto kSpinLimit = std::chrono::microseconds(200);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
 WriteBehind::WriteBehind(size_t blockSize, int blocks)
     : blockSize_(blockSize),
       blocks_(blocks),
@@ -130,7 +155,7 @@ void WriteBehind::writeLoop() {
     bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      ++written_;
+      written_.store(written_ + 1, std::memory_order_release);
       // Waking the writer costs this thread a system call (and in a virtual machine the
       // writer's processor a wake-up), so it is woken only once what it waits for is written.
       wake = awaited_ != 0 && written_ >= awaited_;
@@ -141,7 +166,13 @@ void WriteBehind::writeLoop() {
 }
 
 int WriteBehind::collect(uint64_t upTo) {
-  if (thread_.joinable()) {
+  if (thread_.joinable() && spin_) {
+    const auto until = std::chrono::steady_clock::now() + kSpinLimit;
+    while (written_.load(std::memory_order_acquire) < upTo &&
+           std::chrono::steady_clock::now() < until)
+      relax();
+  }
+  if (thread_.joinable() && written_.load(std::memory_order_acquire) < upTo) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (written_ < upTo) {
       awaited_ = upTo;
@@ -178,6 +209,8 @@ void WriteBehind::submit(size_t n, const uint8_t* data) {
 void WriteBehind::startThread() {
   if (thread_.joinable() || handed_ != written_) return;
   stopping_ = false;
+  // With one processor the thread could not run while the writer spins.
+  spin_ = os::availableProcessors() > 1;
   try {
     thread_ = std::thread(&WriteBehind::writeLoop, this);
   } catch (const std::system_error&) {

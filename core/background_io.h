@@ -137,12 +137,15 @@ class WriteBehind {
   std::condition_variable work_;  // the thread waits here for blocks to write
   std::condition_variable room_;  // the writer waits here for blocks written
   uint64_t handed_ = 0;           // blocks handed over so far
-  uint64_t written_ = 0;          // blocks the thread has finished
-  uint64_t awaited_ = 0;          // while the writer waits: the written_ that wakes it; else 0
-  uint64_t collected_ = 0;        // blocks whose outcome the writer has learnt
-  int error_ = 0;                 // the first failure learnt
-  bool failed_ = false;           // the writing side's own view: a block has failed, skip the rest
+  // Blocks the thread has finished: changed under the mutex, read without it by a spinning
+  // writer, which then also sees the outcomes of those blocks.
+  std::atomic<uint64_t> written_{0};
+  uint64_t awaited_ = 0;    // while the writer waits: the written_ that wakes it; else 0
+  uint64_t collected_ = 0;  // blocks whose outcome the writer has learnt
+  int error_ = 0;           // the first failure learnt
+  bool failed_ = false;     // the writing side's own view: a block has failed, skip the rest
   bool stopping_ = false;
+  bool spin_ = false;                  // the writer spins a while before it waits for the thread
   std::atomic<bool> skipping_{false};  // abandon(): blocks still waiting are not written
 };
 
