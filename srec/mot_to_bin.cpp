@@ -266,8 +266,6 @@ class MotRun {
         // The place in the image from the base; a record outside it is the exact path's error.
         start = address - base;
         if (address < base || start >= limit || limit - start < kData) break;
-        if (start < streamedBytes()) break;  // the exact path marks the bank for rewriting
-        ClaimBank(start / kBankSize);
       } else {
         uint32_t bank = 0;
         if (kAddress == 3) bank = r.lead(1);
@@ -276,9 +274,10 @@ class MotRun {
           bank = r.lead(2);
         }
         start = bank * kBankSize + r.lead(kAddress - 1) * 256u + r.lead(kAddress);
-        if (start + kData > kSpace || start < streamedBytes()) break;
-        ClaimBank(bank);
+        if (start + kData > kSpace) break;
       }
+      if (start < streamedBytes()) break;  // the exact path marks the bank for rewriting
+      ClaimBank(start / kBankSize);
       ClaimBank((start + kData - 1) / kBankSize);
       unsigned data;
       uint8_t check;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/run_frame.h"
 #include "srec/mot_to_bin.h"
@@ -580,71 +581,59 @@ TEST(MotToBin, MissingSourceClosesOnlyAndDeletesNothing) {
   EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
 }
 
-// A write that fails while the records are read is told where the output is written, after
-// the last record: an error in a record after it is the run's message, as it would be if
-// nothing had been written before.
-TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
+// Runs `source` with the output written while the records are read, under the faults that
+// `fault` sets: the messages shown. The earlier destination stays, and nothing is left beside it.
+std::vector<HostCall> failedRunMessages(const std::string& source,
+                                        const std::function<void(test::Faults&)>& fault) {
   test::TempFolder dir;
-  std::string source = manyRecords(40000);                  // a 2 MiB image
-  source.insert(source.size() - 14, "S1050000FF0000\r\n");  // a bad checksum before the end
   test::writeFile(dir / "src", source);
   test::writeFile(dir / "dst", "earlier");
   ReadRun r(dir.path());
   r.frame.setOutputWhileReading(true);
   test::FailingFileSystem files;
   r.frame.slots().setFileSystem(files);
-  files.faults.writeAt = 65536;
+  fault(files.faults);
   r.run();
-  auto m = r.host.messages();
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_NE(m[0].text.find("チェックサムエラーです．"), std::string::npos) << m[0].text;
   EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
+  return r.host.messages();
+}
+
+// A write that fails while the records are read is told where the output is written, after
+// the last record: an error in a record after it is the run's message, as it would be if
+// nothing had been written before.
+TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
+  std::string source = manyRecords(40000);                  // a 2 MiB image
+  source.insert(source.size() - 14, "S1050000FF0000\r\n");  // a bad checksum before the end
+  auto m = failedRunMessages(source, [](test::Faults& f) { f.writeAt = 65536; });
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_NE(m[0].text.find("チェックサムエラーです．"), std::string::npos) << m[0].text;
 }
 
 // A bank written out while reading, and written again at the end because a later record came
 // back into it: a failure of that second write is the destination's write error.
 TEST(MotToBin, AFailedRewriteOfABankIsAWriteError) {
-  test::TempFolder dir;
   std::string source = manyRecords(40000);  // banks 0 to 17 written out while reading
   source.insert(source.size() - 14, rec('2', 0x10, {0x5A}) + "\r\n");
-  test::writeFile(dir / "src", source);
-  test::writeFile(dir / "dst", "earlier");
-  ReadRun r(dir.path());
-  r.frame.setOutputWhileReading(true);
-  test::FailingFileSystem files;
-  r.frame.slots().setFileSystem(files);
-  files.faults.destRewrite = 0;
-  r.run();
-  auto m = r.host.messages();
+  auto m = failedRunMessages(source, [](test::Faults& f) { f.destRewrite = 0; });
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].text,
             "dst の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．");
-  EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
-  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
 }
 
 TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {
   for (bool readFault : {true, false}) {
-    test::TempFolder dir;
-    test::writeFile(dir / "src", manyRecords(40000));  // about 3 MiB of text, a 2 MiB image
-    test::writeFile(dir / "dst", "earlier");
-    ReadRun r(dir.path());
-    r.frame.setOutputWhileReading(true);
-    test::FailingFileSystem files;
-    r.frame.slots().setFileSystem(files);
-    if (readFault)
-      files.faults.readAt = 1 << 20;
-    else
-      files.faults.writeAt = 1 << 20;
-    r.run();
-    auto m = r.host.messages();
+    // About 3 MiB of text, a 2 MiB image.
+    auto m = failedRunMessages(manyRecords(40000), [&](test::Faults& f) {
+      if (readFault)
+        f.readAt = 1 << 20;
+      else
+        f.writeAt = 1 << 20;
+    });
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].text, readFault ? "src の読み込み中にエラーが発生しました．\r処理を中断します．"
                                    : "dst の書き込み中にエラーが発生しました．\r"
                                      "変換後ファイルは変更されていません．");
-    EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
   }
 }
 

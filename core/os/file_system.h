@@ -80,7 +80,7 @@ class FileSystem {
   virtual std::unique_ptr<TempFile> createTemp(const std::filesystem::path& dest, Error& err) = 0;
   // Opens an existing character device or FIFO for writing, without creating or truncating.
   virtual std::unique_ptr<File> openStream(const std::filesystem::path& path, Error& err) = 0;
-  // A scratch file of the run in `folder`: created exclusively, unnamed where the system allows
+  // A scratch file of the run in `folder`: a new file of its own, unnamed where the system allows
   // (else inside a private folder of the run); removed with the object, and by
   // removeRunFilesNow().
   virtual std::unique_ptr<File> createWorkFile(const std::filesystem::path& folder, Error& err) = 0;
