@@ -7,6 +7,12 @@
 #include <system_error>
 
 namespace zam {
+namespace {
+
+// The code of a file's last failure; EIO where the system gave none.
+int failureCode(const os::File& file) { return file.error().code ? file.error().code : EIO; }
+
+}  // namespace
 
 // ---- SourceSlot ----
 
@@ -34,7 +40,7 @@ bool SourceSlot::open(const std::filesystem::path& path) {
   length_ = length;
   read_ = [file = file_.get()](uint8_t* dst, size_t n, int& error) -> int64_t {
     int64_t r = file->read(dst, n);
-    if (r < 0) error = file->error().code ? file->error().code : EIO;
+    if (r < 0) error = failureCode(*file);
     return r;
   };
   return true;
@@ -108,7 +114,7 @@ void DestSlot::begin() {
   // The blocks go to the file in order, on the thread once there is more than one.
   behind_.begin([file = file_.get()](const uint8_t* data, size_t n, int& error) {
     if (file->write(data, n)) return true;
-    error = file->error().code ? file->error().code : EIO;
+    error = failureCode(*file);
     return false;
   });
   block_ = reinterpret_cast<char*>(behind_.current());
@@ -224,19 +230,18 @@ void DestSlot::writeAhead(const void* data, size_t n) {
 
 void DestSlot::writeAt(uint64_t offset, const void* data, size_t n) {
   if (!settle() || !file_) return;
-  if (!file_->writeAt(offset, data, n) && error_ == 0)
-    error_ = file_->error().code ? file_->error().code : EIO;
+  if (!file_->writeAt(offset, data, n) && error_ == 0) error_ = failureCode(*file_);
 }
 
 bool DestSlot::commitTo(const std::filesystem::path& dest) {
   bool ok = settle();
   // A failed sync is a write error: what was written may not be on the disk.
   if (ok && file_ && !file_->sync()) {
-    error_ = file_->error().code ? file_->error().code : EIO;
+    error_ = failureCode(*file_);
     ok = false;
   }
   if (ok && temp_ && !temp_->place(dest)) {
-    openError_ = temp_->error().code ? temp_->error().code : EIO;
+    openError_ = failureCode(*temp_);
     ok = false;
   }
   temp_ = nullptr;
