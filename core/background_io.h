@@ -104,6 +104,15 @@ class WriteBehind {
   int handOverMemory(const uint8_t* data, size_t n);
   // Waits until everything handed over has been written or skipped.
   void drain();
+  // Blocks and pieces handed over so far, and those of them whose outcome has been learnt: the
+  // memory of those is free again. Neither waits.
+  uint64_t handedOver() const { return handed_; }
+  uint64_t collected() const { return collected_; }
+  // A failure of the writer's own, learnt as a block's would be: the first one is returned from
+  // here on.
+  void noteFailure(int code) {
+    if (error_ == 0) error_ = code;
+  }
   // Ends the file without writing what is still waiting; no thread is left running.
   void abandon();
 

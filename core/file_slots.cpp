@@ -219,18 +219,29 @@ void DestSlot::write(const void* data, size_t n) {
   commit(n);
 }
 
-void DestSlot::writeAhead(const void* data, size_t n) {
+uint64_t DestSlot::writeAhead(const void* data, size_t n) {
   if (used_ > 0) flush();
-  if (!file_ || n == 0) return;
+  if (!file_ || n == 0) return 0;
   // The outcome is learnt here but left for the next flush, write or commit to report.
   behind_.handOverMemory(static_cast<const uint8_t*>(data), n);
   handed_ += n;
   block_ = reinterpret_cast<char*>(behind_.current());
+  return behind_.handedOver();
 }
 
 void DestSlot::writeAt(uint64_t offset, const void* data, size_t n) {
   if (!settle() || !file_) return;
   if (!file_->writeAt(offset, data, n) && error_ == 0) error_ = failureCode(*file_);
+}
+
+bool DestSlot::readBack(uint64_t offset, void* data, size_t n) {
+  if (used_ > 0) flush();
+  waitAhead();
+  if (!file_) return false;
+  if (file_->readAt(offset, data, n)) return true;
+  // Told with the failures of the writes ahead, where the run writes its output.
+  behind_.noteFailure(failureCode(*file_));
+  return false;
 }
 
 bool DestSlot::commitTo(const std::filesystem::path& dest) {

@@ -152,12 +152,19 @@ class DestSlot {
   // Whether the destination is a file that writeAt() can reach (not a device or a pipe).
   bool seekable() const { return temp_ != nullptr; }
   // Hands n bytes of the caller's memory over to be written by the thread at the end of what was
-  // written so far, ahead of the run's end: the memory must stay unchanged until waitAhead().
-  // A failure of such a write is kept back until the next flush(), write() or commitTo(), so
-  // that the run meets it at the point where it writes its output.
-  void writeAhead(const void* data, size_t n);
+  // written so far, ahead of the run's end: the memory must stay unchanged until waitAhead(), or
+  // until aheadDone() says so of the mark returned. A failure of such a write is kept back until
+  // the next flush(), write() or commitTo(), so that the run meets it at the point where it
+  // writes its output.
+  uint64_t writeAhead(const void* data, size_t n);
+  // Whether the piece that writeAhead() returned `mark` for has been written (or skipped after a
+  // failure), so that its memory is the caller's again; it does not wait.
+  bool aheadDone(uint64_t mark) const { return behind_.collected() >= mark; }
   // Waits until the pieces handed over by writeAhead() have been written.
   void waitAhead() { behind_.drain(); }
+  // Reads n bytes at offset of what was written back into data, once every write before it is
+  // done; for a seekable() destination. A failure is kept back as a failed writeAhead() is.
+  bool readBack(uint64_t offset, void* data, size_t n);
   // Writes n bytes at offset, over what was written there before, once every write before it
   // is done; for a seekable() destination. A failure is the destination's write error.
   void writeAt(uint64_t offset, const void* data, size_t n);

@@ -2,28 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
-#include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <string>
 
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/source_digits.h"
 #include "core/texts.h"
+#include "srec/bank_memory.h"
 
 namespace zam {
 namespace {
 
-constexpr uint32_t kBankSize = 65536;
-constexpr int kBanks = 256;
+constexpr uint32_t kBankSize = BankMemory::kBankSize;
+constexpr int kBanks = BankMemory::kBanks;
 constexpr uint32_t kSpace = kBankSize * kBanks;  // 24-bit addresses
 
 // BeginRun raises a maximum below 1 to 1.
@@ -42,28 +36,6 @@ const ConverterParams kParams = {
     .progressMaximum = progressMaximum,
 };
 
-// The image's 16 MiB, which a run touches whole: on Linux in huge pages where the system gives them
-// on request, which spares the run thousands of page faults.
-struct ImageMemory {
-  static uint8_t* allocate() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    void* p = std::aligned_alloc(size_t{1} << 21, kSpace);
-    if (p) ::madvise(p, kSpace, MADV_HUGEPAGE);
-    return static_cast<uint8_t*>(p);
-#else
-    return new (std::nothrow) uint8_t[kSpace];
-#endif
-  }
-  void operator()(uint8_t* p) const {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    std::free(p);
-#else
-    delete[] p;
-#endif
-  }
-};
-using Image = std::unique_ptr<uint8_t[], ImageMemory>;
-
 const std::array<uint8_t, kBankSize>& unclaimedBank() {
   static const auto bank = [] {
     std::array<uint8_t, kBankSize> b;
@@ -76,21 +48,20 @@ const std::array<uint8_t, kBankSize>& unclaimedBank() {
 // One run: the 16 MiB image, its bank flags and the record loop.
 class MotRun {
  public:
-  MotRun(RunFrame& frame, Image image)
+  MotRun(RunFrame& frame, BankMemory& memory, bool streaming)
       : frame_(frame),
         src_(frame.source()),
-        image_(std::move(image)),
-        MotImage(image_.get()),
+        memory_(memory),
         allRecords_(frame.settings().allRecords),
         fill_(frame.settings().fill),
         base_(frame.settings().base),
         romSize_(frame.settings().romSize),
         limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
                                              : kSpace),
-        // The source is read on a thread of its own and the banks are written on another:
-        // with fewer than three processors to share, the output is left to the end instead.
-        streaming_(frame.dest().seekable() && frame.outputWhileReading()) {
+        streaming_(streaming),
+        reuse_(streaming) {
     MotBankUsed.fill(false);
+    MotBank.fill(nullptr);
     rewrite_.fill(false);
     ClaimBank(0);
   }
@@ -160,7 +131,7 @@ class MotRun {
   };
 
   // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
-  // buffer, decoded a record at a time straight from the buffer into MotImage. It stops before
+  // buffer, decoded a record at a time straight from the buffer into the banks. It stops before
   // the first record that is anything else (another type or length, an error, a poll point, a
   // record cut by the end of the buffer) and leaves the cursor where that record's search for
   // 'S' begins, so that the exact path takes it from there with its own messages and record
@@ -277,11 +248,14 @@ class MotRun {
         if (start + kData > kSpace) break;
       }
       if (start < streamedBytes()) break;  // the exact path marks the bank for rewriting
+      // A record across two banks is the exact path's too: their memory need not be in a row.
+      const uint32_t offset = start % kBankSize;
+      if (offset > kBankSize - kData) break;
       ClaimBank(start / kBankSize);
-      ClaimBank((start + kData - 1) / kBankSize);
       unsigned data;
       uint8_t check;
-      if (!r.finish(MotImage + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0xFF)
+      if (!r.finish(MotBank[start / kBankSize] + offset, data, check) ||
+          ((r.leadSum() + data + check) & 0xFF) != 0xFF)
         break;
       ++line;
       ++tally.records;
@@ -297,8 +271,22 @@ class MotRun {
   void ClaimBank(unsigned b) {
     if (MotBankUsed[b]) return;
     MotBankUsed[b] = true;
-    std::memset(MotImage + size_t{b} * kBankSize, fill_, kBankSize);
+    MotBank[b] = takeMemory(b);
+    std::memset(MotBank[b], fill_, kBankSize);
     if (streaming_) streamBelow(b);
+  }
+
+  // Memory for bank b. Where banks are written out while the records are read, those whose write
+  // is done give their memory back first, unless they are to be written again at the end.
+  uint8_t* takeMemory(unsigned b) {
+    if (reuse_) {
+      for (; givenBack_ < streamed_ && frame_.dest().aheadDone(mark_[givenBack_]); ++givenBack_) {
+        if (rewrite_[givenBack_]) continue;
+        memory_.giveBack(MotBank[givenBack_]);
+        MotBank[givenBack_] = nullptr;
+      }
+    }
+    return memory_.take(b);
   }
 
   // The output goes to the destination while the records are read: when bank b is first
@@ -307,20 +295,40 @@ class MotRun {
   // claims b writes into neither). A later record that stores into a bank written so marks it to
   // be written again at the end.
   void streamBelow(unsigned b) {
-    while (streamed_ + 2 <= b && MotBankUsed[streamed_] &&
+    while (b >= 2 && streamed_ <= b - 2 && MotBankUsed[streamed_] &&
            (uint64_t{streamed_} + 1) * kBankSize <= limit_) {
-      frame_.dest().writeAhead(MotImage + size_t{streamed_} * kBankSize, kBankSize);
+      mark_[streamed_] = frame_.dest().writeAhead(MotBank[streamed_], kBankSize);
       ++streamed_;
     }
   }
   uint32_t streamedBytes() const { return streamed_ * kBankSize; }
 
   // A record of n bytes from start stores into banks already written: the thread is let finish
-  // with them first, and they are written again at the end.
+  // with them first, and they are written again at the end. A bank whose memory went to another
+  // gets memory again, with its bytes read back from the destination.
   void storeIntoWritten(uint32_t start, unsigned n) {
-    frame_.dest().waitAhead();
-    for (uint32_t b = start / kBankSize; b <= (start + n - 1) / kBankSize && b < streamed_; ++b)
+    DestSlot& dest = frame_.dest();
+    dest.waitAhead();
+    for (uint32_t b = start / kBankSize; b <= (start + n - 1) / kBankSize && b < streamed_; ++b) {
       rewrite_[b] = true;
+      if (MotBank[b]) continue;
+      MotBank[b] = takeMemory(b);
+      // Should the read fail, the run ends in the destination's write error.
+      dest.readBack(uint64_t{b} * kBankSize, MotBank[b], kBankSize);
+    }
+  }
+
+  // Where the n bytes of a record from start are decoded: straight into its bank, or, for a
+  // record across two banks, into across_ until place() shares them out.
+  uint8_t* decodeTarget(uint32_t start, unsigned n) {
+    const uint32_t offset = start % kBankSize;
+    return offset + n <= kBankSize ? MotBank[start / kBankSize] + offset : across_;
+  }
+  void place(uint32_t start, const uint8_t* bytes, unsigned n) {
+    if (bytes != across_) return;
+    const uint32_t first = kBankSize - start % kBankSize;
+    std::memcpy(MotBank[start / kBankSize] + start % kBankSize, across_, first);
+    std::memcpy(MotBank[start / kBankSize + 1], across_ + first, n - first);
   }
 
   bool cSumErr() {
@@ -389,7 +397,11 @@ class MotRun {
     if (n > 0) ClaimBank((start + n - 1) / kBankSize);
     if (n > 0 && start < streamedBytes()) storeIntoWritten(start, n);
     unsigned data = 0;
-    if (!fields(MotImage + start, n, data)) return cSumErr();
+    if (n > 0) {
+      uint8_t* const bytes = decodeTarget(start, n);
+      if (!fields(bytes, n, data)) return cSumErr();
+      place(start, bytes, n);
+    }
     RecSum += data;
     frame_.state().SumLow += data;
     if (!checksumPasses(RecSum)) return cSumErr();
@@ -439,8 +451,8 @@ class MotRun {
   }
 
   // Writes the image from the base up to its ROM size (the setting's, or the one that the
-  // highest bank claimed asks for) straight from MotImage, the fill for the banks no record
-  // stored into.
+  // highest bank claimed asks for) straight from the banks' memory, the fill for the banks no
+  // record stored into.
   void output() {
     streaming_ = false;
     int MotTopBank = kBanks - 1;
@@ -455,8 +467,7 @@ class MotRun {
     // them; the rest from the first bank not yet written.
     dest.waitAhead();
     for (uint32_t b = 0; b < streamed_; ++b)
-      if (rewrite_[b])
-        dest.writeAt(uint64_t{b} * kBankSize, MotImage + size_t{b} * kBankSize, kBankSize);
+      if (rewrite_[b]) dest.writeAt(uint64_t{b} * kBankSize, MotBank[b], kBankSize);
     for (int b = static_cast<int>(streamed_); b < banks;) {
       const size_t from = size_t(b) * kBankSize;
       if (!MotBankUsed[b]) {
@@ -464,22 +475,27 @@ class MotRun {
         ++b;
         continue;
       }
-      int e = b;
-      while (e < banks && MotBankUsed[e]) ++e;
-      dest.write(MotImage + from, std::min<size_t>(size_t(e - b) * kBankSize, size - from));
+      // Claimed banks whose memory lies in a row go in one write.
+      int e = b + 1;
+      while (e < banks && MotBankUsed[e] && MotBank[e] == MotBank[b] + size_t(e - b) * kBankSize)
+        ++e;
+      dest.write(MotBank[b], std::min<size_t>(size_t(e - b) * kBankSize, size - from));
       b = e;
     }
-    image_.reset();  // written; the run needs it no more
-    MotImage = nullptr;
+    memory_.release();  // written; the run needs it no more
+    MotBank.fill(nullptr);
     frame_.successEnding();
   }
 
   RunFrame& frame_;
   SourceSlot& src_;
   uint8_t scratch_[2 * 256];  // a record's digits where they straddle two reads
-  Image image_;
-  uint8_t* MotImage;
+  uint8_t across_[256];       // a record's bytes where they fall into two banks
+  BankMemory& memory_;
   std::array<bool, kBanks> MotBankUsed;
+  // The memory of each claimed bank; null for a bank not claimed, and for one written out whose
+  // memory went to another.
+  std::array<uint8_t*, kBanks> MotBank;
 
   // The user's settings: the image is limit_ bytes (16 MiB, or the ROM size) from base_.
   const bool allRecords_;
@@ -489,10 +505,14 @@ class MotRun {
   const uint32_t limit_;
   uint64_t dataRecords_ = 0;  // the S1, S2 and S3 records read so far
 
-  // Banks 0 .. streamed_ - 1 have been handed to the destination; rewrite_ marks those that a
-  // later record stored into.
+  // Banks 0 .. streamed_ - 1 have been handed to the destination, with the marks that tell when
+  // their memory is free again; rewrite_ marks those that a later record stored into. Banks
+  // before givenBack_ have given their memory back where reuse_ allows, unless marked.
   bool streaming_;
+  const bool reuse_;
   uint32_t streamed_ = 0;
+  uint32_t givenBack_ = 0;
+  std::array<uint64_t, kBanks> mark_;
   bool pollDone_ = false;  // the next record's poll point has been passed (plainAfterPoll)
   std::array<bool, kBanks> rewrite_;
 };
@@ -511,13 +531,16 @@ void MotToBin(RunFrame& frame) {
     return;
   }
   frame.source().readAhead();  // decoding the text takes longer than reading it
+  // The source is read on a thread of its own and the banks are written on another: with fewer
+  // than three processors to share, the output is left to the end instead.
+  const bool streaming = frame.dest().seekable() && frame.outputWhileReading();
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
-  Image image(ImageMemory::allocate());
-  if (!image) {
+  BankMemory memory(streaming);
+  if (!memory) {
     frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
     return;
   }
-  MotRun(frame, std::move(image)).run();
+  MotRun(frame, memory, streaming).run();
 }
 
 }  // namespace zam

@@ -72,20 +72,27 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
     }
     return text;
   };
+  // Banks 0 to 15: those written out early have given their memory to later ones when the
+  // records come back to them.
+  const std::initializer_list<uint32_t> sixteen = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                   8, 9, 10, 11, 12, 13, 14, 15};
   std::vector<Store> returnStores;
-  std::string returning = banks({0, 1, 2, 3, 4, 5}, returnStores);
+  std::string returning = banks(sixteen, returnStores);
   returning += rec('2', 0x010010, {0xEE}) + "\r\n" + rec('2', 0x02FFFF, {0xA1, 0xA2}) + "\r\n";
   returnStores.push_back({0x010010, {0xEE}});
   returnStores.push_back({0x02FFFF, {0xA1, 0xA2}});
   // The same with records of the fast path's lengths, an S3 one across two written banks.
   std::vector<Store> fastStores;
-  std::string fastReturning = banks({0, 1, 2, 3, 4, 5}, fastStores);
+  std::string fastReturning = banks(sixteen, fastStores);
   fastReturning +=
       rec('2', 0x010020, run(0x40, 16)) + "\r\n" + rec('3', 0x02FFF0, run(0x80, 32)) + "\r\n";
   fastStores.push_back({0x010020, run(0x40, 16)});
   fastStores.push_back({0x02FFF0, run(0x80, 32)});
   std::vector<Store> lateStores;
   const std::string late = banks({0, 1, 3, 4, 5, 6, 2, 7}, lateStores);
+  // Bank 1 claimed before bank 0, then a record across the two.
+  const std::string across =
+      rec('2', 0x010000, {0x11}) + "\r\n" + rec('2', 0x00FFF8, run(1, 16)) + "\r\n";
   struct Case {
     const char* what;
     std::string source;
@@ -255,11 +262,17 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
       {"a large piece written after smaller ones keeps their order", banks2To63 + kS9, 4194304,
        banks2To63Stores, "4,194,304", "000000087F"},
       {"records back into banks already written out, one of them across two", returning + kS9,
-       524288, returnStores, "524,288", "0000000246"},
+       1048576, returnStores, "1,048,576", "00000002B9"},
       {"a bank claimed after the ones above it", late + kS9, 524288, lateStores, "524,288",
        "0000000024"},
       {"records of 16 and 32 bytes back into banks already written out", fastReturning + kS9,
-       524288, fastStores, "524,288", "000000167D"},
+       1048576, fastStores, "1,048,576", "00000016F0"},
+      {"a record across two banks claimed the other way round",
+       across + kS9,
+       131072,
+       {{0x010000, {0x11}}, {0x00FFF8, run(1, 16)}},
+       "131,072",
+       "0000000099"},
   };
   // With the output written while the records are read and with the output at the end.
   for (bool ahead : {true, false})
@@ -610,15 +623,23 @@ TEST(MotToBin, AFailedWriteAheadGivesWayToALaterRecordsError) {
   EXPECT_NE(m[0].text.find("チェックサムエラーです．"), std::string::npos) << m[0].text;
 }
 
-// A bank written out while reading, and written again at the end because a later record came
-// back into it: a failure of that second write is the destination's write error.
-TEST(MotToBin, AFailedRewriteOfABankIsAWriteError) {
+// A bank written out while reading, its memory since given to another, and come back to by a
+// later record: it is read back from the destination and written again at the end. A failure of
+// either is the destination's write error.
+TEST(MotToBin, AFailedReadBackOrRewriteOfABankIsAWriteError) {
   std::string source = manyRecords(40000);  // banks 0 to 17 written out while reading
   source.insert(source.size() - 14, rec('2', 0x10, {0x5A}) + "\r\n");
-  auto m = failedRunMessages(source, [](test::Faults& f) { f.destRewrite = 0; });
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].text,
-            "dst の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．");
+  for (bool readBack : {true, false}) {
+    auto m = failedRunMessages(source, [&](test::Faults& f) {
+      if (readBack)
+        f.destReadBack = 0;
+      else
+        f.destRewrite = 0;
+    });
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text,
+              "dst の書き込み中にエラーが発生しました．\r変換後ファイルは変更されていません．");
+  }
 }
 
 TEST(MotToBin, ReadAndWriteFailuresLeaveNoDestination) {

@@ -424,7 +424,8 @@ class PosixFileSystem final : public FileSystem {
     bool earlier = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const mode_t createMode = earlier ? 0600 : 0666;
 #ifdef O_TMPFILE
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    // Opened for reading too: a run may read back a part it wrote before it writes it again.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, createMode);
     if (fd >= 0 && linkable(fd)) {
       if (earlier) ::fchmod(fd, st.st_mode & 07777);
       return std::make_unique<PosixTempFile>(fd, folder, fs::path(), -1);
@@ -441,7 +442,7 @@ class PosixFileSystem final : public FileSystem {
       fs::path name = hiddenName(folder, target, shortName);
       SignalsHeld held;
       int named =
-          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+          ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
       if (named >= 0) {
         int index = enterName(name.native(), false);
         if (earlier) ::fchmod(named, st.st_mode & 07777);

@@ -52,6 +52,8 @@ class FailingFile : public os::TempFile {
 
   bool readAt(uint64_t offset, void* data, size_t n) override {
     if (role_ == Role::Work && owner_.workReads_++ == owner_.faults.workRead) return fail(EIO);
+    if (role_ == Role::Dest && owner_.destReadBacks_++ == owner_.faults.destReadBack)
+      return fail(EIO);
     return file_->readAt(offset, data, n);
   }
 

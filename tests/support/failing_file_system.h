@@ -21,6 +21,7 @@ struct Faults {
   bool place = false;       // putting the finished destination in place fails (EACCES)
   int destRewrite = -1;     // the n-th write at an offset into the destination (from 0) fails
                             // (ENOSPC)
+  int destReadBack = -1;    // the n-th read back from the destination (from 0) fails (EIO)
   // The temporary destination may take a work file that holds the image (TempFile::adopt), as
   // the system's files can; while false it is refused, as where the system cannot.
   bool adopt = false;
@@ -60,6 +61,7 @@ class FailingFileSystem : public os::FileSystem {
   int workWrites_ = 0;
   int workReads_ = 0;
   int destRewrites_ = 0;
+  int destReadBacks_ = 0;
 };
 
 }  // namespace zam::test
