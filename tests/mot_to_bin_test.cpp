@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/rom_size.h"
 #include "core/run_frame.h"
 #include "srec/mot_to_bin.h"
 #include "support/failing_file_system.h"
@@ -530,6 +532,73 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     want.push_back(r.host.maximum);
     want.push_back(0);
     EXPECT_EQ(r.host.values(), want);
+  }
+}
+
+// Sources of random records: runs in address order through a few dozen banks, records across two
+// banks, records without data, and records back into banks written out long before (whose
+// memory has gone to later banks), under a random base, fill and ROM size. The output is the
+// image the records describe, whether it is written while the records are read or at the end.
+TEST(MotToBin, RandomSourcesGiveTheImageTheirRecordsDescribe) {
+  std::mt19937 random(20261220);
+  const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int round = 0; round < 12; ++round) {
+    ConversionSettings settings;
+    if (below(3) == 0) settings.base = below(4) << 16;
+    if (below(2) == 0) settings.fill = static_cast<uint8_t>(below(256));
+    const uint32_t banks = 12 + below(28);
+    if (below(3) == 0) settings.romSize = uint64_t{banks} * 65536 - below(2) * 0x800;
+    const uint32_t limit =
+        settings.romSize != 0 ? static_cast<uint32_t>(settings.romSize) : uint32_t{1} << 24;
+    // Every byte no record sets is the fill: banks that no record claims are filled too.
+    Bytes image(limit, settings.fill);
+    uint32_t top = 0;  // the highest bank claimed
+    std::string source = kHead;
+    const auto add = [&](uint32_t start, unsigned n) {
+      if (uint64_t{start} + n > limit) return;
+      const uint32_t address = settings.base + start;
+      const Bytes data = test::randomBytes(n, random());
+      const char type = address + n <= 0x10000 && below(2) == 0     ? '1'
+                        : address + n <= 0x1000000 && below(2) == 0 ? '2'
+                                                                    : '3';
+      source += rec(type, address, data) + "\r\n";
+      std::copy(data.begin(), data.end(), image.begin() + start);
+      top = std::max(top, (start + (n > 0 ? n - 1 : 0)) >> 16);
+    };
+    const auto length = [&] {
+      const uint32_t k = below(10);
+      return k < 4 ? 16u : k < 7 ? 32u : k < 8 ? 0u : below(40);
+    };
+    for (uint32_t b = 0; b < banks; ++b) {
+      uint32_t at = b * 65536 + below(60000);
+      for (uint32_t k = below(40); k > 0; --k) {
+        const unsigned n = length();
+        add(at, n);
+        at += n;
+      }
+      const unsigned n = 1 + below(32);
+      switch (below(4)) {
+        case 0:  // across this bank and the next
+          add((b + 1) * 65536 - 1 - below(n), n);
+          break;
+        case 1:  // back into an earlier bank, now and then across two
+          add(below(b + 1) * 65536 + (below(2) ? below(65536 - n) : 65536 - 1 - below(n)), n);
+          break;
+      }
+    }
+    source += kS9;
+    image.resize(settings.romSize != 0 ? settings.romSize : romSize(top));
+    for (bool ahead : {true, false}) {
+      SCOPED_TRACE("round " + std::to_string(round) +
+                   (ahead ? ", output while reading" : ", output at the end"));
+      test::TempFolder dir;
+      test::writeFile(dir / "src", source);
+      ReadRun r(dir.path());
+      r.frame.setSettings(settings);
+      r.frame.setOutputWhileReading(ahead);
+      ASSERT_EQ(r.run(), RunEnding::Succeeded) << r.onlyMessage();
+      EXPECT_TRUE(test::readBytes(dir / "dst") == image);
+    }
   }
 }
 
