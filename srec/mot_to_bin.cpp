@@ -58,8 +58,7 @@ class MotRun {
         romSize_(frame.settings().romSize),
         limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
                                              : kSpace),
-        streaming_(streaming),
-        reuse_(streaming) {
+        streaming_(streaming) {
     MotBankUsed.fill(false);
     MotBank.fill(nullptr);
     rewrite_.fill(false);
@@ -276,15 +275,14 @@ class MotRun {
     if (streaming_) streamBelow(b);
   }
 
-  // Memory for bank b. Where banks are written out while the records are read, those whose write
-  // is done give their memory back first, unless they are to be written again at the end.
+  // Memory for bank b. The banks written out while the records are read (the memory reuses
+  // pieces exactly where there are such banks) give their memory back first once their write is
+  // done, unless they are to be written again at the end.
   uint8_t* takeMemory(unsigned b) {
-    if (reuse_) {
-      for (; givenBack_ < streamed_ && frame_.dest().aheadDone(mark_[givenBack_]); ++givenBack_) {
-        if (rewrite_[givenBack_]) continue;
-        memory_.giveBack(MotBank[givenBack_]);
-        MotBank[givenBack_] = nullptr;
-      }
+    for (; givenBack_ < streamed_ && frame_.dest().aheadDone(mark_[givenBack_]); ++givenBack_) {
+      if (rewrite_[givenBack_]) continue;
+      memory_.giveBack(MotBank[givenBack_]);
+      MotBank[givenBack_] = nullptr;
     }
     return memory_.take(b);
   }
@@ -507,9 +505,8 @@ class MotRun {
 
   // Banks 0 .. streamed_ - 1 have been handed to the destination, with the marks that tell when
   // their memory is free again; rewrite_ marks those that a later record stored into. Banks
-  // before givenBack_ have given their memory back where reuse_ allows, unless marked.
+  // before givenBack_ have given their memory back, unless marked.
   bool streaming_;
-  const bool reuse_;
   uint32_t streamed_ = 0;
   uint32_t givenBack_ = 0;
   std::array<uint64_t, kBanks> mark_;
@@ -534,7 +531,8 @@ void MotToBin(RunFrame& frame) {
   // The source is read on a thread of its own and the banks are written on another: with fewer
   // than three processors to share, the output is left to the end instead.
   const bool streaming = frame.dest().seekable() && frame.outputWhileReading();
-  // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed.
+  // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed. Where
+  // the banks go out while the records are read, their memory serves later banks.
   BankMemory memory(streaming);
   if (!memory) {
     frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
