@@ -6,27 +6,34 @@
 #include "srec/mot_to_bin.h"
 
 namespace zam {
+namespace {
 
-void Command5_Click(RunFrame& frame) {
+// The converter of a request; null for the Binary target without a text source.
+const Converter* converterFor(const RunRequest& request) {
+  switch (request.target) {
+    case Target::Binary:
+      if (request.sourceKind == SourceKind::IntelHex) return &kHexToBin;
+      if (request.sourceKind == SourceKind::MotorolaS) return &kMotToBin;
+      return nullptr;
+    case Target::IntelHex:
+      return &kBinToHex;
+    case Target::MotorolaS:
+      return &kBinToMot;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void convert(RunFrame& frame, const RunRequest& request) {
   if (frame.running()) return;
   frame.setRunning(true);
+  frame.takeRequest(request);
   RunHost& host = frame.host();
   host.setCancelEnabled(true);
   host.setConvertEnabled(false);
   host.pumpEvents();
-  // Each option is read when its turn comes, but one Convert starts one run only: an option
-  // clicked during the run does not start a second converter after the first.
-  const SourceKind kind = frame.state().SourceKind;
-  if (host.targetSelected(Target::Binary)) {
-    if (kind == SourceKind::IntelHex)
-      HexToBin(frame);
-    else if (kind == SourceKind::MotorolaS)
-      MotToBin(frame);
-  } else if (host.targetSelected(Target::IntelHex)) {
-    BinToHex(frame);
-  } else if (host.targetSelected(Target::MotorolaS)) {
-    BinToMot(frame);
-  }
+  if (const Converter* converter = converterFor(frame.request())) frame.run(*converter);
   frame.setRunning(false);
 }
 

@@ -63,7 +63,7 @@ void BM_FixedRecord(benchmark::State& state) {
     for (unsigned k = 0; k < kData; ++k) sum += rec[4 + k] = raw[r * kData + k];
     rec[4 + kData] = static_cast<uint8_t>(-sum);
     text += ':';
-    for (uint8_t b : rec) text += zam::mhex(b);
+    for (uint8_t b : rec) text += zam::hexPairText(b);
     text += "\r\n";
   }
   text.append(Record::kTextRead, '\n');

@@ -6,13 +6,7 @@
 
 namespace zam {
 
-ConsoleHost::ConsoleHost(std::filesystem::path folder, std::string source, std::string dest,
-                         Target target, bool progressBar)
-    : folder_(std::move(folder)),
-      source_(std::move(source)),
-      dest_(std::move(dest)),
-      target_(target),
-      progressBar_(progressBar) {}
+ConsoleHost::ConsoleHost(bool progressBar) : progressBar_(progressBar) {}
 
 void ConsoleHost::setProgressValue(double value) {
   value_ = value;
@@ -34,7 +28,7 @@ void ConsoleHost::setProgressValue(double value) {
 
 void ConsoleHost::pumpEvents() {
   os::notePoll();
-  if (os::cancelRequested() && frame_) frame_->Command3_Click();
+  if (os::cancelRequested() && frame_) frame_->cancel();
 }
 
 void ConsoleHost::clearBar() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "core/run_frame.h"
@@ -15,16 +14,11 @@ namespace zam {
 // terminal.
 class ConsoleHost : public RunHost {
  public:
-  // The run works in folder (the source's), on source's bare name.
-  ConsoleHost(std::filesystem::path folder, std::string source, std::string dest, Target target,
-              bool progressBar);
+  explicit ConsoleHost(bool progressBar);
 
   // The frame whose Cancel command a Ctrl+C presses.
   void attach(RunFrame& frame) { frame_ = &frame; }
 
-  std::filesystem::path workFolder() override { return folder_; }
-  std::string sourceEntry() override { return source_; }
-  std::string destinationText() override { return dest_; }
   double progressMaximum() override { return maximum_; }
   void setProgressMaximum(double maximum) override { maximum_ = maximum; }
   void setProgressValue(double value) override;
@@ -32,15 +26,10 @@ class ConsoleHost : public RunHost {
   void message(const std::string& text, Icon icon, const std::string& title) override;
   void setCancelEnabled(bool) override {}
   void setConvertEnabled(bool) override {}
-  bool targetSelected(Target target) override { return target == target_; }
 
  private:
   void clearBar();
 
-  std::filesystem::path folder_;
-  std::string source_;
-  std::string dest_;
-  Target target_;
   bool progressBar_;
   RunFrame* frame_ = nullptr;
   double maximum_ = 1;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
   if (ec || !fs::is_regular_file(sourcePath, ec)) {
-    std::fprintf(stderr, "%s\n", text::kNoInput);
+    std::fprintf(stderr, "%s\n", text::kNoInputFile);
     return cli::kExitFailed;
   }
   std::string destText;
@@ -94,13 +94,18 @@ int main(int argc, char** argv) {
     return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
 
-  ConsoleHost host(folder, bare, destText, chosen, !options.quiet && terminal);
+  ConsoleHost host(!options.quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
-  frame.state().SourceKind = sourceKindOf(d.format);
-  frame.setSettings(options.settings);
+  RunRequest request;
+  request.folder = folder;
+  request.source = bare;
+  request.destination = destText;
+  request.target = chosen;
+  request.sourceKind = sourceKindOf(d.format);
+  request.settings = options.settings;
 
-  Command5_Click(frame);
+  convert(frame, request);
   os::consoleRunEnded();
 
   switch (frame.lastEnding()) {

@@ -76,7 +76,7 @@ int nextHit(SourceSlot& src, bool withS, uint64_t stop) {
 bool addFields(SourceSlot& src, int n, unsigned& sum) {
   for (int i = 0; i < n; ++i) {
     uint8_t b;
-    if (!bGet(src, b)) return false;
+    if (!readHexByte(src, b)) return false;
     sum += b;
   }
   return true;
@@ -85,11 +85,11 @@ bool addFields(SourceSlot& src, int n, unsigned& sum) {
 // The record behind a ':': its bytes from the count to the checksum add up to 0.
 bool intelHexRecordPasses(SourceSlot& src) {
   uint8_t count;
-  if (!bGet(src, count)) return false;
+  if (!readHexByte(src, count)) return false;
   unsigned sum = count;
   if (!addFields(src, count + 3, sum)) return false;
   uint8_t check;
-  if (!bGet(src, check)) return false;
+  if (!readHexByte(src, check)) return false;
   return check == ((256 - (sum & 0xFF)) & 0xFF);
 }
 
@@ -115,13 +115,13 @@ int motorolaLeadFields(int type) {
 // to 0xFF.
 bool motorolaRecordPasses(SourceSlot& src, int first) {
   uint8_t count;
-  if (!bGet(src, count)) return false;
+  if (!readHexByte(src, count)) return false;
   unsigned sum = count;
   if (!addFields(src, first, sum)) return false;
   int rest = count - (first + 1);
   if (rest >= 1 && !addFields(src, rest, sum)) return false;
   uint8_t check;
-  if (!bGet(src, check)) return false;
+  if (!readHexByte(src, check)) return false;
   return check == 255 - (sum & 0xFF);
 }
 
@@ -160,7 +160,7 @@ Detection detectFormat(const std::filesystem::path& path) {
 }
 
 std::string sourceTooBigText(const std::string& name) {
-  return name + text::kHexTooBig + "\r" + text::kHexTooBig2;
+  return name + text::kLargerThan4G + "\r" + text::kNoHexBeyond4G;
 }
 
 }  // namespace zam

@@ -46,7 +46,7 @@ inline constexpr auto kDigits = makeDigits();
 inline void putHex(char* out, uint8_t v) { std::memcpy(out, hexdetail::kPairs[v].data(), 2); }
 
 // The byte as exactly two upper-case hexadecimal digits: 10 -> "0A".
-inline std::string mhex(uint8_t v) { return std::string(hexdetail::kPairs[v].data(), 2); }
+inline std::string hexPairText(uint8_t v) { return std::string(hexdetail::kPairs[v].data(), 2); }
 
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'), or -1 for any other byte.
 inline int hexDigit(int c) { return c < 0 ? -1 : hexdetail::kDigits[static_cast<uint8_t>(c)]; }

@@ -49,28 +49,30 @@ std::string elapsedClock(int64_t seconds) {
 
 RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {}
 
-bool RunFrame::BeginRun(const ConverterParams& params) {
+void RunFrame::run(const Converter& converter) {
+  if (!begin(converter.params)) return;
+  end(converter.work(*this));
+}
+
+bool RunFrame::begin(const ConverterParams& params) {
   params_ = &params;
   destSize_ = 0;
-  state_.SourceName = host_.sourceEntry();
-  state_.DestName = host_.destinationText();
-  // The run's files are resolved once, here, together with the names: a later change of the
-  // host's folder (a new source chosen during the run, even in the pump just below) does not
-  // move them.
-  std::error_code ec;
-  workFolder_ = host_.workFolder();
-  if (params.pumpAfterNames) host_.pumpEvents();
+  const bool writer = params.kind == ConverterKind::Writer;
+  // The run's files are resolved once, here, with the names: a later change of the host's folder
+  // (a new source chosen during the run, even in the pump just below) does not move them.
+  workFolder_ = request_.folder;
+  if (writer) host_.pumpEvents();
 
-  sourcePath_ =
-      state_.SourceName.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(state_.SourceName);
-  if (state_.SourceName.empty() || !isRegularFile(sourcePath_)) {
-    host_.message(text::kNoInput, Icon::Error, text::kTitleError);
-    lastEnding_ = RunEnding::NoInput;
-    if (params.noInputExit == NoInputExit::FinSub) {
-      finSub();
-      lastEnding_ = RunEnding::NoInput;
+  const std::string& source = request_.source;
+  sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
+  if (source.empty() || !isRegularFile(sourcePath_)) {
+    host_.message(text::kNoInputFile, Icon::Error, text::kTitleError);
+    // A writer's missing source ends as a failure does; a reader's only closes its files.
+    if (writer) {
+      finish(RunEnding::NoInput);
     } else {
       slots_.closeAll();
+      lastEnding_ = RunEnding::NoInput;
     }
     return false;
   }
@@ -79,30 +81,30 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
 
   slots_.closeAll();
   if (!slots_.source.open(sourcePath_)) {
-    failEnding(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
+    endFailed(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
     return false;
   }
   if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
-    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
   slots_.bank.begin(bankFolder_);
 
-  state_.SumLow = 0;
-  state_.SumHigh = 0;
+  state_.sumLow = 0;
+  state_.sumHigh = 0;
   startTime_ = clock_();
-  if (params.textReader) {
-    state_.LineNo = 0;
+  if (!writer) {
+    state_.recordNumber = 0;
     host_.setProgressValue(0);
   }
   uint64_t length = slots_.source.length();
   if (length > params.maxSourceLength) {
-    failEnding(params.sizeRefusal(sourceLookupName()));
+    endFailed(params.sizeRefusal(sourceLookupName()));
     return false;
   }
   double maximum = params.progressMaximum(length);
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
-  state_.CancelCode = CancelCode::Clear;
+  state_.cancelCode = CancelCode::Clear;
   return true;
 }
 
@@ -111,23 +113,24 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
 // straight into), and a name that cannot work is refused. False after the failure ending.
 bool RunFrame::checkDestination() {
   destIsStream_ = false;
-  if (state_.DestName.empty()) {
-    failEnding(join(text::kNoDestName, text::kAbort));
+  const std::string& destination = request_.destination;
+  if (destination.empty()) {
+    endFailed(join(text::kNoDestinationName, text::kAbort));
     return false;
   }
-  const fs::path given = os::pathFromUtf8(state_.DestName);
+  const fs::path given = os::pathFromUtf8(destination);
   destPath_ = workFolder_ / given;
   destShown_ = os::utf8(given.filename());
   if (destShown_.empty()) {
     // A name that ends in a separator ("sub/") is shown as given, from its last part on.
     std::string last = os::utf8(given.parent_path().filename());
-    destShown_ = last.empty() ? state_.DestName : last + state_.DestName.back();
-    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+    destShown_ = last.empty() ? destination : last + destination.back();
+    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
   std::error_code ec;
   if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
-    failEnding(join(text::kSameFile, text::kOtherName));
+    endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
   os::FileSystem& files = slots_.fileSystem();
@@ -136,7 +139,7 @@ bool RunFrame::checkDestination() {
     fs::path folder = name.parent_path();
     if (name.filename().native().size() <= files.maxNameLength(folder.empty() ? "." : folder))
       return false;
-    failEnding(join(destShown_ + " " + text::kCannotCreate, text::kNameTooLong));
+    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kNameTooLong));
     return true;
   };
   if (tooLong(destPath_)) return false;
@@ -144,7 +147,7 @@ bool RunFrame::checkDestination() {
   os::Node node = files.inspect(destPath_, err);
   const std::string cannotCreate = join(destShown_ + " " + text::kCannotCreate, text::kAbort);
   if (err) {
-    failEnding(cannotCreate);
+    endFailed(cannotCreate);
     return false;
   }
   destIsStream_ = node.kind == os::NodeKind::Stream;
@@ -158,7 +161,7 @@ bool RunFrame::checkDestination() {
       break;
     case os::NodeKind::Directory:
     case os::NodeKind::Other:
-      failEnding(cannotCreate);
+      endFailed(cannotCreate);
       return false;
   }
   // A symbolic link stays: the file it names is replaced, in that file's folder.
@@ -173,69 +176,90 @@ bool RunFrame::outputWhileReading() const {
   return os::availableProcessors() >= 3;
 }
 
-bool RunFrame::IsCancelRequested() const { return state_.CancelCode == CancelCode::Requested; }
+bool RunFrame::cancelRequested() const { return state_.cancelCode == CancelCode::Requested; }
 
-void RunFrame::FoldSum() {
-  state_.SumHigh += state_.SumLow / 16777216;
-  state_.SumLow %= 16777216;
+void RunFrame::foldSum() {
+  state_.sumHigh += state_.sumLow / 16777216;
+  state_.sumLow %= 16777216;
 }
 
-std::string RunFrame::SumText() const {
+std::string RunFrame::sumText() const {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(state_.SumHigh),
-                static_cast<unsigned long long>(state_.SumLow));
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(state_.sumHigh),
+                static_cast<unsigned long long>(state_.sumLow));
   return buf;
 }
 
-bool RunFrame::poll(double progressValue) {
+std::optional<RunOutcome> RunFrame::poll(double progressValue) {
   host_.setProgressValue(progressValue);
   host_.pumpEvents();
-  FoldSum();
-  if (IsCancelRequested()) {
-    cancelEnding();
-    return true;
-  }
-  if (ioFailed()) {
-    ioFailEnding();
-    return true;
-  }
-  return false;
+  foldSum();
+  if (cancelRequested()) return RunOutcome::canceled();
+  if (ioFailed()) return RunOutcome::ioFailed();
+  return std::nullopt;
 }
 
 std::string RunFrame::elapsedText() const {
   return elapsedClock(static_cast<int64_t>(clock_() - startTime_));
 }
 
-void RunFrame::ShowCanceled() {
-  host_.message(join(text::kCanceled, std::string(text::kElapsed) + elapsedText()),
+void RunFrame::showCanceled() {
+  host_.message(join(text::kConversionCanceled, std::string(text::kElapsedTime) + elapsedText()),
                 Icon::Information, text::kTitleCanceled);
 }
 
-void RunFrame::ShowSummary() {
+void RunFrame::showSummary() {
+  const bool writer = params_->kind == ConverterKind::Writer;
   host_.setProgressValue(host_.progressMaximum());
-  if (params_->pumpInSummary) host_.pumpEvents();
+  if (writer) host_.pumpEvents();
   std::string elapsed = elapsedText();
-  FoldSum();
-  std::string sum = SumText();
-  uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
+  foldSum();
+  std::string sum = sumText();
+  // A writer tells the bytes it read, a reader those it wrote.
+  uint64_t size = writer ? slots_.source.position() : destSize_;
   std::string msg = *params_->summaryFirstLine;
-  msg += "\r" + std::string(*params_->sizeLabel) + (size ? groupedDecimal(size) : text::kZeroSize) +
-         text::kByte;
-  msg += "\r" + std::string(text::kConvTime) + elapsed;
+  msg += "\r" + std::string(writer ? text::kDataSize : text::kOutputDataSize) +
+         (size ? groupedDecimal(size) : text::kZeroSize) + text::kByte;
+  msg += "\r" + std::string(text::kConversionTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
   host_.message(msg, Icon::Information, text::kTitleFinish);
 }
 
-void RunFrame::cancelEnding() {
-  ShowCanceled();
-  host_.setProgressValue(0);
-  finSub();
-  lastEnding_ = RunEnding::Canceled;
+void RunFrame::end(const RunOutcome& outcome) {
+  switch (outcome.kind) {
+    case RunOutcome::Kind::Done:
+      endSucceeded();
+      return;
+    case RunOutcome::Kind::Canceled:
+      endCanceled();
+      return;
+    case RunOutcome::Kind::Failed:
+      endFailed(outcome.message);
+      return;
+    case RunOutcome::Kind::ReadFailed:
+      // A slot's own failure, if any, takes the box's place in endFailed.
+      endFailed(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
+      return;
+    case RunOutcome::Kind::IoFailed:
+      endFailed(join(text::kTemporaryFileError, text::kAbort));
+      return;
+    case RunOutcome::Kind::RecordError:
+      endFailed(join(sourceLookupName() + " " + text::kRecord +
+                         std::to_string(state_.recordNumber) + outcome.error,
+                     outcome.secondLine));
+      return;
+  }
 }
 
-void RunFrame::successEnding() {
+void RunFrame::endCanceled() {
+  showCanceled();
+  host_.setProgressValue(0);
+  finish(RunEnding::Canceled);
+}
+
+void RunFrame::endSucceeded() {
   if (ioFailed()) {
-    ioFailEnding();
+    end(RunOutcome::ioFailed());
     return;
   }
   // The destination is put in place before the summary says so; an earlier file of its name is
@@ -244,11 +268,11 @@ void RunFrame::successEnding() {
   slots_.source.close();
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
-    failEnding(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
+    endFailed(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
     return;
   }
-  ShowSummary();
-  OkfinSub();
+  showSummary();
+  finish(RunEnding::Succeeded);
 }
 
 void RunFrame::showError(const std::string& message) {
@@ -256,16 +280,9 @@ void RunFrame::showError(const std::string& message) {
   host_.message(io.empty() ? message : io, Icon::Error, text::kTitleError);
 }
 
-void RunFrame::failEnding(const std::string& message) {
+void RunFrame::endFailed(const std::string& message) {
   showError(message);
-  finSub();
-}
-
-void RunFrame::ioFailEnding() { failEnding(join(text::kTempError, text::kAbort)); }
-
-void RunFrame::shortReadEnding() {
-  // A slot's own failure, if any, takes the box's place in failEnding.
-  failEnding(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
+  finish(RunEnding::Failed);
 }
 
 bool RunFrame::ioFailed() const {
@@ -297,31 +314,14 @@ std::string RunFrame::ioErrorMessage() const {
   return join(os::utf8(slots_.bank.folder()) + " " + bankText, slots_.bank.error().reason);
 }
 
-void RunFrame::recordFailEnding(const char* text, const char* secondLine) {
-  failEnding(join(sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text,
-                  secondLine));
-}
-
-void RunFrame::cSumErr() { recordFailEnding(text::kCsumErr, text::kAbort); }
-
-void RunFrame::badRecErr() { recordFailEnding(text::kBadRecErr, text::kAbort); }
-
-void RunFrame::finSub() {
+void RunFrame::finish(RunEnding ending) {
   host_.setCancelEnabled(false);
   host_.setConvertEnabled(false);
   host_.setProgressValue(0);
   // Only the run's own files go (its unplaced temporary output and its work file); a file of
   // the destination's name stays as it was.
   slots_.closeAll();
-  lastEnding_ = RunEnding::Failed;
-}
-
-void RunFrame::OkfinSub() {
-  host_.setCancelEnabled(false);
-  host_.setConvertEnabled(false);
-  host_.setProgressValue(0);
-  slots_.closeAll();
-  lastEnding_ = RunEnding::Succeeded;
+  lastEnding_ = ending;
 }
 
 std::string RunFrame::sourceLookupName() const {

@@ -3,41 +3,93 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/file_slots.h"
 #include "core/run_host.h"
+#include "core/run_request.h"
 #include "core/run_state.h"
 #include "core/settings.h"
 
 namespace zam {
 
-enum class NoInputExit { FinSub, CloseOnly };
-enum class SizeFrom { SourceRead, DestWritten };
+class RunFrame;
 
-// Where the converters differ inside the common frame.
+// The two kinds of converter, which the frame treats apart: a writer reads a binary image and
+// writes text (Intel HEX or Motorola S), a reader reads text and writes a binary image.
+//   - A writer's run pumps events once more after taking the names and once more before its
+//     summary; a missing source ends it as a failure does (both buttons off); its summary gives
+//     the bytes read, as "データサイズ: ".
+//   - A reader's run numbers its records and starts with the progress value at 0; a missing
+//     source only closes its files (Cancel stays as Convert left it); its summary gives the bytes
+//     written, as "出力データサイズ: ".
+enum class ConverterKind { Writer, Reader };
+
+// What a converter tells the frame before it begins.
 struct ConverterParams {
-  bool pumpAfterNames;      // the binary readers pump events once after reading the names
-  NoInputExit noInputExit;  // what a missing source ends with
+  ConverterKind kind;
   // Texts of the catalog by their address (&text::kBinToHexDone), read when the summary is
   // shown, so that they follow the language that the host chose at start-up.
   const char* const* summaryFirstLine;  // e.g. "Bin to HEX 変換終了．"
-  const char* const* sizeLabel;         // "データサイズ: " or "出力データサイズ: "
-  SizeFrom sizeFrom;                    // which slot's position the summary reports
-  bool textReader;                      // resets LineNo and the progress value at the start
-  bool pumpInSummary;                   // the binary readers pump once more before the summary
   uint64_t maxSourceLength;             // a longer source is refused before anything is converted
   std::string (*sizeRefusal)(const std::string& name);  // its message; null without a limit
   double (*progressMaximum)(uint64_t sourceLength);     // never below 1 once applied
 };
 
+// How a converter's work ended. The converter returns it; the frame performs the one ending that
+// goes with it (the boxes, the buttons, the files).
+struct RunOutcome {
+  enum class Kind {
+    Done,         // the destination is complete: it is put in place and the summary shown
+    Canceled,     // the Cancel command was seen at a poll point
+    Failed,       // with the Error box's text
+    ReadFailed,   // the source gave fewer bytes than its length promised
+    IoFailed,     // a read or a write of a slot failed; the slot's own box
+    RecordError,  // the record being read is wrong: its error text and the box's second line
+  };
+  Kind kind = Kind::Done;
+  std::string message;          // Failed
+  const char* error = nullptr;  // RecordError: "行目チェックサムエラーです．" ...
+  const char* secondLine = nullptr;  // RecordError
+
+  static RunOutcome done() { return of(Kind::Done); }
+  static RunOutcome canceled() { return of(Kind::Canceled); }
+  static RunOutcome failed(std::string message) {
+    RunOutcome o = of(Kind::Failed);
+    o.message = std::move(message);
+    return o;
+  }
+  static RunOutcome readFailed() { return of(Kind::ReadFailed); }
+  static RunOutcome ioFailed() { return of(Kind::IoFailed); }
+  static RunOutcome recordError(const char* error, const char* secondLine) {
+    RunOutcome o = of(Kind::RecordError);
+    o.error = error;
+    o.secondLine = secondLine;
+    return o;
+  }
+
+ private:
+  static RunOutcome of(Kind kind) {
+    RunOutcome o;
+    o.kind = kind;
+    return o;
+  }
+};
+
+// A converter: what it tells the frame, and its work, which runs once the frame has begun the
+// run (the names checked, the files open, the sums reset) and returns how it ended.
+struct Converter {
+  ConverterParams params;
+  RunOutcome (*work)(RunFrame& frame);
+};
+
 // How the latest run ended.
 enum class RunEnding { None, NoInput, Failed, Canceled, Succeeded };
 
-// The frame that every conversion run shares: the run state, the file slots, the start of a run,
-// the poll point, the byte sum, the closing boxes and the endings. A converter is a function of a
-// RunFrame that ends in exactly one of the endings; it never opens a path or shows a box itself.
+// The frame that every conversion run shares: the request, the run state, the file slots, the
+// start of a run, the poll point, the byte sum, the closing boxes and the one ending of each run.
+// A converter's work sees the frame only; it never opens a path or shows a box itself.
 class RunFrame {
  public:
   using Clock = std::function<double()>;  // seconds on a monotonic scale
@@ -47,56 +99,39 @@ class RunFrame {
   RunHost& host() { return host_; }
   RunState& state() { return state_; }
   const RunState& state() const { return state_; }
-  // The user's settings for the runs; the host sets them before Convert, the converters read
-  // them. The defaults give the program's own layout.
-  const ConversionSettings& settings() const { return settings_; }
-  void setSettings(const ConversionSettings& settings) { settings_ = settings; }
+  // The request of the latest run, as the frame took it; its settings are the user's settings
+  // for the run, which the converters read.
+  const RunRequest& request() const { return request_; }
+  const ConversionSettings& settings() const { return request_.settings; }
+  void takeRequest(const RunRequest& request) { request_ = request; }
   FileSlots& slots() { return slots_; }
   SourceSlot& source() { return slots_.source; }
   DestSlot& dest() { return slots_.dest; }
 
-  // Starts a run: names, checks, the temporary destination, resets, size limit, progress maximum
-  // and CancelCode. False when the run has already ended (missing source or a refusal).
-  bool BeginRun(const ConverterParams& params);
+  // A run of the converter on the request taken: the start (names, checks, the temporary
+  // destination, resets, size limit, progress maximum, the Cancel request cleared), the
+  // converter's work, and the ending of its outcome. A run that cannot begin has its ending
+  // already (a missing source, a refused name).
+  void run(const Converter& converter);
 
-  bool IsCancelRequested() const;
-  void FoldSum();
-  std::string SumText() const;
+  bool cancelRequested() const;
+  void foldSum();
+  std::string sumText() const;
 
-  // A poll point: progress value, event pump, FoldSum, then the cancel test (with the cancel
-  // ending) and a check for read and write failures (with the failure ending). True when the
-  // run has ended and the converter must return.
-  bool poll(double progressValue);
-
-  // The endings. Each leaves no file open.
-  void cancelEnding();                          // ShowCanceled, progress 0, finSub
-  void successEnding();                         // destination put in place, summary, OkfinSub
-  void failEnding(const std::string& message);  // error box, finSub
-  void ioFailEnding();                          // the box for the slot that failed, finSub
-  // The source gave fewer bytes than its length promised (a read error, or a file that shrank
-  // while it was read): the read-error box, finSub.
-  void shortReadEnding();
-  // The failure ending for the record being read: the box "<name> <record number><text>",
-  // secondLine, then finSub.
-  void recordFailEnding(const char* text, const char* secondLine);
-  void cSumErr();    // the record fails its checksum (or holds no digit pair): its failure ending
-  void badRecErr();  // a record type the reader does not know: its failure ending
-  void finSub();
-  void OkfinSub();
-
-  void ShowCanceled();
-  void ShowSummary();
+  // A poll point: progress value, event pump, foldSum, then the cancel test and a check for read
+  // and write failures. The outcome that ends the run there, or none while it goes on.
+  std::optional<RunOutcome> poll(double progressValue);
 
   // A read or write of the run failed (the end of the source is no failure).
   bool ioFailed() const;
 
   // The source's name as a lookup in its folder gives it; empty when it has gone.
   std::string sourceLookupName() const;
-  // The host's work folder when the run began; the run's names are resolved against it.
+  // The request's folder when the run began; the run's names are resolved against it.
   const std::filesystem::path& workFolder() const { return workFolder_; }
 
   // The Cancel command: only stores the request.
-  void Command3_Click() { state_.CancelCode = CancelCode::Requested; }
+  void cancel() { state_.cancelCode = CancelCode::Requested; }
 
   bool running() const { return running_; }
   void setRunning(bool running) { running_ = running; }
@@ -111,14 +146,25 @@ class RunFrame {
   void setOutputWhileReading(bool on) { outputWhileReading_ = on ? 1 : 0; }
 
  private:
+  bool begin(const ConverterParams& params);
+  bool checkDestination();
+  // The ending of an outcome. Each leaves no file open.
+  void end(const RunOutcome& outcome);
+  void endCanceled();
+  void endSucceeded();
+  void endFailed(const std::string& message);
+  // The buttons off, the progress bar at 0 and every slot closed: what every ending but a
+  // reader's missing source does. A file of the destination's name stays as it was.
+  void finish(RunEnding ending);
+  void showCanceled();
+  void showSummary();
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
   std::string elapsedText() const;
-  bool checkDestination();
 
   RunHost& host_;
+  RunRequest request_;
   RunState state_;
-  ConversionSettings settings_;
   FileSlots slots_;
   Clock clock_;
   const ConverterParams* params_ = nullptr;

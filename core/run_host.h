@@ -1,27 +1,17 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
-
-#include "core/formats.h"
 
 namespace zam {
 
 enum class Icon { Error, Information };
 
-// What a run needs from the window that hosts it. The frame and the converters reach the user
-// only through this interface, so a window, a console or a test can stand behind it.
+// What a run needs from the window (or the console) that hosts it, once the host has handed it
+// the run's request (core/run_request.h). The frame and the converters reach the user only
+// through this interface, so a window, a console or a test can stand behind it.
 class RunHost {
  public:
   virtual ~RunHost() = default;
-
-  // The folder that bare names resolve against: the source's folder. The run takes it once, at
-  // its start, and keeps its files there.
-  virtual std::filesystem::path workFolder() = 0;
-  // Entry 0 of the source list: the source's name, normally bare, relative to the work folder.
-  virtual std::string sourceEntry() = 0;
-  // The destination box's text.
-  virtual std::string destinationText() = 0;
 
   virtual double progressMaximum() = 0;
   // Never called with a value below 1.
@@ -36,7 +26,6 @@ class RunHost {
 
   virtual void setCancelEnabled(bool enabled) = 0;
   virtual void setConvertEnabled(bool enabled) = 0;
-  virtual bool targetSelected(Target target) = 0;
 };
 
 }  // namespace zam

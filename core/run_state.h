@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-#include "core/formats.h"
 
 namespace zam {
 
@@ -12,18 +9,14 @@ namespace zam {
 // always had: 0 and 27, the Esc key.
 enum class CancelCode { Clear = 0, Requested = 27 };
 
-// The state that every run shares, owned by the host for the program's whole life.
+// The state of the latest run, kept by the frame between runs.
 struct RunState {
-  std::string SourceName;  // as taken from the source entry at the start of a run
-  std::string DestName;    // as taken from the destination text at the start of a run
-  zam::CancelCode CancelCode = zam::CancelCode::Clear;
-  // The run's byte sum is SumHigh * 2^24 + SumLow; SumLow is below 2^24 after every FoldSum.
+  CancelCode cancelCode = CancelCode::Clear;
+  // The run's byte sum is sumHigh * 2^24 + sumLow; sumLow is below 2^24 after every foldSum.
   // Both are wider than the 32 bits they need so that no fold cadence can overflow them.
-  int64_t SumLow = 0;
-  int64_t SumHigh = 0;
-  int32_t LineNo = 0;  // number of the current record of a text source
-  // Set by the format detection of a text source; read by Convert for the Binary target.
-  zam::SourceKind SourceKind = zam::SourceKind::None;
+  int64_t sumLow = 0;
+  int64_t sumHigh = 0;
+  int32_t recordNumber = 0;  // the number of the current record of a text source, from 1
 };
 
 }  // namespace zam

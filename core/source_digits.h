@@ -10,7 +10,7 @@ namespace zam {
 // Reads two characters from the source and gives the byte they spell. Fails (returns false, out
 // = 0) when either is not a hexadecimal digit or the source has ended; the source slot is then
 // closed, so every later call of the same run fails as well.
-inline bool bGet(SourceSlot& src, uint8_t& out) {
+inline bool readHexByte(SourceSlot& src, uint8_t& out) {
   int hi = hexDigit(src.get());
   int lo = hexDigit(src.get());
   if ((hi | lo) < 0) {

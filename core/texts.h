@@ -7,9 +7,9 @@
 // Every text that a run shows, in one place: a catalog of each text's Japanese and English form.
 // Lines of a box are joined by "\r".
 //
-// A text is used by its name, text::kNoInput, as a `const char*` in the language of the process.
-// The host chooses that language once at start-up (setLanguage); until then, and in every test
-// that does not choose, the texts are Japanese.
+// A text is used by its name, text::kNoInputFile, as a `const char*` in the language of the
+// process. The host chooses that language once at start-up (setLanguage); until then, and in every
+// test that does not choose, the texts are Japanese.
 //
 // Adding a text is one entry in ZAM_TEXTS below, a line ending in a backslash like the others
 // (clang-format wraps a long one onto a second line):
@@ -22,119 +22,124 @@
 //
 // The window's own texts (its controls, menus and dialogs) are a second catalog of the same form
 // (ZAM_CATALOG below), window/texts.h; the programs without a window do not carry them.
-#define ZAM_TEXTS(X)                                                                              \
-  X(kTitleError, "Error", "Error")                                                                \
-  X(kTitleFinish, "Finish!!", "Finish!!")                                                         \
-  X(kTitleCanceled, "Canceled", "Canceled")                                                       \
-                                                                                                  \
-  X(kNoInput, "入力ファイルがありません", "The source file does not exist.")                      \
-  X(kCanceled, "変換中止します．", "Conversion canceled.")                                        \
-  X(kElapsed, "経過時間 ", "Elapsed time: ")                                                      \
-  X(kConvTime, "変換時間: ", "Conversion time: ")                                                 \
-  X(kTotalSum, "トータルサム: ", "Total sum: ")                                                   \
-  X(kByte, "Byte", " bytes")                                                                      \
-  /* The size of an empty result: the grouped format shows nothing for 0 in Japanese. */          \
-  X(kZeroSize, "", "0")                                                                           \
-                                                                                                  \
-  /* Record errors: name, " ", kRecordNo, the record's number, then the error. */                 \
-  X(kRecordNo, "", "record ")                                                                     \
-  X(kCsumErr, "行目チェックサムエラーです．", ": checksum error.")                                \
-  X(kBadRecErr, "行目に不正な命令レコードがあります．", ": invalid record type.")                 \
-  X(kAbort, "処理を中断します．", "Conversion aborted.")                                          \
-                                                                                                  \
-  /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */  \
-  /* while looking for the next record's mark. Each follows the name and a blank. */              \
-  X(kM1a, "にはエンドレコードがありません．", "has no end record.")                               \
-  X(kM1b, "ファイルを正しく変換できません．", "The file cannot be converted correctly.")          \
-  X(kM2a, "にエンドレコードがありません．", "has no end record.")                                 \
-  X(kM2b, "ファイルを変換できません．", "The file cannot be converted.")                          \
-  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
-  X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
-    ": the record goes beyond the 4 GB address range.")                                           \
-                                                                                                  \
-  /* Failures of the file system and of the names the user gave; most follow a name and a */      \
-  /* blank. */                                                                                    \
-  X(kNoDestName, "変換後ファイル名が指定されていません．", "No destination file name is given.")  \
-  X(kSameFile, "変換後ファイル名に変換するファイルが指定されています．",                          \
-    "The destination is the file to convert.")                                                    \
-  X(kOtherName, "別のファイル名を指定してください．", "Please choose another file name.")         \
-  X(kCannotOpen, "を開けません．", "cannot be opened.")                                           \
-  X(kCannotCreate, "を作成できません．", "cannot be created.")                                    \
-  X(kReadError, "の読み込み中にエラーが発生しました．", "could not be read.")                     \
-  X(kWriteError, "の書き込み中にエラーが発生しました．", "could not be written.")                 \
-  X(kCannotReplace, "を置き換えできません．", "cannot be replaced.")                              \
-  X(kTempError, "一時ファイルの処理中にエラーが発生しました．",                                   \
-    "An error occurred while handling a temporary file.")                                         \
-  X(kNameTooLong, "ファイル名が長すぎます．", "The file name is too long.")                       \
-  /* A work file of the run: its folder, a blank and one of these; the system's reason on the */  \
-  /* second line. */                                                                              \
-  X(kWorkCreate, "に一時ファイルを作成できません．", "cannot hold a temporary file.")             \
-  X(kWorkWrite, "の一時ファイルの書き込み中にエラーが発生しました．",                             \
-    "holds a temporary file that could not be written.")                                          \
-  X(kWorkRead, "の一時ファイルの読み込み中にエラーが発生しました．",                              \
-    "holds a temporary file that could not be read back.")                                        \
-  X(kDestUnchanged, "変換後ファイルは変更されていません．", "The destination file is unchanged.") \
-                                                                                                  \
-  /* Intel HEX writer: sources beyond the format's 4 GiB reach. kHexTooBig follows the name */    \
-  /* directly. */                                                                                 \
-  X(kHexTooBig, "のサイズが4Gを超えています．", " is larger than 4 GB.")                          \
-  X(kHexTooBig2, "ZAMは4Gを超えるIntel HEX変換に対応していません．",                              \
-    "ZAM cannot convert more than 4 GB to Intel HEX.")                                            \
-                                                                                                  \
-  /* Motorola S writer: sources beyond a 24-bit address. kMotTooBig follows the name directly. */ \
-  X(kMotTooBig, "のサイズが16Mを超えています．", " is larger than 16 MB.")                        \
-  X(kMotTooBig2, "ZAMは16M以上のMotolora S変換に対応していません．",                              \
-    "ZAM cannot convert 16 MB or more to Motorola S.")                                            \
-                                                                                                  \
-  /* Motorola S reader: addresses beyond the 16 MiB space. */                                     \
-  X(kS3TooHigh, "行目のS3レコードに16Mを超えるアドレスが指定されています．",                      \
-    ": the S3 record gives an address beyond 16 MB.")                                             \
-  X(kPast16M, "行目のレコードが16Mのアドレス範囲を超えています．",                                \
-    ": the record goes beyond the 16 MB address range.")                                          \
-  X(kNo16M, "ZAMは16M以上のファイルを変換できません．",                                           \
-    "ZAM cannot convert files of 16 MB or more.")                                                 \
-  /* Both readers: a data record outside the image that the base and the ROM size give. */        \
-  X(kBelowBase, "行目のレコードがベースアドレスより下にあります．",                               \
-    ": the record lies below the base address.")                                                  \
-  X(kPastRomSize, "行目のレコードがROMサイズを超えています．",                                    \
-    ": the record goes beyond the ROM size.")                                                     \
-  /* Motorola S reader: an S5 or S6 record whose count is not the number of data records. */      \
-  X(kCountMismatch, "行目のレコード数がそれまでのデータレコード数と一致しません．",               \
-    ": the record count does not match the number of data records before it.")                    \
-  /* Both readers: a ROM size past what the reader's space holds from the base (the window */     \
-  /* takes any size up to 4 GiB). The size, then the first line; the second line gives the */     \
-  /* largest size, then kRomSizeMax. */                                                           \
-  X(kRomSizeTooLarge, "のROMサイズは変換できる範囲を超えています．",                              \
-    " is too large a ROM size for this conversion.")                                              \
-  X(kRomSizeMax, "以下のROMサイズを指定してください．",                                           \
-    " or less is the ROM size this conversion takes.")                                            \
-  X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")   \
-                                                                                                  \
-  /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */   \
-  /* the name, kPastTopA, the base address (0x08000000), kPastTopB; then the writer's second */   \
-  /* line (kHexTooBig2 for Intel HEX). */                                                         \
-  X(kPastTopA, "をベースアドレス(", " placed at the base address (")                              \
-  X(kPastTopB, ")に置くと4Gのアドレス範囲を超えます．", ") goes beyond the 4 GB address range.")  \
-  X(kMotPastTop2, "ZAMは4Gを超えるMotorola S変換に対応していません．",                            \
-    "ZAM cannot convert beyond 4 GB to Motorola S.")                                              \
-  /* Both writers: a record length the format cannot hold. The length, then the first line; */    \
-  /* the second line gives the range. */                                                          \
-  X(kHexRecordLength, "バイトのレコード長はIntel HEX変換に使用できません．",                      \
-    " bytes a record cannot be used for Intel HEX.")                                              \
-  X(kHexRecordLength2, "レコード長は1～255バイトで指定してください．",                            \
-    "Please give a record length of 1 to 255 bytes.")                                             \
-  X(kMotRecordLength, "バイトのレコード長はMotorola S変換に使用できません．",                     \
-    " bytes a record cannot be used for Motorola S.")                                             \
-  X(kMotRecordLength2, "レコード長は1～250バイトで指定してください．",                            \
-    "Please give a record length of 1 to 250 bytes.")                                             \
-                                                                                                  \
-  /* Summary first lines and size labels of the four converters. */                               \
-  X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                    \
-  X(kHexToBinDone, "HEX to Bin 変換終了．", "HEX to Bin conversion finished.")                    \
-  X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                    \
-  X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                    \
-  X(kDataSize, "データサイズ: ", "Data size: ")                                                   \
-  X(kOutSize, "出力データサイズ: ", "Output data size: ")
+#define ZAM_TEXTS(X)                                                                               \
+  X(kTitleError, "Error", "Error")                                                                 \
+  X(kTitleFinish, "Finish!!", "Finish!!")                                                          \
+  X(kTitleCanceled, "Canceled", "Canceled")                                                        \
+                                                                                                   \
+  X(kNoInputFile, "入力ファイルがありません", "The source file does not exist.")                   \
+  X(kConversionCanceled, "変換中止します．", "Conversion canceled.")                               \
+  X(kElapsedTime, "経過時間 ", "Elapsed time: ")                                                   \
+  X(kConversionTime, "変換時間: ", "Conversion time: ")                                            \
+  X(kTotalSum, "トータルサム: ", "Total sum: ")                                                    \
+  X(kByte, "Byte", " bytes")                                                                       \
+  /* The size of an empty result: the grouped format shows nothing for 0 in Japanese. */           \
+  X(kZeroSize, "", "0")                                                                            \
+                                                                                                   \
+  /* Record errors: name, " ", kRecord, the record's number, then the error. */                    \
+  X(kRecord, "", "record ")                                                                        \
+  X(kChecksumError, "行目チェックサムエラーです．", ": checksum error.")                           \
+  X(kBadRecordType, "行目に不正な命令レコードがあります．", ": invalid record type.")              \
+  X(kAbort, "処理を中断します．", "Conversion aborted.")                                           \
+                                                                                                   \
+  /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */   \
+  /* while looking for the next record's mark. Each follows the name and a blank. */               \
+  X(kHasNoEndRecord, "にはエンドレコードがありません．", "has no end record.")                     \
+  X(kCannotConvertCorrectly, "ファイルを正しく変換できません．",                                   \
+    "The file cannot be converted correctly.")                                                     \
+  X(kNoEndRecord, "にエンドレコードがありません．", "has no end record.")                          \
+  X(kCannotConvert, "ファイルを変換できません．", "The file cannot be converted.")                 \
+  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */         \
+  X(kBeyond4G, "行目のレコードが4Gのアドレス範囲を超えています．",                                 \
+    ": the record goes beyond the 4 GB address range.")                                            \
+                                                                                                   \
+  /* Failures of the file system and of the names the user gave; most follow a name and a */       \
+  /* blank. */                                                                                     \
+  X(kNoDestinationName, "変換後ファイル名が指定されていません．",                                  \
+    "No destination file name is given.")                                                          \
+  X(kDestinationIsSource, "変換後ファイル名に変換するファイルが指定されています．",                \
+    "The destination is the file to convert.")                                                     \
+  X(kChooseAnotherName, "別のファイル名を指定してください．", "Please choose another file name.")  \
+  X(kCannotOpen, "を開けません．", "cannot be opened.")                                            \
+  X(kCannotCreate, "を作成できません．", "cannot be created.")                                     \
+  X(kReadError, "の読み込み中にエラーが発生しました．", "could not be read.")                      \
+  X(kWriteError, "の書き込み中にエラーが発生しました．", "could not be written.")                  \
+  X(kCannotReplace, "を置き換えできません．", "cannot be replaced.")                               \
+  X(kTemporaryFileError, "一時ファイルの処理中にエラーが発生しました．",                           \
+    "An error occurred while handling a temporary file.")                                          \
+  X(kNameTooLong, "ファイル名が長すぎます．", "The file name is too long.")                        \
+  /* A work file of the run: its folder, a blank and one of these; the system's reason on the */   \
+  /* second line. */                                                                               \
+  X(kWorkCreate, "に一時ファイルを作成できません．", "cannot hold a temporary file.")              \
+  X(kWorkWrite, "の一時ファイルの書き込み中にエラーが発生しました．",                              \
+    "holds a temporary file that could not be written.")                                           \
+  X(kWorkRead, "の一時ファイルの読み込み中にエラーが発生しました．",                               \
+    "holds a temporary file that could not be read back.")                                         \
+  X(kDestUnchanged, "変換後ファイルは変更されていません．", "The destination file is unchanged.")  \
+                                                                                                   \
+  /* Intel HEX writer: sources beyond the format's 4 GiB reach. kLargerThan4G follows the name */  \
+  /* directly. */                                                                                  \
+  X(kLargerThan4G, "のサイズが4Gを超えています．", " is larger than 4 GB.")                        \
+  X(kNoHexBeyond4G, "ZAMは4Gを超えるIntel HEX変換に対応していません．",                            \
+    "ZAM cannot convert more than 4 GB to Intel HEX.")                                             \
+                                                                                                   \
+  /* Motorola S writer: sources beyond a 24-bit address. kLargerThan16M follows the name directly. \
+   */                                                                                              \
+  X(kLargerThan16M, "のサイズが16Mを超えています．", " is larger than 16 MB.")                     \
+  X(kNoMotFrom16M, "ZAMは16M以上のMotolora S変換に対応していません．",                             \
+    "ZAM cannot convert 16 MB or more to Motorola S.")                                             \
+                                                                                                   \
+  /* Motorola S reader: addresses beyond the 16 MiB space. */                                      \
+  X(kS3Beyond16M, "行目のS3レコードに16Mを超えるアドレスが指定されています．",                     \
+    ": the S3 record gives an address beyond 16 MB.")                                              \
+  X(kBeyond16M, "行目のレコードが16Mのアドレス範囲を超えています．",                               \
+    ": the record goes beyond the 16 MB address range.")                                           \
+  X(kNoFilesFrom16M, "ZAMは16M以上のファイルを変換できません．",                                   \
+    "ZAM cannot convert files of 16 MB or more.")                                                  \
+  /* Both readers: a data record outside the image that the base and the ROM size give. */         \
+  X(kBelowBase, "行目のレコードがベースアドレスより下にあります．",                                \
+    ": the record lies below the base address.")                                                   \
+  X(kPastRomSize, "行目のレコードがROMサイズを超えています．",                                     \
+    ": the record goes beyond the ROM size.")                                                      \
+  /* Motorola S reader: an S5 or S6 record whose count is not the number of data records. */       \
+  X(kCountMismatch, "行目のレコード数がそれまでのデータレコード数と一致しません．",                \
+    ": the record count does not match the number of data records before it.")                     \
+  /* Both readers: a ROM size past what the reader's space holds from the base (the window */      \
+  /* takes any size up to 4 GiB). The size, then the first line; the second line gives the */      \
+  /* largest size, then kRomSizeAtMost. */                                                         \
+  X(kRomSizeTooLarge, "のROMサイズは変換できる範囲を超えています．",                               \
+    " is too large a ROM size for this conversion.")                                               \
+  X(kRomSizeAtMost, "以下のROMサイズを指定してください．",                                         \
+    " or less is the ROM size this conversion takes.")                                             \
+  X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")    \
+                                                                                                   \
+  /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */    \
+  /* the name, kAtBaseAddress, the base address (0x08000000), kGoesBeyond4G; then the writer's     \
+   * second */                                                                                     \
+  /* line (kNoHexBeyond4G for Intel HEX). */                                                       \
+  X(kAtBaseAddress, "をベースアドレス(", " placed at the base address (")                          \
+  X(kGoesBeyond4G, ")に置くと4Gのアドレス範囲を超えます．",                                        \
+    ") goes beyond the 4 GB address range.")                                                       \
+  X(kNoMotBeyond4G, "ZAMは4Gを超えるMotorola S変換に対応していません．",                           \
+    "ZAM cannot convert beyond 4 GB to Motorola S.")                                               \
+  /* Both writers: a record length the format cannot hold. The length, then the first line; */     \
+  /* the second line gives the range. */                                                           \
+  X(kHexRecordLength, "バイトのレコード長はIntel HEX変換に使用できません．",                       \
+    " bytes a record cannot be used for Intel HEX.")                                               \
+  X(kHexRecordLengths, "レコード長は1～255バイトで指定してください．",                             \
+    "Please give a record length of 1 to 255 bytes.")                                              \
+  X(kMotRecordLength, "バイトのレコード長はMotorola S変換に使用できません．",                      \
+    " bytes a record cannot be used for Motorola S.")                                              \
+  X(kMotRecordLengths, "レコード長は1～250バイトで指定してください．",                             \
+    "Please give a record length of 1 to 250 bytes.")                                              \
+                                                                                                   \
+  /* Summary first lines and size labels of the four converters. */                                \
+  X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                     \
+  X(kHexToBinDone, "HEX to Bin 変換終了．", "HEX to Bin conversion finished.")                     \
+  X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                     \
+  X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                     \
+  X(kDataSize, "データサイズ: ", "Data size: ")                                                    \
+  X(kOutputDataSize, "出力データサイズ: ", "Output data size: ")
 
 namespace zam::text {
 

@@ -184,18 +184,20 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   test::writeFile(sourceName, std::string(reinterpret_cast<const char*>(data), size));
   if (earlier) test::writeFile(kDest, kEarlier);
 
-  test::RecordingHost host(scratch.path());
+  test::RecordingHost host;
   RunFrame frame(host);
-  host.source = sourceName;
-  host.dest = kDest;
-  host.selected = Target::Binary;
-  frame.state().SourceKind = kind;
+  RunRequest request;
+  request.folder = scratch.path();
+  request.source = sourceName;
+  request.destination = kDest;
+  request.target = Target::Binary;
+  request.sourceKind = kind;
   frame.setClock([] { return 0.0; });
   if (cancel)
     host.onPump = [&](int pump) {
-      if (pump == cancelAt) frame.Command3_Click();
+      if (pump == cancelAt) frame.cancel();
     };
-  Command5_Click(frame);
+  convert(frame, request);
 
   const auto boxes = host.messages();
   const RunEnding ending = frame.lastEnding();
@@ -286,14 +288,16 @@ byteSum(const std::vector<uint8_t>& bytes) {
 void convertOnce(const fs::path& folder, const char* source, const char* dest, Target target,
                  SourceKind kind, const char* firstLine, const char* sizeLabel, uint64_t size,
                  uint64_t sum) {
-  test::RecordingHost host(folder);
+  test::RecordingHost host;
   RunFrame frame(host);
-  host.source = source;
-  host.dest = dest;
-  host.selected = target;
-  frame.state().SourceKind = kind;
+  RunRequest request;
+  request.folder = folder;
+  request.source = source;
+  request.destination = dest;
+  request.target = target;
+  request.sourceKind = kind;
   frame.setClock([] { return 0.0; });
-  Command5_Click(frame);
+  convert(frame, request);
   const auto boxes = host.messages();
   const std::string what = std::string(source) + " to " + dest;
   if (boxes.size() != 1)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/detect.h"
 #include "core/hex_codec.h"
 #include "core/settings.h"
 #include "core/texts.h"
@@ -11,26 +12,9 @@ namespace zam {
 namespace {
 
 constexpr uint64_t kSection = 65536;
-constexpr uint64_t kMaxSource = uint64_t{1} << 32;  // type-04 values reach 0xFFFF
-
-std::string tooBig(const std::string& name) {
-  return name + text::kHexTooBig + "\r" + text::kHexTooBig2;
-}
+constexpr uint64_t kMaxSource = k4GiB;  // type-04 values reach 0xFFFF
 
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kSection + 1); }
-
-const ConverterParams kParams = {
-    .pumpAfterNames = true,
-    .noInputExit = NoInputExit::FinSub,
-    .summaryFirstLine = &text::kBinToHexDone,
-    .sizeLabel = &text::kDataSize,
-    .sizeFrom = SizeFrom::SourceRead,
-    .textReader = false,
-    .pumpInSummary = true,
-    .maxSourceLength = kMaxSource,
-    .sizeRefusal = tooBig,
-    .progressMaximum = progressMaximum,
-};
 
 // A record of two data bytes (type 02 or 04) with its line end: 17 characters.
 char* addressRecord(char* p, uint8_t type, uint8_t hi, uint8_t lo) {
@@ -110,7 +94,7 @@ bool writeSection(RunFrame& frame, const Layout& layout, uint64_t i, size_t leng
     p = dataRecord(p, static_cast<unsigned>(at), data + at, static_cast<unsigned>(length - at),
                    byteSum);
   frame.dest().commit(static_cast<size_t>(p - start));
-  frame.state().SumLow += byteSum;
+  frame.state().sumLow += byteSum;
   return true;
 }
 
@@ -120,23 +104,17 @@ bool writeSection(RunFrame& frame, const Layout& layout, uint64_t i, size_t leng
 std::string refusal(RunFrame& frame, uint64_t length) {
   const ConversionSettings& s = frame.settings();
   if (s.recordLength < 1 || s.recordLength > kMaxHexRecordLength)
-    return std::to_string(s.recordLength) + text::kHexRecordLength + "\r" + text::kHexRecordLength2;
+    return std::to_string(s.recordLength) + text::kHexRecordLength + "\r" + text::kHexRecordLengths;
   if (s.base != 0 && s.base + length > kMaxSource)
-    return frame.sourceLookupName() + text::kPastTopA + baseText(s.base) + text::kPastTopB + "\r" +
-           text::kHexTooBig2;
+    return frame.sourceLookupName() + text::kAtBaseAddress + baseText(s.base) +
+           text::kGoesBeyond4G + "\r" + text::kNoHexBeyond4G;
   return "";
 }
 
-}  // namespace
-
-void BinToHex(RunFrame& frame) {
-  if (!frame.BeginRun(kParams)) return;
+RunOutcome binToHex(RunFrame& frame) {
   RunHost& host = frame.host();
   const uint64_t length = frame.source().length();
-  if (std::string why = refusal(frame, length); !why.empty()) {
-    frame.failEnding(why);
-    return;
-  }
+  if (std::string why = refusal(frame, length); !why.empty()) return RunOutcome::failed(why);
   const ConversionSettings& s = frame.settings();
   const uint64_t sections = length / kSection;
   const size_t rest = static_cast<size_t>(length % kSection);
@@ -150,26 +128,26 @@ void BinToHex(RunFrame& frame) {
     host.setProgressValue(static_cast<double>(i));
     host.pumpEvents();
     if (i == sections) break;
-    frame.FoldSum();
-    if (frame.IsCancelRequested()) {
-      frame.cancelEnding();
-      return;
-    }
-    if (frame.ioFailed()) {
-      frame.ioFailEnding();
-      return;
-    }
-    if (!writeSection(frame, layout, i, kSection, scratch.get())) {
-      frame.shortReadEnding();
-      return;
-    }
+    frame.foldSum();
+    if (frame.cancelRequested()) return RunOutcome::canceled();
+    if (frame.ioFailed()) return RunOutcome::ioFailed();
+    if (!writeSection(frame, layout, i, kSection, scratch.get())) return RunOutcome::readFailed();
   }
-  if (rest > 0 && !writeSection(frame, layout, sections, rest, scratch.get())) {
-    frame.shortReadEnding();
-    return;
-  }
+  if (rest > 0 && !writeSection(frame, layout, sections, rest, scratch.get()))
+    return RunOutcome::readFailed();
   frame.dest().write(":00000001FF\r\n", 13);
-  frame.successEnding();
+  return RunOutcome::done();
 }
+
+}  // namespace
+
+const Converter kBinToHex = {
+    .params = {.kind = ConverterKind::Writer,
+               .summaryFirstLine = &text::kBinToHexDone,
+               .maxSourceLength = kMaxSource,
+               .sizeRefusal = sourceTooBigText,
+               .progressMaximum = progressMaximum},
+    .work = binToHex,
+};
 
 }  // namespace zam

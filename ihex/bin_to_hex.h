@@ -10,6 +10,6 @@ namespace zam {
 // offset, a source reaching past 4 GiB from there is refused), set the data bytes per record
 // (the last record of a section holds the rest) and choose the linear layout: a type-04 record
 // ahead of every section and no type-02 records.
-void BinToHex(RunFrame& frame);
+extern const Converter kBinToHex;
 
 }  // namespace zam

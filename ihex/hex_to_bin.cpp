@@ -19,44 +19,41 @@ constexpr size_t kBankSize = size_t{1} << 20;
 constexpr uint32_t kSegmentSize = 65536;
 constexpr int kBanks = 4096;
 constexpr int kSegments = 16;
-// SumLow is folded once it passes this, which keeps it far inside 32 bits.
+// The sum is folded once it passes this, which keeps it far inside 32 bits.
 constexpr int64_t kFoldAt = int64_t{1} << 30;
 
-// BeginRun raises a maximum below 1 to 1.
+// The frame raises a maximum below 1 to 1.
 double progressMaximum(uint64_t length) { return static_cast<double>(length / 65536); }
-
-const ConverterParams kParams = {
-    .pumpAfterNames = false,
-    .noInputExit = NoInputExit::CloseOnly,
-    .summaryFirstLine = &text::kHexToBinDone,
-    .sizeLabel = &text::kOutSize,
-    .sizeFrom = SizeFrom::DestWritten,
-    .textReader = true,
-    .pumpInSummary = false,
-    .maxSourceLength = UINT64_MAX,
-    .sizeRefusal = nullptr,
-    .progressMaximum = progressMaximum,
-};
 
 struct Tally;
 
-// One run of the reader: the current bank in BankBuf, the flags and the write cursor.
+// One run of the reader: the current bank in bankBuffer_, the flags and the write cursor.
 class HexReader {
  public:
   explicit HexReader(RunFrame& frame)
       : frame_(frame),
         src_(frame.source()),
-        BankBuf(new uint8_t[kBankSize]),
+        bankBuffer_(new uint8_t[kBankSize]),
         allRecords_(frame.settings().allRecords),
         fill_(frame.settings().fill),
         baseUnit_(frame.settings().base / kSegmentSize),
         romSize_(frame.settings().romSize),
         placed_(frame.settings().base != 0 || frame.settings().romSize != 0) {}
 
-  void run();
+  RunOutcome run();
 
  private:
   enum class Step { Next, Ended };
+
+  // The run has ended with this outcome.
+  Step ended(RunOutcome outcome) {
+    outcome_ = std::move(outcome);
+    return Step::Ended;
+  }
+  bool stop(RunOutcome outcome) {
+    outcome_ = std::move(outcome);
+    return false;
+  }
 
   void plainDataRecords();
   template <unsigned kData>
@@ -72,9 +69,9 @@ class HexReader {
   bool place(const uint8_t* data, unsigned count, uint32_t start);
   bool carry();
 
-  void FillBank();
-  bool SaveBank();
-  bool EnterBank(int n);
+  void fillBank();
+  bool saveBank();
+  bool enterBank(int n);
   bool recallBank(int n);
   bool fillOnly(int n) const;
   void bankFailure();
@@ -84,15 +81,16 @@ class HexReader {
 
   RunFrame& frame_;
   SourceSlot& src_;
-  std::unique_ptr<uint8_t[]> BankBuf;
-  std::array<int16_t, kBanks> BankUsed{};
-  std::array<int16_t, kSegments> SegUsed{};
-  int CurBank = 0;
-  int CurSeg = 0;
-  int32_t SegAddr = 0;
-  int32_t LinAddr = 0;
-  int32_t SegOffset = 0;
-  bool bankBlank_ = false;  // BankBuf holds the fill only (FillBank and nothing stored since)
+  RunOutcome outcome_;  // how the run ended, once it has
+  std::unique_ptr<uint8_t[]> bankBuffer_;
+  std::array<int16_t, kBanks> bankUsed_{};
+  std::array<int16_t, kSegments> segmentUsed_{};
+  int currentBank_ = 0;
+  int currentSegment_ = 0;
+  int32_t segmentAddress_ = 0;
+  int32_t linearAddress_ = 0;
+  int32_t segmentOffset_ = 0;
+  bool bankBlank_ = false;  // bankBuffer_ holds the fill only (fillBank and nothing stored since)
   uint8_t scratch_[2 * 256 + 2];
 
   // The user's settings. An image placed by a base or a ROM size is written from the base by
@@ -105,13 +103,13 @@ class HexReader {
   // The bytes of the current segment, from its start, that lie inside the image: all 64 KiB
   // unless a base or a ROM size cuts the segment.
   uint32_t segLimit_ = kSegmentSize;
-  // The highest 64 KiB unit (CurBank * 16 + CurSeg) selected so far, -1 for none yet.
+  // The highest 64 KiB unit (currentBank_ * 16 + currentSegment_) selected so far, -1 for none yet.
   int64_t topUnit_ = -1;
 };
 
 // The cursor moved to another segment: what of it lies inside the image.
 void HexReader::segmentMoved() {
-  const int64_t unit = int64_t{CurBank} * kSegments + CurSeg;
+  const int64_t unit = int64_t{currentBank_} * kSegments + currentSegment_;
   if (unit > topUnit_) topUnit_ = unit;
   if (!placed_) return;
   if (unit < baseUnit_) {
@@ -133,34 +131,33 @@ void HexReader::segmentMoved() {
 // that runs past the top of the 4 GiB space is left to place, which tells that.
 bool HexReader::inImage(uint32_t start, unsigned count) {
   if (!placed_ || count == 0) return true;
-  const uint64_t at = static_cast<uint64_t>(CurBank * kSegments + CurSeg) * kSegmentSize + start;
+  const uint64_t at =
+      static_cast<uint64_t>(currentBank_ * kSegments + currentSegment_) * kSegmentSize + start;
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
   if (at < base) {
-    frame_.recordFailEnding(text::kBelowBase, text::kAbort);
-    return false;
+    return stop(RunOutcome::recordError(text::kBelowBase, text::kAbort));
   }
   if (at + count > k4GiB) return true;
   if (romSize_ != 0 && at + count - base > romSize_) {
-    frame_.recordFailEnding(text::kPastRomSize, text::kAbort);
-    return false;
+    return stop(RunOutcome::recordError(text::kPastRomSize, text::kAbort));
   }
   return true;
 }
 
-void HexReader::FillBank() {
+void HexReader::fillBank() {
   if (bankBlank_) return;
-  std::memset(BankBuf.get(), fill_, kBankSize);
+  std::memset(bankBuffer_.get(), fill_, kBankSize);
   bankBlank_ = true;
 }
 
 // The bank slot has recorded what failed; the box names the work file's folder and why.
-void HexReader::bankFailure() { frame_.ioFailEnding(); }
+void HexReader::bankFailure() { outcome_ = RunOutcome::ioFailed(); }
 
-// Writes BankBuf whole to the place of CurBank in the run's work file (slot 3), which the run
-// alone can see and which goes with every ending of the run.
-bool HexReader::SaveBank() {
-  if (fillOnly(CurBank)) return true;
-  if (!frame_.slots().bank.save(CurBank, BankBuf.get(), kBankSize)) {
+// Writes bankBuffer_ whole to the place of currentBank_ in the run's work file (slot 3), which the
+// run alone can see and which goes with every ending of the run.
+bool HexReader::saveBank() {
+  if (fillOnly(currentBank_)) return true;
+  if (!frame_.slots().bank.save(currentBank_, bankBuffer_.get(), kBankSize)) {
     bankFailure();
     return false;
   }
@@ -168,22 +165,22 @@ bool HexReader::SaveBank() {
 }
 
 // A bank seen before comes back from the work file; a new one starts as the fill.
-bool HexReader::EnterBank(int n) {
-  CurBank = n;
+bool HexReader::enterBank(int n) {
+  currentBank_ = n;
   const bool ok = recallBank(n);
-  BankUsed[n] = -1;
+  bankUsed_[n] = -1;
   return ok;
 }
 
-// Bank n's bytes into BankBuf: from the work file when the bank was used and set aside, else the
-// fill. False, after the failure ending, when the work file cannot be read.
+// Bank n's bytes into bankBuffer_: from the work file when the bank was used and set aside, else
+// the fill. False, after the failure ending, when the work file cannot be read.
 bool HexReader::recallBank(int n) {
-  if (n >= kBanks || !BankUsed[n] || fillOnly(n)) {
-    FillBank();
+  if (n >= kBanks || !bankUsed_[n] || fillOnly(n)) {
+    fillBank();
     return true;
   }
   bankBlank_ = false;
-  if (!frame_.slots().bank.load(n, BankBuf.get(), kBankSize)) {
+  if (!frame_.slots().bank.load(n, bankBuffer_.get(), kBankSize)) {
     bankFailure();
     return false;
   }
@@ -202,19 +199,18 @@ bool HexReader::fillOnly(int n) const {
 // Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
 // False when the run has ended: a bank file failed, or the cursor would leave the 4 GiB space.
 bool HexReader::carry() {
-  if (CurSeg < kSegments - 1) {
-    ++CurSeg;
-    SegUsed[CurSeg] = -1;
+  if (currentSegment_ < kSegments - 1) {
+    ++currentSegment_;
+    segmentUsed_[currentSegment_] = -1;
     segmentMoved();
     return true;
   }
-  if (CurBank == kBanks - 1) {
-    frame_.recordFailEnding(text::kBeyondTop, text::kAbort);
-    return false;
+  if (currentBank_ == kBanks - 1) {
+    return stop(RunOutcome::recordError(text::kBeyond4G, text::kAbort));
   }
-  if (!SaveBank() || !EnterBank(CurBank + 1)) return false;
-  CurSeg = 0;
-  SegUsed[0] = -1;
+  if (!saveBank() || !enterBank(currentBank_ + 1)) return false;
+  currentSegment_ = 0;
+  segmentUsed_[0] = -1;
   segmentMoved();
   return true;
 }
@@ -234,7 +230,8 @@ bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
       p -= kSegmentSize;
     }
     unsigned n = kSegmentSize - p < count ? kSegmentSize - p : count;
-    std::memcpy(BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + p, data, n);
+    std::memcpy(bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + p, data,
+                n);
     bankBlank_ = false;
     data += n;
     count -= n;
@@ -244,25 +241,24 @@ bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
 }
 
 HexReader::Step HexReader::missingEnd(const char* first, const char* second) {
-  frame_.failEnding(frame_.sourceLookupName() + " " + first + "\r" + second);
-  return Step::Ended;
+  return ended(RunOutcome::failed(frame_.sourceLookupName() + " " + first + "\r" + second));
 }
 
 HexReader::Step HexReader::checksumError() {
-  frame_.cSumErr();
-  return Step::Ended;
+  return ended(RunOutcome::recordError(text::kChecksumError, text::kAbort));
 }
 
 HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned recSum) {
   const uint8_t* s = src_.take(2 * count + 2, scratch_);
   if (!s) return checksumError();
-  const uint32_t start = address + static_cast<uint32_t>(SegOffset);
+  const uint32_t start = address + static_cast<uint32_t>(segmentOffset_);
   // A record inside the current segment is decoded in place; one that runs past its end, or
   // begins beyond it, into a buffer that place() carries into the next segments.
   const bool inSegment = start < kSegmentSize && start + count <= kSegmentSize;
   uint8_t data[256];
   uint8_t* at =
-      inSegment ? BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start : data;
+      inSegment ? bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + start
+                : data;
   unsigned dataSum = 0;
   uint8_t check[1];
   if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
@@ -277,8 +273,8 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
     if (count > 0) bankBlank_ = false;
   }
   RunState& st = frame_.state();
-  st.SumLow += dataSum;
-  if (st.SumLow >= kFoldAt) frame_.FoldSum();
+  st.sumLow += dataSum;
+  if (st.sumLow >= kFoldAt) frame_.foldSum();
   return Step::Next;
 }
 
@@ -290,9 +286,9 @@ struct Tally {
 };
 
 // The fast path: data records that lie whole in the source's buffer and inside the current
-// segment, decoded a record at a time straight from the buffer into BankBuf. It stops at the first
-// record that is anything else (another type, a carry, an error, a record cut by the end of the
-// buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
+// segment, decoded a record at a time straight from the buffer into bankBuffer_. It stops at the
+// first record that is anything else (another type, a carry, an error, a record cut by the end of
+// the buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
 // path takes it from there with its own messages and record numbers. What it did for the records
 // before is what the exact path would have done for them.
 void HexReader::plainDataRecords() {
@@ -316,10 +312,10 @@ void HexReader::plainDataRecords() {
   if (tally.records == 0) return;
   src_.advanceTo(next);
   RunState& st = frame_.state();
-  st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
+  st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
   if (tally.stored) bankBlank_ = false;
-  st.SumLow += static_cast<int64_t>(tally.dataSum);
-  if (st.SumLow >= kFoldAt) frame_.FoldSum();
+  st.sumLow += static_cast<int64_t>(tally.dataSum);
+  if (st.sumLow >= kFoldAt) frame_.foldSum();
 }
 
 // Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
@@ -328,7 +324,7 @@ template <unsigned kData>
 const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
   using Record = FixedRecord<4, kData>;
   constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
-  uint8_t* const segment = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize;
+  uint8_t* const segment = bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize;
   const uint32_t limit = segLimit_;
   const uint8_t* taken = p;
   // The next record's place depends on the line end only, not on the decoding, so that the
@@ -337,7 +333,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     prefetchText(p);
     Record r(p + 1);
     if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != 0x00) break;
-    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(SegOffset);
+    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(segmentOffset_);
     if (start + kData > limit) break;
     unsigned data;
     uint8_t check;
@@ -361,9 +357,9 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != 0x00) return p;
   const unsigned count = head[0];
   if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
-  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(SegOffset);
+  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(segmentOffset_);
   if (start >= segLimit_ || start + count > segLimit_) return p;
-  uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+  uint8_t* at = bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + start;
   unsigned data = 0;
   uint8_t check[1];
   if (!decodeHexBytes(p + 9, at, count, data) ||
@@ -378,7 +374,7 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
 // One record, from the character after its ':'.
 HexReader::Step HexReader::record() {
   RunState& st = frame_.state();
-  st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+  st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
   const uint8_t* h = src_.take(8, scratch_);
   uint8_t head[4];
   unsigned recSum = 0;
@@ -390,14 +386,14 @@ HexReader::Step HexReader::record() {
 
   if (type == 0x02) {
     // The poll point of the reader, before the record's value is read.
-    if (frame_.poll(static_cast<double>(src_.position() / 65536))) return Step::Ended;
+    if (auto o = frame_.poll(static_cast<double>(src_.position() / 65536))) return ended(*o);
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
     if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
-    SegAddr = v[0] * 256 + v[1];
-    SegOffset = (SegAddr % 4096) * 16;
-    CurSeg = (SegAddr / 4096 + LinAddr) % 16;
-    SegUsed[CurSeg] = -1;
+    segmentAddress_ = v[0] * 256 + v[1];
+    segmentOffset_ = (segmentAddress_ % 4096) * 16;
+    currentSegment_ = (segmentAddress_ / 4096 + linearAddress_) % 16;
+    segmentUsed_[currentSegment_] = -1;
     segmentMoved();
     if ((recSum & 0xFF) != 0) return checksumError();
     return Step::Next;
@@ -410,12 +406,12 @@ HexReader::Step HexReader::record() {
     if ((recSum & 0xFF) != 0) return checksumError();
     int32_t value = v[0] * 256 + v[1];
     // Leaving the bank saves it and entering one loads it. A record that selects the bank
-    // already current would only write BankBuf out and read the same bytes back: it is skipped.
-    if (value / 16 != CurBank && !SaveBank()) return Step::Ended;
-    LinAddr = value;
-    CurSeg = (LinAddr + SegAddr / 4096) % 16;
-    SegUsed[CurSeg] = -1;
-    if (LinAddr / 16 != CurBank && !EnterBank(LinAddr / 16)) return Step::Ended;
+    // already current would only write bankBuffer_ out and read the same bytes back: it is skipped.
+    if (value / 16 != currentBank_ && !saveBank()) return Step::Ended;
+    linearAddress_ = value;
+    currentSegment_ = (linearAddress_ + segmentAddress_ / 4096) % 16;
+    segmentUsed_[currentSegment_] = -1;
+    if (linearAddress_ / 16 != currentBank_ && !enterBank(linearAddress_ / 16)) return Step::Ended;
     segmentMoved();
     return Step::Next;
   }
@@ -430,16 +426,14 @@ HexReader::Step HexReader::record() {
   if (allRecords_ && (type == 0x03 || type == 0x05))
     return startRecord(count, head[1] * 256u + head[2], recSum);
 
-  frame_.badRecErr();
-  return Step::Ended;
+  return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
 }
 
 // Types 03 and 05 (start segment address, start linear address): four bytes of address at
 // address field 0000, checked and not used for the image.
 HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigned recSum) {
   if (count != 4 || address != 0) {
-    frame_.badRecErr();
-    return Step::Ended;
+    return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
   }
   const uint8_t* s = src_.take(10, scratch_);
   uint8_t v[5];
@@ -451,42 +445,39 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
 HexReader::Step HexReader::endOfFile() {
   if (placed_) return writePlaced();
   DestSlot& dest = frame_.dest();
-  int TopBank = 0;
+  int topBank = 0;
   for (int n = kBanks - 1; n > 0; --n) {
-    if (BankUsed[n]) {
-      TopBank = n;
+    if (bankUsed_[n]) {
+      topBank = n;
       break;
     }
   }
-  if (TopBank == 0) {
+  if (topBank == 0) {
     // A single-bank image keeps the ROM size that its highest selected segment asks for.
     int h = 0;
     for (int s = kSegments - 1; s >= 1; --s) {
-      if (SegUsed[s]) {
+      if (segmentUsed_[s]) {
         h = s;
         break;
       }
     }
-    dest.write(BankBuf.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
+    dest.write(bankBuffer_.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
   } else {
-    if (!SaveBank()) return Step::Ended;
+    if (!saveBank()) return Step::Ended;
     // A source in address order leaves every bank in the work file at its own place: the work
     // file is then the image, and becomes the destination without a copy.
-    if (frame_.slots().destFromBanks(0, TopBank + 1, uint64_t{kBankSize} * (TopBank + 1))) {
-      frame_.successEnding();
-      return Step::Ended;
+    if (frame_.slots().destFromBanks(0, topBank + 1, uint64_t{kBankSize} * (topBank + 1))) {
+      return ended(RunOutcome::done());
     }
-    for (int n = 0; n <= TopBank; ++n) {
+    for (int n = 0; n <= topBank; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      dest.write(BankBuf.get(), kBankSize);
+      dest.write(bankBuffer_.get(), kBankSize);
       if (frame_.ioFailed()) {
-        frame_.ioFailEnding();
-        return Step::Ended;
+        return ended(RunOutcome::ioFailed());
       }
     }
   }
-  frame_.successEnding();
-  return Step::Ended;
+  return ended(RunOutcome::done());
 }
 
 // The End Of File record of an image placed by a base or a ROM size: the destination from the
@@ -500,18 +491,17 @@ HexReader::Step HexReader::writePlaced() {
     size = romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
   const uint64_t end = base + size;
   const int firstBank = static_cast<int>(base / kBankSize);
-  // An image inside the current bank is written from BankBuf; any other from the bank files.
-  const bool fromFiles =
-      !(firstBank == CurBank && end <= (uint64_t{static_cast<uint32_t>(CurBank)} + 1) * kBankSize);
-  if (fromFiles && !SaveBank()) return Step::Ended;
+  // An image inside the current bank is written from bankBuffer_; any other from the bank files.
+  const bool fromFiles = !(firstBank == currentBank_ &&
+                           end <= (uint64_t{static_cast<uint32_t>(currentBank_)} + 1) * kBankSize);
+  if (fromFiles && !saveBank()) return Step::Ended;
   // As for the default image: banks saved in address order from a base on a bank's start make
   // the work file the image.
   if (fromFiles && base % kBankSize == 0) {
     const uint64_t banks = (size + kBankSize - 1) / kBankSize;
     if (firstBank + banks <= uint64_t{kBanks} &&
         frame_.slots().destFromBanks(firstBank, static_cast<int>(banks), size)) {
-      frame_.successEnding();
-      return Step::Ended;
+      return ended(RunOutcome::done());
     }
   }
   DestSlot& dest = frame_.dest();
@@ -520,52 +510,56 @@ HexReader::Step HexReader::writePlaced() {
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
     if (fromFiles && !recallBank(n)) return Step::Ended;
-    dest.write(BankBuf.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    dest.write(bankBuffer_.get() + (at - bankStart), static_cast<size_t>(stop - at));
     if (frame_.ioFailed()) {
-      frame_.ioFailEnding();
-      return Step::Ended;
+      return ended(RunOutcome::ioFailed());
     }
     at = stop;
   }
-  frame_.successEnding();
-  return Step::Ended;
+  return ended(RunOutcome::done());
 }
 
-void HexReader::run() {
-  FillBank();
-  BankUsed[0] = -1;
+RunOutcome HexReader::run() {
+  fillBank();
+  bankUsed_[0] = -1;
   segmentMoved();
   for (;;) {
     plainDataRecords();
     // Line ends and any other text up to the next ':' are skipped.
     switch (src_.skipPast(':')) {
       case SourceSlot::Mark::EndedBefore:
-        missingEnd(text::kM1a, text::kM1b);
-        return;
+        missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
+        return outcome_;
       case SourceSlot::Mark::EndedWhileLooking:
-        missingEnd(text::kM2a, text::kM2b);
-        return;
+        missingEnd(text::kNoEndRecord, text::kCannotConvert);
+        return outcome_;
       case SourceSlot::Mark::Found:
         break;
     }
-    if (record() == Step::Ended) return;
+    if (record() == Step::Ended) return outcome_;
   }
+}
+
+RunOutcome hexToBin(RunFrame& frame) {
+  // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
+  const ConversionSettings& s = frame.settings();
+  if (s.romSize > k4GiB - s.base)
+    return RunOutcome::failed(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
+                              romSizeText(k4GiB - s.base) + text::kRomSizeAtMost);
+  frame.source().readAhead();  // decoding the text takes longer than reading it
+  auto reader = std::make_unique<HexReader>(frame);
+  return reader->run();
 }
 
 }  // namespace
 
-void HexToBin(RunFrame& frame) {
-  if (!frame.BeginRun(kParams)) return;
-  // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
-  const ConversionSettings& s = frame.settings();
-  if (s.romSize > k4GiB - s.base) {
-    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
-                     romSizeText(k4GiB - s.base) + text::kRomSizeMax);
-    return;
-  }
-  frame.source().readAhead();  // decoding the text takes longer than reading it
-  auto reader = std::make_unique<HexReader>(frame);
-  reader->run();
-}
+const Converter kHexToBin = {
+    .params = {.kind = ConverterKind::Reader,
+               .summaryFirstLine = &text::kHexToBinDone,
+               .maxSourceLength = UINT64_MAX,
+               .sizeRefusal = nullptr,
+               .progressMaximum = progressMaximum},
+    .work = hexToBin,
+};
 
 }  // namespace zam

@@ -10,6 +10,6 @@ namespace zam {
 // (slot 3) until the End Of File record assembles the destination from them. An image that uses
 // bank 0 only is cut to 64, 128, 256 or 512 KiB or 1 MiB by the highest segment selected; a ROM
 // size setting gives the size instead.
-void HexToBin(RunFrame& frame);
+extern const Converter kHexToBin;
 
 }  // namespace zam

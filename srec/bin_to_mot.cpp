@@ -23,23 +23,10 @@ constexpr char kTermination[] = "S804000000FB\r\n";
 constexpr char kS3Termination[] = "S70500000000FA\r\n";
 
 std::string tooBig(const std::string& name) {
-  return name + text::kMotTooBig + "\r" + text::kMotTooBig2;
+  return name + text::kLargerThan16M + "\r" + text::kNoMotFrom16M;
 }
 
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kUnit + 1); }
-
-const ConverterParams kParams = {
-    .pumpAfterNames = true,
-    .noInputExit = NoInputExit::FinSub,
-    .summaryFirstLine = &text::kBinToMotDone,
-    .sizeLabel = &text::kDataSize,
-    .sizeFrom = SizeFrom::SourceRead,
-    .textReader = false,
-    .pumpInSummary = true,
-    .maxSourceLength = kMaxSource,
-    .sizeRefusal = tooBig,
-    .progressMaximum = progressMaximum,
-};
 
 // One data record of n (1..250) bytes at the address with its line end: S2 with a 24-bit address,
 // or S3 with a 32-bit one. Adds the bytes to byteSum.
@@ -75,7 +62,7 @@ template <bool S3>
 }
 
 // Writes `records` full records of n bytes, the first at the address `first` (the records behind
-// one poll point), and adds their bytes to SumLow. False when the source gave fewer bytes than
+// one poll point), and adds their bytes to the sum. False when the source gave fewer bytes than
 // its length promised.
 template <bool S3>
 bool writeFull(RunFrame& frame, uint64_t first, size_t records, unsigned n, uint8_t* scratch) {
@@ -87,7 +74,7 @@ bool writeFull(RunFrame& frame, uint64_t first, size_t records, unsigned n, uint
   for (size_t r = 0; r < records; ++r)
     p = dataRecord<S3>(p, static_cast<uint32_t>(first + r * n), data + r * n, n, byteSum);
   frame.dest().commit(static_cast<size_t>(p - start));
-  frame.state().SumLow += byteSum;
+  frame.state().sumLow += byteSum;
   return true;
 }
 
@@ -97,22 +84,16 @@ bool writeFull(RunFrame& frame, uint64_t first, size_t records, unsigned n, uint
 std::string refusal(RunFrame& frame, uint64_t length) {
   const ConversionSettings& s = frame.settings();
   if (s.recordLength < 1 || s.recordLength > kMaxMotRecordLength)
-    return std::to_string(s.recordLength) + text::kMotRecordLength + "\r" + text::kMotRecordLength2;
+    return std::to_string(s.recordLength) + text::kMotRecordLength + "\r" + text::kMotRecordLengths;
   if (s.base + length > k4GiB)
-    return frame.sourceLookupName() + text::kPastTopA + baseText(s.base) + text::kPastTopB + "\r" +
-           text::kMotPastTop2;
+    return frame.sourceLookupName() + text::kAtBaseAddress + baseText(s.base) +
+           text::kGoesBeyond4G + "\r" + text::kNoMotBeyond4G;
   return "";
 }
 
-}  // namespace
-
-void BinToMot(RunFrame& frame) {
-  if (!frame.BeginRun(kParams)) return;
+RunOutcome binToMot(RunFrame& frame) {
   const uint64_t length = frame.source().length();
-  if (std::string why = refusal(frame, length); !why.empty()) {
-    frame.failEnding(why);
-    return;
-  }
+  if (std::string why = refusal(frame, length); !why.empty()) return RunOutcome::failed(why);
   const ConversionSettings& s = frame.settings();
   const uint64_t base = s.base;
   const unsigned n = static_cast<unsigned>(s.recordLength);
@@ -131,34 +112,40 @@ void BinToMot(RunFrame& frame) {
   // event pump, which comes once per unit; so the records behind one poll point are written as
   // one piece.
   for (uint64_t i = 0; i < full; i += unitRecords) {
-    if (frame.poll(static_cast<double>(i * n / kUnit))) return;
+    if (auto end = frame.poll(static_cast<double>(i * n / kUnit))) return *end;
     size_t records = full - i < unitRecords ? static_cast<size_t>(full - i) : unitRecords;
     const uint64_t address = base + i * n;
     if (!(s3 ? writeFull<true>(frame, address, records, n, scratch)
-             : writeFull<false>(frame, address, records, n, scratch))) {
-      frame.shortReadEnding();
-      return;
-    }
+             : writeFull<false>(frame, address, records, n, scratch)))
+      return RunOutcome::readFailed();
   }
   if (rest > 0) {
     const uint8_t* data = frame.source().take(rest, scratch);
-    if (!data) {
-      frame.shortReadEnding();
-      return;
-    }
+    if (!data) return RunOutcome::readFailed();
     char* start = frame.dest().reserve(lineLength(rest));
     unsigned byteSum = 0;
     const uint32_t address = static_cast<uint32_t>(base + full * n);
     char* p = s3 ? dataRecord<true>(start, address, data, rest, byteSum)
                  : dataRecord<false>(start, address, data, rest, byteSum);
     frame.dest().commit(static_cast<size_t>(p - start));
-    frame.state().SumLow += byteSum;
+    frame.state().sumLow += byteSum;
   }
   if (s3)
     frame.dest().write(kS3Termination, sizeof kS3Termination - 1);
   else
     frame.dest().write(kTermination, sizeof kTermination - 1);
-  frame.successEnding();
+  return RunOutcome::done();
 }
+
+}  // namespace
+
+const Converter kBinToMot = {
+    .params = {.kind = ConverterKind::Writer,
+               .summaryFirstLine = &text::kBinToMotDone,
+               .maxSourceLength = kMaxSource,
+               .sizeRefusal = tooBig,
+               .progressMaximum = progressMaximum},
+    .work = binToMot,
+};
 
 }  // namespace zam

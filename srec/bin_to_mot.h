@@ -8,6 +8,6 @@ namespace zam {
 // The settings place the image at the base (the records carry base + offset: S2 records while
 // every address fits 24 bits, else S3 records and an S7 record; a source reaching past 4 GiB
 // from there is refused) and set the data bytes per record (the last record holds the rest).
-void BinToMot(RunFrame& frame);
+extern const Converter kBinToMot;
 
 }  // namespace zam

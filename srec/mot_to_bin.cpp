@@ -20,21 +20,8 @@ constexpr uint32_t kBankSize = BankMemory::kBankSize;
 constexpr int kBanks = BankMemory::kBanks;
 constexpr uint32_t kSpace = kBankSize * kBanks;  // 24-bit addresses
 
-// BeginRun raises a maximum below 1 to 1.
+// The frame raises a maximum below 1 to 1.
 double progressMaximum(uint64_t length) { return static_cast<double>(length / kBankSize); }
-
-const ConverterParams kParams = {
-    .pumpAfterNames = false,
-    .noInputExit = NoInputExit::CloseOnly,
-    .summaryFirstLine = &text::kMotToBinDone,
-    .sizeLabel = &text::kOutSize,
-    .sizeFrom = SizeFrom::DestWritten,
-    .textReader = true,
-    .pumpInSummary = false,
-    .maxSourceLength = std::numeric_limits<uint64_t>::max(),
-    .sizeRefusal = nullptr,
-    .progressMaximum = progressMaximum,
-};
 
 const std::array<uint8_t, kBankSize>& unclaimedBank() {
   static const auto bank = [] {
@@ -59,31 +46,31 @@ class MotRun {
         limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
                                              : kSpace),
         streaming_(streaming) {
-    MotBankUsed.fill(false);
-    MotBank.fill(nullptr);
+    bankClaimed_.fill(false);
+    banks_.fill(nullptr);
     rewrite_.fill(false);
-    ClaimBank(0);
+    claimBank(0);
   }
   // The thread may still be writing banks from the image.
   ~MotRun() { frame_.dest().waitAhead(); }
   MotRun(const MotRun&) = delete;
   MotRun& operator=(const MotRun&) = delete;
 
-  void run() {
+  RunOutcome run() {
     RunState& st = frame_.state();
     for (;;) {
       plainDataRecords();
       switch (src_.skipPast('S')) {
         case SourceSlot::Mark::EndedBefore:
-          return missingEnd(text::kM1a, text::kM1b);
+          return missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
         case SourceSlot::Mark::EndedWhileLooking:
-          return missingEnd(text::kM2a, text::kM2b);
+          return missingEnd(text::kNoEndRecord, text::kCannotConvert);
         case SourceSlot::Mark::Found:
           break;
       }
-      st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
-      if (st.LineNo % 100 == 0) {
-        if (frame_.poll(static_cast<double>(src_.position() / kBankSize))) return;
+      st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
+      if (st.recordNumber % 100 == 0) {
+        if (auto o = frame_.poll(static_cast<double>(src_.position() / kBankSize))) return *o;
         // The record of the poll point is read the fast way when it is a plain one.
         if (plainAfterPoll()) continue;
       }
@@ -92,32 +79,32 @@ class MotRun {
         case '1':
         case '2':
         case '3':
-          if (!dataRecord(type - '0')) return;
+          if (!dataRecord(type - '0')) return outcome_;
           break;
         case '0':
-          if (!headerRecord()) return;
+          if (!headerRecord()) return outcome_;
           break;
         case '5':
         case '6':
           // S5 and S6 carry a count of 2 and 3 bytes.
           if (!allRecords_) {
-            frame_.badRecErr();
-            return;
+            badRecordType();
+            return outcome_;
           }
-          if (!countRecord(type - '0' - 3)) return;
+          if (!countRecord(type - '0' - 3)) return outcome_;
           break;
         case '7':
         case '8':
         case '9':
           // S7, S8 and S9 carry 4, 3 and 2 address bytes.
           if (terminationRecord(11 - (type - '0'))) output();
-          return;
+          return outcome_;
         case -1:  // an 'S' as the source's last byte: a record cut off
-          cSumErr();
-          return;
+          checksumError();
+          return outcome_;
         default:
-          frame_.badRecErr();
-          return;
+          badRecordType();
+          return outcome_;
       }
     }
   }
@@ -183,8 +170,8 @@ class MotRun {
     if (tally.records == 0) return;
     src_.advanceTo(next);
     RunState& st = frame_.state();
-    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
-    st.SumLow += static_cast<int64_t>(tally.dataSum);
+    st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
+    st.sumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
   }
 
@@ -195,13 +182,13 @@ class MotRun {
     const uint8_t* const after = src_.cursor();
     RunState& st = frame_.state();
     src_.advanceTo(after - 1);
-    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) - 1);
+    st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) - 1);
     pollDone_ = true;
     plainDataRecords();
     pollDone_ = false;
     if (src_.cursor() != after - 1) return true;
     src_.advanceTo(after);
-    st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+    st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
     return false;
   }
 
@@ -215,7 +202,7 @@ class MotRun {
     constexpr char kType = static_cast<char>('0' + kAddress - 1);
     const uint8_t* taken = p;
     const uint32_t base = base_, limit = limit_;
-    uint32_t line = static_cast<uint32_t>(frame_.state().LineNo) + tally.records;
+    uint32_t line = static_cast<uint32_t>(frame_.state().recordNumber) + tally.records;
     // The next record's place depends on the line end only, not on the decoding, so that the
     // processor can start on it before this one is checked.
     while (static_cast<size_t>(end - p) > 2 + Record::kTextRead) {
@@ -250,10 +237,10 @@ class MotRun {
       // A record across two banks is the exact path's too: their memory need not be in a row.
       const uint32_t offset = start % kBankSize;
       if (offset > kBankSize - kData) break;
-      ClaimBank(start / kBankSize);
+      claimBank(start / kBankSize);
       unsigned data;
       uint8_t check;
-      if (!r.finish(MotBank[start / kBankSize] + offset, data, check) ||
+      if (!r.finish(banks_[start / kBankSize] + offset, data, check) ||
           ((r.leadSum() + data + check) & 0xFF) != 0xFF)
         break;
       ++line;
@@ -267,11 +254,11 @@ class MotRun {
     return taken;
   }
 
-  void ClaimBank(unsigned b) {
-    if (MotBankUsed[b]) return;
-    MotBankUsed[b] = true;
-    MotBank[b] = takeMemory(b);
-    std::memset(MotBank[b], fill_, kBankSize);
+  void claimBank(unsigned b) {
+    if (bankClaimed_[b]) return;
+    bankClaimed_[b] = true;
+    banks_[b] = takeMemory(b);
+    std::memset(banks_[b], fill_, kBankSize);
     if (streaming_) streamBelow(b);
   }
 
@@ -281,8 +268,8 @@ class MotRun {
   uint8_t* takeMemory(unsigned b) {
     for (; givenBack_ < streamed_ && frame_.dest().aheadDone(mark_[givenBack_]); ++givenBack_) {
       if (rewrite_[givenBack_]) continue;
-      memory_.giveBack(MotBank[givenBack_]);
-      MotBank[givenBack_] = nullptr;
+      memory_.giveBack(banks_[givenBack_]);
+      banks_[givenBack_] = nullptr;
     }
     return memory_.take(b);
   }
@@ -293,9 +280,9 @@ class MotRun {
   // claims b writes into neither). A later record that stores into a bank written so marks it to
   // be written again at the end.
   void streamBelow(unsigned b) {
-    while (b >= 2 && streamed_ <= b - 2 && MotBankUsed[streamed_] &&
+    while (b >= 2 && streamed_ <= b - 2 && bankClaimed_[streamed_] &&
            (uint64_t{streamed_} + 1) * kBankSize <= limit_) {
-      mark_[streamed_] = frame_.dest().writeAhead(MotBank[streamed_], kBankSize);
+      mark_[streamed_] = frame_.dest().writeAhead(banks_[streamed_], kBankSize);
       ++streamed_;
     }
   }
@@ -309,10 +296,10 @@ class MotRun {
     dest.waitAhead();
     for (uint32_t b = start / kBankSize; b <= (start + n - 1) / kBankSize && b < streamed_; ++b) {
       rewrite_[b] = true;
-      if (MotBank[b]) continue;
-      MotBank[b] = takeMemory(b);
+      if (banks_[b]) continue;
+      banks_[b] = takeMemory(b);
       // Should the read fail, the run ends in the destination's write error.
-      dest.readBack(uint64_t{b} * kBankSize, MotBank[b], kBankSize);
+      dest.readBack(uint64_t{b} * kBankSize, banks_[b], kBankSize);
     }
   }
 
@@ -320,32 +307,34 @@ class MotRun {
   // record across two banks, into across_ until place() shares them out.
   uint8_t* decodeTarget(uint32_t start, unsigned n) {
     const uint32_t offset = start % kBankSize;
-    return offset + n <= kBankSize ? MotBank[start / kBankSize] + offset : across_;
+    return offset + n <= kBankSize ? banks_[start / kBankSize] + offset : across_;
   }
   void place(uint32_t start, const uint8_t* bytes, unsigned n) {
     if (bytes != across_) return;
     const uint32_t first = kBankSize - start % kBankSize;
-    std::memcpy(MotBank[start / kBankSize] + start % kBankSize, across_, first);
-    std::memcpy(MotBank[start / kBankSize + 1], across_ + first, n - first);
+    std::memcpy(banks_[start / kBankSize] + start % kBankSize, across_, first);
+    std::memcpy(banks_[start / kBankSize + 1], across_ + first, n - first);
   }
 
-  bool cSumErr() {
-    frame_.cSumErr();
+  // The run has ended with this outcome.
+  bool stop(RunOutcome outcome) {
+    outcome_ = std::move(outcome);
     return false;
   }
+  bool checksumError() { return stop(RunOutcome::recordError(text::kChecksumError, text::kAbort)); }
+  bool badRecordType() { return stop(RunOutcome::recordError(text::kBadRecordType, text::kAbort)); }
 
   bool addressErr(const char* line1, const char* line2) {
-    frame_.recordFailEnding(line1, line2);
-    return false;
+    return stop(RunOutcome::recordError(line1, line2));
   }
 
-  void missingEnd(const char* line1, const char* line2) {
-    frame_.failEnding(frame_.sourceLookupName() + " " + line1 + "\r" + line2);
+  RunOutcome missingEnd(const char* line1, const char* line2) {
+    return RunOutcome::failed(frame_.sourceLookupName() + " " + line1 + "\r" + line2);
   }
 
-  bool checksumPasses(unsigned RecSum) {
+  bool checksumPasses(unsigned recordSum) {
     uint8_t c;
-    return bGet(src_, c) && static_cast<uint8_t>(RecSum + c) == 0xFF;
+    return readHexByte(src_, c) && static_cast<uint8_t>(recordSum + c) == 0xFF;
   }
 
   // n fields of two digits into dst, their values added to sum; false when one is no pair of
@@ -359,50 +348,49 @@ class MotRun {
   bool dataRecord(int kind) {
     const unsigned addressBytes = static_cast<unsigned>(kind) + 1;
     uint8_t count;
-    if (!bGet(src_, count)) return cSumErr();
+    if (!readHexByte(src_, count)) return checksumError();
     // A count that leaves no room for address and checksum would mean fewer than no data.
     if (count < addressBytes + 1) {
-      frame_.badRecErr();
-      return false;
+      return badRecordType();
     }
     const unsigned n = count - addressBytes - 1;
-    unsigned RecSum = count;
+    unsigned recordSum = count;
     uint32_t address = 0;
     for (unsigned i = 0; i + 2 < addressBytes; ++i) {
       uint8_t a;
-      if (!bGet(src_, a)) return cSumErr();
-      RecSum += a;
+      if (!readHexByte(src_, a)) return checksumError();
+      recordSum += a;
       address = address << 8 | a;
       // The image reaches 16 MiB from the base; an S3 record that starts beyond it is told as
       // soon as its address's top byte is read.
       if (kind == 3 && i == 0 && (uint64_t{a} << 24) >= uint64_t{base_} + kSpace)
-        return addressErr(text::kS3TooHigh, text::kNo16M);
+        return addressErr(text::kS3Beyond16M, text::kNoFilesFrom16M);
     }
     uint8_t high, low;
-    if (!bGet(src_, high) || !bGet(src_, low)) return cSumErr();
-    RecSum += high + low;
+    if (!readHexByte(src_, high) || !readHexByte(src_, low)) return checksumError();
+    recordSum += high + low;
     address = address << 16 | high * 256u | low;
     const uint64_t top = uint64_t{base_} + kSpace;
-    if (kind == 3 && address >= top) return addressErr(text::kS3TooHigh, text::kNo16M);
+    if (kind == 3 && address >= top) return addressErr(text::kS3Beyond16M, text::kNoFilesFrom16M);
     if (n > 0 && address < base_) return addressErr(text::kBelowBase, text::kAbort);
     // A record that runs past the end of its bank goes on in the next; none goes past the top.
     const uint64_t last = uint64_t{address} + n - 1;
-    if (n > 0 && last >= top) return addressErr(text::kPast16M, text::kNo16M);
+    if (n > 0 && last >= top) return addressErr(text::kBeyond16M, text::kNoFilesFrom16M);
     if (n > 0 && last - base_ >= limit_) return addressErr(text::kPastRomSize, text::kAbort);
     // A record without data below the base stores nothing; it is read at the image's start.
     const uint32_t start = address < base_ ? 0 : address - base_;
-    ClaimBank(start / kBankSize);
-    if (n > 0) ClaimBank((start + n - 1) / kBankSize);
+    claimBank(start / kBankSize);
+    if (n > 0) claimBank((start + n - 1) / kBankSize);
     if (n > 0 && start < streamedBytes()) storeIntoWritten(start, n);
     unsigned data = 0;
     if (n > 0) {
       uint8_t* const bytes = decodeTarget(start, n);
-      if (!fields(bytes, n, data)) return cSumErr();
+      if (!fields(bytes, n, data)) return checksumError();
       place(start, bytes, n);
     }
-    RecSum += data;
-    frame_.state().SumLow += data;
-    if (!checksumPasses(RecSum)) return cSumErr();
+    recordSum += data;
+    frame_.state().sumLow += data;
+    if (!checksumPasses(recordSum)) return checksumError();
     ++dataRecords_;
     return true;
   }
@@ -411,15 +399,14 @@ class MotRun {
   // record's count field is fixed by them.
   bool countRecord(unsigned countBytes) {
     uint8_t count;
-    if (!bGet(src_, count)) return cSumErr();
+    if (!readHexByte(src_, count)) return checksumError();
     if (count != countBytes + 1) {
-      frame_.badRecErr();
-      return false;
+      return badRecordType();
     }
-    unsigned RecSum = count;
+    unsigned recordSum = count;
     uint8_t value[3];
-    if (!fields(value, countBytes, RecSum)) return cSumErr();
-    if (!checksumPasses(RecSum)) return cSumErr();
+    if (!fields(value, countBytes, recordSum)) return checksumError();
+    if (!checksumPasses(recordSum)) return checksumError();
     uint32_t records = 0;
     for (unsigned i = 0; i < countBytes; ++i) records = records << 8 | value[i];
     if (records != dataRecords_) return addressErr(text::kCountMismatch, text::kAbort);
@@ -429,22 +416,23 @@ class MotRun {
   // S0: checked, neither stored nor summed.
   bool headerRecord() {
     uint8_t count, high, low;
-    if (!bGet(src_, count) || !bGet(src_, high) || !bGet(src_, low)) return cSumErr();
-    unsigned RecSum = count + high + low;
+    if (!readHexByte(src_, count) || !readHexByte(src_, high) || !readHexByte(src_, low))
+      return checksumError();
+    unsigned recordSum = count + high + low;
     uint8_t text[256];
-    if (!fields(text, count > 3 ? count - 3u : 0u, RecSum)) return cSumErr();
-    if (!checksumPasses(RecSum)) return cSumErr();
+    if (!fields(text, count > 3 ? count - 3u : 0u, recordSum)) return checksumError();
+    if (!checksumPasses(recordSum)) return checksumError();
     return true;
   }
 
   // S7, S8, S9: the count is not used; the start address is read and ignored.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
-    if (!bGet(src_, count)) return cSumErr();
-    unsigned RecSum = count;
+    if (!readHexByte(src_, count)) return checksumError();
+    unsigned recordSum = count;
     uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
-    if (!fields(address, addressBytes, RecSum)) return cSumErr();
-    if (!checksumPasses(RecSum)) return cSumErr();
+    if (!fields(address, addressBytes, recordSum)) return checksumError();
+    if (!checksumPasses(recordSum)) return checksumError();
     return true;
   }
 
@@ -453,47 +441,48 @@ class MotRun {
   // record stored into.
   void output() {
     streaming_ = false;
-    int MotTopBank = kBanks - 1;
-    while (!MotBankUsed[MotTopBank]) --MotTopBank;
-    const uint64_t size = romSize_ != 0 ? romSize_ : romSize(static_cast<uint32_t>(MotTopBank));
+    int topBank = kBanks - 1;
+    while (!bankClaimed_[topBank]) --topBank;
+    const uint64_t size = romSize_ != 0 ? romSize_ : romSize(static_cast<uint32_t>(topBank));
     const int banks = static_cast<int>((size + kBankSize - 1) / kBankSize);
     // Banks of another fill than 0xFF come from the image too.
     if (fill_ != 0xFF)
-      for (int b = 0; b < banks; ++b) ClaimBank(static_cast<unsigned>(b));
+      for (int b = 0; b < banks; ++b) claimBank(static_cast<unsigned>(b));
     DestSlot& dest = frame_.dest();
     // The banks written while the records were read, again where a later record stored into
     // them; the rest from the first bank not yet written.
     dest.waitAhead();
     for (uint32_t b = 0; b < streamed_; ++b)
-      if (rewrite_[b]) dest.writeAt(uint64_t{b} * kBankSize, MotBank[b], kBankSize);
+      if (rewrite_[b]) dest.writeAt(uint64_t{b} * kBankSize, banks_[b], kBankSize);
     for (int b = static_cast<int>(streamed_); b < banks;) {
       const size_t from = size_t(b) * kBankSize;
-      if (!MotBankUsed[b]) {
+      if (!bankClaimed_[b]) {
         dest.write(unclaimedBank().data(), std::min<size_t>(kBankSize, size - from));
         ++b;
         continue;
       }
       // Claimed banks whose memory lies in a row go in one write.
       int e = b + 1;
-      while (e < banks && MotBankUsed[e] && MotBank[e] == MotBank[b] + size_t(e - b) * kBankSize)
+      while (e < banks && bankClaimed_[e] && banks_[e] == banks_[b] + size_t(e - b) * kBankSize)
         ++e;
-      dest.write(MotBank[b], std::min<size_t>(size_t(e - b) * kBankSize, size - from));
+      dest.write(banks_[b], std::min<size_t>(size_t(e - b) * kBankSize, size - from));
       b = e;
     }
     memory_.release();  // written; the run needs it no more
-    MotBank.fill(nullptr);
-    frame_.successEnding();
+    banks_.fill(nullptr);
+    outcome_ = RunOutcome::done();
   }
 
   RunFrame& frame_;
   SourceSlot& src_;
+  RunOutcome outcome_;        // how the run ended, once it has
   uint8_t scratch_[2 * 256];  // a record's digits where they straddle two reads
   uint8_t across_[256];       // a record's bytes where they fall into two banks
   BankMemory& memory_;
-  std::array<bool, kBanks> MotBankUsed;
+  std::array<bool, kBanks> bankClaimed_;
   // The memory of each claimed bank; null for a bank not claimed, and for one written out whose
   // memory went to another.
-  std::array<uint8_t*, kBanks> MotBank;
+  std::array<uint8_t*, kBanks> banks_;
 
   // The user's settings: the image is limit_ bytes (16 MiB, or the ROM size) from base_.
   const bool allRecords_;
@@ -514,19 +503,14 @@ class MotRun {
   std::array<bool, kBanks> rewrite_;
 };
 
-}  // namespace
-
-void MotToBin(RunFrame& frame) {
-  if (!frame.BeginRun(kParams)) return;
+RunOutcome motToBin(RunFrame& frame) {
   // The window takes any ROM size up to 4 GiB; the image holds 16 MiB at most, and ends at the
   // top of 4 GiB at most.
   const ConversionSettings& s = frame.settings();
   const uint64_t room = std::min<uint64_t>(kSpace, k4GiB - s.base);
-  if (s.romSize > room) {
-    frame.failEnding(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" + romSizeText(room) +
-                     text::kRomSizeMax);
-    return;
-  }
+  if (s.romSize > room)
+    return RunOutcome::failed(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
+                              romSizeText(room) + text::kRomSizeAtMost);
   frame.source().readAhead();  // decoding the text takes longer than reading it
   // The source is read on a thread of its own and the banks are written on another: with fewer
   // than three processors to share, the output is left to the end instead.
@@ -534,11 +518,19 @@ void MotToBin(RunFrame& frame) {
   // The whole 24-bit space, 256 banks of 64 KiB; a bank's bytes are set when it is claimed. Where
   // the banks go out while the records are read, their memory serves later banks.
   BankMemory memory(streaming);
-  if (!memory) {
-    frame.failEnding(std::string(text::kNoMemory) + "\r" + text::kAbort);
-    return;
-  }
-  MotRun(frame, memory, streaming).run();
+  if (!memory) return RunOutcome::failed(std::string(text::kNoMemory) + "\r" + text::kAbort);
+  return MotRun(frame, memory, streaming).run();
 }
+
+}  // namespace
+
+const Converter kMotToBin = {
+    .params = {.kind = ConverterKind::Reader,
+               .summaryFirstLine = &text::kMotToBinDone,
+               .maxSourceLength = std::numeric_limits<uint64_t>::max(),
+               .sizeRefusal = nullptr,
+               .progressMaximum = progressMaximum},
+    .work = motToBin,
+};
 
 }  // namespace zam

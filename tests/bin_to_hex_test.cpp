@@ -121,7 +121,7 @@ TEST(BinToHex, CancelInTheFirstPassKeepsTheEarlierDestination) {
   double now = 0;
   h.frame.setClock([&] { return now += 61; });
   h.host.onPump = [&](int i) {
-    if (i == 2) Command3_Click(h.frame);  // Convert's pump, BeginRun's, then pass 0's
+    if (i == 2) cancel(h.frame);  // Convert's pump, the start's, then pass 0's
   };
   h.convert();
   EXPECT_EQ(h.onlyMessage(), "変換中止します．\r経過時間 0:01:01");
@@ -137,7 +137,7 @@ TEST(BinToHex, CancelInTheLastPassIsNotActedOn) {
   test::TempFolder dir;
   Harness h(dir.path(), "src.bin", "out.hex", Target::IntelHex);
   h.host.onPump = [&](int i) {
-    if (i == 3) Command3_Click(h.frame);  // the pump of pass 1, the last of a 65,546-byte source
+    if (i == 3) cancel(h.frame);  // the pump of pass 1, the last of a 65,546-byte source
   };
   convert(dir, test::randomBytes(65546, 10), &h);
   EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");

@@ -21,7 +21,7 @@ constexpr char kHeader[] = "S0130000436F6E766572746564206279205A414D3F\r\n";
 constexpr char kEnd[] = "S804000000FB\r\n";
 
 // A run of BinToMot on the file "src" (already written) into "dst" in the folder.
-using MotRun = test::RunOf<BinToMot>;
+using MotRun = test::RunOf<kBinToMot>;
 
 // An S2 record written independently of the converter: count, address, data, checksum, CR LF.
 std::string s2(uint32_t address, const uint8_t* data, size_t n) {
@@ -116,7 +116,7 @@ TEST(BinToMot, AddressesCountInBlocksOf32) {
   EXPECT_EQ(test::readFile(dir / "dst"), expectedText(src));
 }
 
-// The poll point: the progress value in 4 KiB units, a pump and FoldSum every 128 records.
+// The poll point: the progress value in 4 KiB units, a pump and foldSum every 128 records.
 TEST(BinToMot, PollsEvery128RecordsAndFillsTheBarAtTheEnd) {
   test::TempFolder dir;
   std::vector<uint8_t> src(3 * 4096 + 5, 0xFF);
@@ -153,7 +153,7 @@ TEST(BinToMot, RefusesSixteenMiBAndLeavesAnEarlierDestination) {
   fs::resize_file(dir / "big.bin", 16777216);
   test::writeFile(dir / "dst", "earlier");
   MotRun r(dir.path(), "big.bin");
-  r.frame.state().CancelCode = CancelCode::Requested;
+  r.frame.state().cancelCode = CancelCode::Requested;
   r.run();
   auto m = r.host.messages();
   ASSERT_EQ(m.size(), 1u);
@@ -163,7 +163,7 @@ TEST(BinToMot, RefusesSixteenMiBAndLeavesAnEarlierDestination) {
   EXPECT_EQ(m[0].title, "Error");
   EXPECT_EQ(m[0].icon, Icon::Error);
   EXPECT_EQ(r.host.count(HostCall::SetMax), 0) << "the refusal comes before the progress maximum";
-  EXPECT_EQ(r.frame.state().CancelCode, CancelCode::Requested);
+  EXPECT_EQ(r.frame.state().cancelCode, CancelCode::Requested);
   EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "dst"}));
 }
@@ -175,7 +175,7 @@ TEST(BinToMot, CancelEndsBeforeTheNextFullRecord) {
     test::writeFile(dir / "dst", "earlier");
     MotRun r(dir.path());
     r.host.onPump = [&](int i) {
-      if (i == pump) r.frame.Command3_Click();
+      if (i == pump) r.frame.cancel();
     };
     r.run();
     EXPECT_EQ(r.frame.lastEnding(), RunEnding::Canceled);

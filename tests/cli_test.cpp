@@ -262,7 +262,7 @@ TEST(Cli, AFailedRunLeavesTheEarlierDestination) {
   test::writeFile(dir / os::pathFromUtf8("壊れた.bin"), "earlier");
   Result r = zam(dir, {"壊れた.hex"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string("壊れた.hex 2") + text::kCsumErr + "\n" + text::kAbort + "\n");
+  EXPECT_EQ(r.err, std::string("壊れた.hex 2") + text::kChecksumError + "\n" + text::kAbort + "\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("壊れた.bin")), "earlier");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"壊れた.bin", "壊れた.hex"}));

@@ -19,26 +19,29 @@ TEST(Convert, BinaryTargetWithoutATextKindRunsNothing) {
   EXPECT_EQ(h.host.count(HostCall::Pump), 1);
 }
 
-// One run at a time: a Convert from inside the run's pumps does nothing, and an option picked
-// during the run does not start a second converter when the first one returns.
+// One run at a time: a Convert from inside the run's pumps does nothing, and another target
+// asked for during the run does not start a second converter when the first one returns.
 TEST(Convert, OneRunAtATime) {
   test::TempFolder dir;
   test::writeFile(dir / "a.bin", test::randomBytes(3 * 65536, 2));
   Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
+  RunRequest other = h.request;
+  other.target = Target::MotorolaS;
+  other.destination = "a.mot";
   h.host.onPump = [&](int i) {
     if (i == 0) return;  // Convert's own pump, before the run begins
-    h.host.selected = Target::MotorolaS;
-    Command5_Click(h.frame);
+    h.request.target = Target::MotorolaS;
+    convert(h.frame, other);
   };
   h.convert();
-  EXPECT_EQ(h.host.count(HostCall::Source), 1);
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.bin", "a.hex"}));
   ASSERT_EQ(h.host.messages().size(), 1u);
   EXPECT_EQ(h.host.messages()[0].title, "Finish!!");
   EXPECT_FALSE(h.frame.running());
 }
 
-// The run's files stay in the folder where it began, whatever folder the host gives during it:
-// in the pump right after the names (1) or at a poll point (3).
+// The run's files stay in the folder where it began, whatever folder the host's request names
+// during it: in the pump right after the names (1) or at a poll point (3).
 TEST(Convert, ChangingTheHostsFolderDuringARunMovesNothing) {
   for (int at : {1, 3}) {
     SCOPED_TRACE(at);
@@ -47,7 +50,7 @@ TEST(Convert, ChangingTheHostsFolderDuringARunMovesNothing) {
     test::writeFile(dir / "a.bin", test::randomBytes(5 * 65536, 3));
     Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
     h.host.onPump = [&](int i) {
-      if (i == at) h.host.folder = dir / "elsewhere";
+      if (i == at) h.request.folder = dir / "elsewhere";
     };
     h.convert();
     EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);

@@ -161,7 +161,7 @@ TEST(FaultInjection, EveryConverterFailsCleanlyUnderEveryFault) {
       test::FailingFileSystem files;
       r.frame.slots().setFileSystem(files);
       f.arm(files.faults, c.text.size(), dest);
-      r.host.dest = dest;
+      r.request.destination = dest;
       EXPECT_EQ(r.run(), RunEnding::Failed);
 
       auto boxes = r.host.messages();

@@ -14,7 +14,7 @@ namespace {
 TEST(Mhex, GivesTwoUpperCaseDigits) {
   const std::pair<int, const char*> cases[] = {{0, "00"},  {9, "09"},   {10, "0A"}, {15, "0F"},
                                                {16, "10"}, {160, "A0"}, {255, "FF"}};
-  for (auto [v, text] : cases) EXPECT_EQ(mhex(static_cast<uint8_t>(v)), text) << v;
+  for (auto [v, text] : cases) EXPECT_EQ(hexPairText(static_cast<uint8_t>(v)), text) << v;
 }
 
 TEST(Encode, SimdAndTableAgreeForEveryByteValue) {
@@ -38,17 +38,17 @@ TEST(Encode, RunsOnSse2OnX86_64) {
 #endif
 }
 
-// bGet on a file holding `text`: the byte, or -1 for a failure.
+// readHexByte on a file holding `text`: the byte, or -1 for a failure.
 int bGetOn(const std::string& text) {
   test::TempFolder dir;
   test::writeFile(dir / "f", text);
   SourceSlot src;
   EXPECT_TRUE(src.open(dir / "f"));
   uint8_t b = 0x55;
-  bool ok = bGet(src, b);
+  bool ok = readHexByte(src, b);
   if (!ok) {
     EXPECT_EQ(b, 0);
-    EXPECT_FALSE(src.isOpen()) << "a failed bGet closes the source";
+    EXPECT_FALSE(src.isOpen()) << "a failed readHexByte closes the source";
   }
   return ok ? b : -1;
 }
@@ -85,8 +85,8 @@ TEST(BGet, EveryCallAfterAFailureFails) {
   SourceSlot src;
   ASSERT_TRUE(src.open(dir / "f"));
   uint8_t b;
-  EXPECT_FALSE(bGet(src, b));
-  EXPECT_FALSE(bGet(src, b));
+  EXPECT_FALSE(readHexByte(src, b));
+  EXPECT_FALSE(readHexByte(src, b));
 }
 
 // Records of any length go through the run encoder: every length from none to beyond two of its
@@ -99,7 +99,7 @@ TEST(EncodeHexRun, MatchesOneByteAtATime) {
       std::string want;
       unsigned wantSum = 0;
       for (size_t k = 0; k < n; ++k) {
-        want += mhex(bytes[start + k]);
+        want += hexPairText(bytes[start + k]);
         wantSum += bytes[start + k];
       }
       std::string got(2 * n + 8, '#');
@@ -119,7 +119,8 @@ void checkFixedRecord() {
   SCOPED_TRACE("lead " + std::to_string(kLead) + ", data " + std::to_string(kData));
   const unsigned chars = 2 * Record::kBytes;
   std::string good;
-  for (unsigned k = 0; k < Record::kBytes; ++k) good += mhex(static_cast<uint8_t>(k * 53 + 7));
+  for (unsigned k = 0; k < Record::kBytes; ++k)
+    good += hexPairText(static_cast<uint8_t>(k * 53 + 7));
   // Past the record: a line end and text that is no digit, as far as the decoder reads.
   std::string tail = "\r\n:G";
   while (good.size() + tail.size() < Record::kTextRead) tail += "z\xff";

@@ -309,11 +309,11 @@ struct BadCase {
   std::string message;  // after "src.hex "
 };
 
-std::string csum(int n) { return std::to_string(n) + text::kCsumErr + "\r" + text::kAbort; }
-std::string badRec(int n) { return std::to_string(n) + text::kBadRecErr + "\r" + text::kAbort; }
-std::string beyondTop(int n) { return std::to_string(n) + text::kBeyondTop + "\r" + text::kAbort; }
-const std::string kM1 = std::string(text::kM1a) + "\r" + text::kM1b;
-const std::string kM2 = std::string(text::kM2a) + "\r" + text::kM2b;
+std::string csum(int n) { return std::to_string(n) + text::kChecksumError + "\r" + text::kAbort; }
+std::string badRec(int n) { return std::to_string(n) + text::kBadRecordType + "\r" + text::kAbort; }
+std::string beyondTop(int n) { return std::to_string(n) + text::kBeyond4G + "\r" + text::kAbort; }
+const std::string kM1 = std::string(text::kHasNoEndRecord) + "\r" + text::kCannotConvertCorrectly;
+const std::string kM2 = std::string(text::kNoEndRecord) + "\r" + text::kCannotConvert;
 
 TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
   const std::string one = ihexRecord(0, 0, {1});
@@ -504,7 +504,7 @@ TEST(HexToBin, PollsAtEachSegmentRecordWithTheSourcePosition) {
        at = source.find(":02000002", at + 1))
     want.push_back(static_cast<double>((at + 9) / 65536));
   want.push_back(static_cast<double>(source.size() / 65536));  // the summary: the maximum
-  want.push_back(0);                                           // OkfinSub
+  want.push_back(0);                                           // the ending
   EXPECT_EQ(r.host.values(), want);
   EXPECT_EQ(r.host.maximum, static_cast<double>(source.size() / 65536));
   EXPECT_EQ(r.host.count(test::HostCall::Pump), 1 + 5) << "Convert's pump and one per type 02";
@@ -547,14 +547,14 @@ TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestinati
   test::ConvertRun r(dir.path(), "src.hex", "out.bin");
   // Pump 0 is the Convert command's; pump 2 is the poll of the second type-02 record.
   r.host.onPump = [&](int i) {
-    if (i == 2) r.frame.Command3_Click();
+    if (i == 2) r.frame.cancel();
   };
   EXPECT_EQ(r.run(), RunEnding::Canceled);
   auto messages = r.host.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "変換中止します．\r経過時間 0:00:00");
   EXPECT_EQ(messages[0].title, "Canceled");
-  EXPECT_EQ(r.frame.state().LineNo, 4);
+  EXPECT_EQ(r.frame.state().recordNumber, 4);
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
   EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
   EXPECT_EQ(r.host.value, 0);

@@ -26,7 +26,7 @@ using test::HostCall;
 using Bytes = std::vector<uint8_t>;
 
 // A run of MotToBin on the file "src" (already written) into "dst" in the folder.
-using ReadRun = test::RunOf<MotToBin>;
+using ReadRun = test::RunOf<kMotToBin>;
 
 // An S-record of the given type, no line end (support/srec_records.h).
 std::string rec(char type, uint32_t address, const Bytes& data = {}, int off = 0) {
@@ -594,7 +594,7 @@ TEST(MotToBin, RandomSourcesGiveTheImageTheirRecordsDescribe) {
       test::TempFolder dir;
       test::writeFile(dir / "src", source);
       ReadRun r(dir.path());
-      r.frame.setSettings(settings);
+      r.request.settings = settings;
       r.frame.setOutputWhileReading(ahead);
       ASSERT_EQ(r.run(), RunEnding::Succeeded) << r.onlyMessage();
       EXPECT_TRUE(test::readBytes(dir / "dst") == image);
@@ -625,7 +625,7 @@ TEST(MotToBin, CancelIsSeenAtTheNext100thRecord) {
     test::writeFile(dir / "dst", "earlier");
     ReadRun r(dir.path());
     r.host.onPump = [&](int i) {
-      if (i == pump) r.frame.Command3_Click();
+      if (i == pump) r.frame.cancel();
     };
     r.run();
     EXPECT_EQ(r.frame.lastEnding(), RunEnding::Canceled);
@@ -633,7 +633,7 @@ TEST(MotToBin, CancelIsSeenAtTheNext100thRecord) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].text, "変換中止します．\r経過時間 0:00:00");
     EXPECT_EQ(m[0].title, "Canceled");
-    EXPECT_EQ(r.frame.state().LineNo, 100 * (pump + 1));
+    EXPECT_EQ(r.frame.state().recordNumber, 100 * (pump + 1));
     EXPECT_EQ(test::readFile(dir / "dst"), "earlier");
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"}));
     EXPECT_EQ(r.host.value, 0);
@@ -644,7 +644,7 @@ TEST(MotToBin, FewerThan100RecordsNeverPump) {
   test::TempFolder dir;
   test::writeFile(dir / "src", manyRecords(97));  // 99 records with header and termination
   ReadRun r(dir.path());
-  r.host.onPump = [&](int) { r.frame.Command3_Click(); };
+  r.host.onPump = [&](int) { r.frame.cancel(); };
   r.run();
   EXPECT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_EQ(r.host.count(HostCall::Pump), 0);

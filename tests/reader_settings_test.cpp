@@ -82,8 +82,8 @@ struct Reading {
   test::Harness h{dir.path(), "src", "dst", Target::Binary};
   Reading(const std::string& text, const Chosen& setup) {
     test::writeFile(dir / "src", text);
-    h.frame.state().SourceKind = text[0] == ':' ? SourceKind::IntelHex : SourceKind::MotorolaS;
-    h.frame.setSettings(settingsOf(setup));
+    h.request.sourceKind = text[0] == ':' ? SourceKind::IntelHex : SourceKind::MotorolaS;
+    h.request.settings = settingsOf(setup);
     h.frame.setOutputWhileReading(true);  // the Motorola S reader's banks go out while it reads
     h.convert();
   }
@@ -97,7 +97,7 @@ const char kPastRom[] = "行目のレコードがROMサイズを超えていま�
 const char kCount[] = "行目のレコード数がそれまでのデータレコード数と一致しません．";
 const char kBadRec[] = "行目に不正な命令レコードがあります．";
 const char kCsum[] = "行目チェックサムエラーです．";
-const char kNo16M[] = "ZAMは16M以上のファイルを変換できません．";
+const char kNoFilesFrom16M[] = "ZAMは16M以上のファイルを変換できません．";
 
 // Sixteen-byte records of counting bytes from `from` of the segment on, `n` of them: the
 // readers' fast paths take runs of these.
@@ -398,15 +398,17 @@ TEST(ReaderSettings, RecordsOutsideTheImageEndTheRunNamingTheRecord) {
       {"S3 data at 16 MiB from the base",
        mot('3', 0x09000000, {1}) + s9,
        {.base = 0x08000000},
-       recordError(1, "行目のS3レコードに16Mを超えるアドレスが指定されています．", kNo16M)},
+       recordError(1, "行目のS3レコードに16Mを超えるアドレスが指定されています．",
+                   kNoFilesFrom16M)},
       {"S3 data that runs past 16 MiB from the base",
        mot('3', 0x08FFFFFF, {1, 2}) + s9,
        {.base = 0x08000000},
-       recordError(1, "行目のレコードが16Mのアドレス範囲を超えています．", kNo16M)},
+       recordError(1, "行目のレコードが16Mのアドレス範囲を超えています．", kNoFilesFrom16M)},
       {"an S3 record without data in the bank after 16 MiB from a base inside a bank",
        mot('3', 0x08010000, {1}) + mot('3', 0x09050000) + s9,
        {.base = 0x08010000},
-       recordError(2, "行目のS3レコードに16Mを超えるアドレスが指定されています．", kNo16M)},
+       recordError(2, "行目のS3レコードに16Mを超えるアドレスが指定されています．",
+                   kNoFilesFrom16M)},
       {"S2 data beyond the ROM size in a run of the fast path",
        motRun('2', 0x7FC0, 3) + motRun('2', 0x7FF1, 1) + s9,
        {.romSize = 32 * kKiB},

@@ -23,11 +23,11 @@ TEST(Sum, FoldsAndShowsTenDigits) {
   };
   for (auto [sum, text] : cases) {
     SCOPED_TRACE("sum " + std::to_string(sum));
-    frame.state().SumLow = sum;
-    frame.state().SumHigh = 0;
-    frame.FoldSum();
-    EXPECT_LT(frame.state().SumLow, 16777216);
-    EXPECT_EQ(frame.SumText(), text) << sum;
+    frame.state().sumLow = sum;
+    frame.state().sumHigh = 0;
+    frame.foldSum();
+    EXPECT_LT(frame.state().sumLow, 16777216);
+    EXPECT_EQ(frame.sumText(), text) << sum;
   }
 }
 
@@ -78,7 +78,7 @@ TEST(Frame, ASmallTextSourceGetsAProgressMaximumOf1) {
     test::TempFolder dir;
     test::writeFile(dir / name, text);
     Harness h(dir.path(), name, "out.bin", Target::Binary);
-    h.frame.state().SourceKind = kind;
+    h.request.sourceKind = kind;
     h.convert();
     EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
     EXPECT_EQ(h.host.maximum, 1);
@@ -86,8 +86,8 @@ TEST(Frame, ASmallTextSourceGetsAProgressMaximumOf1) {
   }
 }
 
-// Missing source: the binary readers end through finSub (both buttons off), the text readers
-// only close their files (Cancel stays on); neither deletes a file of the destination's name.
+// Missing source: the writers end as a failure does (both buttons off), the readers only close
+// their files (Cancel stays on); neither deletes a file of the destination's name.
 TEST(Frame, MissingSourceDeletesNothing) {
   test::TempFolder dir;
   test::writeFile(dir / "keep.hex", "old");
@@ -102,24 +102,23 @@ TEST(Frame, MissingSourceDeletesNothing) {
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
 
   static const char* const kFirstLine = "x";
-  static const char* const kSizeLabel = "y";
-  static const ConverterParams textReader = {.pumpAfterNames = false,
-                                             .noInputExit = NoInputExit::CloseOnly,
-                                             .summaryFirstLine = &kFirstLine,
-                                             .sizeLabel = &kSizeLabel,
-                                             .sizeFrom = SizeFrom::DestWritten,
-                                             .textReader = true,
-                                             .pumpInSummary = false,
-                                             .maxSourceLength = UINT64_MAX,
-                                             .sizeRefusal = nullptr,
-                                             .progressMaximum = [](uint64_t) { return 1.0; }};
-  test::RecordingHost host(dir.path());
-  host.source = "gone.hex";
-  host.dest = "keep.hex";
+  static const Converter reader = {.params = {.kind = ConverterKind::Reader,
+                                              .summaryFirstLine = &kFirstLine,
+                                              .maxSourceLength = UINT64_MAX,
+                                              .sizeRefusal = nullptr,
+                                              .progressMaximum = [](uint64_t) { return 1.0; }},
+                                   .work = [](RunFrame&) { return RunOutcome::done(); }};
+  test::RecordingHost host;
   host.cancelEnabled = true;
   host.value = 3;
   RunFrame frame(host);
-  EXPECT_FALSE(frame.BeginRun(textReader));
+  RunRequest request;
+  request.folder = dir.path();
+  request.source = "gone.hex";
+  request.destination = "keep.hex";
+  frame.takeRequest(request);
+  frame.run(reader);
+  EXPECT_EQ(frame.lastEnding(), RunEnding::NoInput);
   EXPECT_TRUE(host.cancelEnabled);
   EXPECT_EQ(host.value, 3);
   EXPECT_EQ(host.count(HostCall::Pump), 0);
@@ -210,8 +209,8 @@ TEST(Frame, CancelInIdleHasNoEffectOnTheNextRun) {
   test::TempFolder dir;
   test::writeFile(dir / "a.bin", test::randomBytes(200000, 1));
   Harness h(dir.path(), "a.bin", "a.hex", Target::IntelHex);
-  Command3_Click(h.frame);
-  EXPECT_EQ(h.frame.state().CancelCode, CancelCode::Requested);
+  cancel(h.frame);
+  EXPECT_EQ(h.frame.state().cancelCode, CancelCode::Requested);
   h.convert();
   EXPECT_EQ(h.frame.lastEnding(), RunEnding::Succeeded);
   EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");

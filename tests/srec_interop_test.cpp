@@ -17,13 +17,16 @@ const std::string kObjcopy = ZAM_OBJCOPY;
 const std::string kSrecCat = ZAM_SREC_CAT;
 
 // Runs one converter from `source` to `dest` in the folder; true when it succeeded.
-bool convert(const test::TempFolder& dir, void (*converter)(RunFrame&), const std::string& source,
+bool convert(const test::TempFolder& dir, const Converter& converter, const std::string& source,
              const std::string& dest) {
-  test::RecordingHost host(dir.path());
-  host.source = source;
-  host.dest = dest;
+  test::RecordingHost host;
   RunFrame frame(host);
-  converter(frame);
+  RunRequest request;
+  request.folder = dir.path();
+  request.source = source;
+  request.destination = dest;
+  frame.takeRequest(request);
+  frame.run(converter);
   return frame.lastEnding() == RunEnding::Succeeded;
 }
 
@@ -50,7 +53,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
     test::TempFolder dir;
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size));
     test::writeFile(dir / "a.bin", src);
-    ASSERT_TRUE(convert(dir, BinToMot, "a.bin", "a.mot")) << size;
+    ASSERT_TRUE(convert(dir, kBinToMot, "a.bin", "a.mot")) << size;
     ASSERT_EQ(test::runProgram({kObjcopy, "-I", "srec", "-O", "binary", "a.mot", "o.bin"}, "", "",
                                dir.path()),
               0);
@@ -59,7 +62,7 @@ TEST(SrecInterop, OurMotorolaSReadsBackInObjcopySrecCatAndOurReader) {
                                dir.path()),
               0);
     EXPECT_TRUE(test::readBytes(dir / "s.bin") == src) << "srec_cat, " << size;
-    ASSERT_TRUE(convert(dir, MotToBin, "a.mot", "z.bin")) << size;
+    ASSERT_TRUE(convert(dir, kMotToBin, "a.mot", "z.bin")) << size;
     EXPECT_TRUE(test::readBytes(dir / "z.bin") == padded(src, rom)) << "our reader, " << size;
   }
 }
@@ -81,7 +84,7 @@ TEST(SrecInterop, ObjcopyMotorolaSConvertsToThePaddedImage) {
       std::string text = test::readFile(dir / "image.srec");
       ASSERT_EQ(text.substr(0, 2), "S0");
       EXPECT_EQ(text.find("\nS3") != std::string::npos, forceS3);
-      ASSERT_TRUE(convert(dir, MotToBin, "image.srec", "out.bin"))
+      ASSERT_TRUE(convert(dir, kMotToBin, "image.srec", "out.bin"))
           << size << (forceS3 ? " S3" : "");
       EXPECT_TRUE(test::readBytes(dir / "out.bin") == padded(src, rom))
           << size << (forceS3 ? " S3" : "");
@@ -101,8 +104,8 @@ TEST(SrecInterop, RoundTripThroughBothConverters) {
     SCOPED_TRACE("size " + std::to_string(size));
     Bytes src = test::randomBytes(size, static_cast<uint32_t>(size * 7 + 1));
     test::writeFile(dir / "r.bin", src);
-    ASSERT_TRUE(convert(dir, BinToMot, "r.bin", "r.mot")) << size;
-    ASSERT_TRUE(convert(dir, MotToBin, "r.mot", "back.bin")) << size;
+    ASSERT_TRUE(convert(dir, kBinToMot, "r.bin", "r.mot")) << size;
+    ASSERT_TRUE(convert(dir, kMotToBin, "r.mot", "back.bin")) << size;
     EXPECT_TRUE(test::readBytes(dir / "back.bin") == padded(src, rom)) << size;
   }
 }

@@ -57,11 +57,11 @@ TEST(Texts, EveryTextHasAnEnglishFormWithoutJapanese) {
 // Every name follows the chosen language, also through an address kept from before the choice.
 TEST(Texts, SetLanguageSwitchesEveryName) {
   EXPECT_EQ(text::language(), Language::Japanese);
-  EXPECT_STREQ(text::kNoInput, "入力ファイルがありません");
+  EXPECT_STREQ(text::kNoInputFile, "入力ファイルがありません");
   const char* const* kept = &text::kBinToHexDone;
   text::setLanguage(Language::English);
   EXPECT_EQ(text::language(), Language::English);
-  EXPECT_STREQ(text::kNoInput, "The source file does not exist.");
+  EXPECT_STREQ(text::kNoInputFile, "The source file does not exist.");
   EXPECT_STREQ(*kept, "Bin to HEX conversion finished.");
   for (size_t i = 0; i < text::kTextCount; ++i)
     EXPECT_STREQ(text::detail::current[i], text::kCatalog[i].english) << text::kCatalog[i].name;
@@ -77,13 +77,13 @@ TEST(Texts, TheWindowsLanguageSwitchesBothCatalogs) {
   window::text::setLanguage(Language::English);
   EXPECT_EQ(text::language(), Language::English);
   EXPECT_STREQ(window::text::kConvert, "Convert");
-  EXPECT_STREQ(text::kNoInput, "The source file does not exist.");
+  EXPECT_STREQ(text::kNoInputFile, "The source file does not exist.");
   for (size_t i = 0; i < window::text::kTextCount; ++i)
     EXPECT_STREQ(window::text::detail::current[i], window::text::kCatalog[i].english)
         << window::text::kCatalog[i].name;
   window::text::setLanguage(Language::Japanese);
   EXPECT_STREQ(window::text::kConvert, "変換");
-  EXPECT_STREQ(text::kNoInput, "入力ファイルがありません");
+  EXPECT_STREQ(text::kNoInputFile, "入力ファイルがありません");
 }
 
 TEST(Language, ChosenFromTheLocaleVariables) {
@@ -178,7 +178,7 @@ TEST_F(EnglishRun, BoxesOfEveryEnding) {
     SCOPED_TRACE(c.name);
     if (std::string(c.source) != "gone.bin") test::writeFile(dir_ / c.source, c.bytes);
     test::Harness h(dir_.path(), c.source, "out.dat", c.target);
-    h.frame.state().SourceKind =
+    h.request.sourceKind =
         std::string(c.source).ends_with(".mot") ? SourceKind::MotorolaS : SourceKind::IntelHex;
     h.convert();
     const auto boxes = h.host.messages();

@@ -144,7 +144,7 @@ TEST_F(WindowModelTest, DetectionOffersTheTargetsOfEachKind) {
     EXPECT_EQ(s.sourceName, os::utf8(file.filename()));
     EXPECT_TRUE(fs::equivalent(os::pathFromUtf8(s.sourceHover), file)) << s.sourceHover;
     EXPECT_TRUE(isCurrent(file.parent_path()));
-    EXPECT_TRUE(fs::equivalent(model_.workFolder(), file.parent_path()));
+    EXPECT_TRUE(fs::equivalent(model_.runRequest().folder, file.parent_path()));
     EXPECT_EQ(s.sourceLabel, c.sourceLabel);
     EXPECT_EQ(targetsOf(s), c.targets);
     EXPECT_EQ(s.destinationLabel, c.destinationLabel);
@@ -152,7 +152,7 @@ TEST_F(WindowModelTest, DetectionOffersTheTargetsOfEachKind) {
     // The focus goes into the destination box with the proposal selected, so typing replaces it.
     EXPECT_EQ(view_.selections, std::vector<std::string>{c.proposal});
     EXPECT_TRUE(s.convertEnabled);
-    EXPECT_EQ(model_.frame().state().SourceKind, c.kind);
+    EXPECT_EQ(model_.sourceKind(), c.kind);
   }
   EXPECT_TRUE(view_.boxes.empty());
 }
@@ -430,7 +430,7 @@ TEST_F(WindowModelTest, CancelWhileIdleDoesNothing) {
   drop(makeFile(tmp_ / "ROM.BIN", kBinary));
   model_.cancel();
   EXPECT_FALSE(model_.pressEscape());
-  EXPECT_EQ(model_.frame().state().CancelCode, CancelCode::Clear);
+  EXPECT_EQ(model_.frame().state().cancelCode, CancelCode::Clear);
   model_.convert();
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].title, "Finish!!");

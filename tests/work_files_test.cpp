@@ -438,7 +438,7 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   const std::string longName = std::string(256, 'n');
   const std::string cannot = std::string(" ") + text::kCannotCreate + "\r";
   const std::pair<std::string, std::string> cases[] = {
-      {"alias", std::string(text::kSameFile) + "\r" + text::kOtherName},
+      {"alias", std::string(text::kDestinationIsSource) + "\r" + text::kChooseAnotherName},
       {"sub", "sub" + cannot + text::kAbort},
       {"sub/", "sub/" + cannot + text::kAbort},
       {"new/", "new/" + cannot + text::kAbort},

@@ -30,7 +30,7 @@ ConversionSettings settingsOf(uint32_t base, int recordLength = 32, bool linear 
 void write(const test::TempFolder& dir, const Bytes& bytes, const ConversionSettings& settings,
            test::Harness& h) {
   test::writeFile(dir / "src.bin", bytes);
-  h.frame.setSettings(settings);
+  h.request.settings = settings;
   h.convert();
 }
 

@@ -1,5 +1,6 @@
 #include "window/model.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -111,7 +112,7 @@ bool Model::requestClose() {
     // The run owns the files it is writing: it is asked to cancel, ends through its cancel
     // ending (which removes its partial output), and the window closes when Convert returns.
     closePending_ = true;
-    zam::Command3_Click(frame_);
+    zam::cancel(frame_);
     return false;
   }
   if (aboutOpen_) {
@@ -245,8 +246,7 @@ bool Model::detectSource() {
   const SourceFormat format = detection.format;
   for (Target t : kTargets) screen_.target(t).enabled = targetOffered(format, t);
   // A binary source leaves the kind of the latest text source as it was.
-  if (SourceKind kind = sourceKindOf(format); kind != SourceKind::None)
-    frame_.state().SourceKind = kind;
+  if (SourceKind kind = sourceKindOf(format); kind != SourceKind::None) sourceKind_ = kind;
   screen_.sourceLabel = sourceLabelFor(format);
 
   const Target target = proposedTarget(format);
@@ -285,10 +285,13 @@ void Model::offerConvert() {
 // --- Convert, Cancel and the run's host -----------------------------------------------------
 
 void Model::convert() {
-  if (running() || !screen_.convertEnabled) return;
-  frame_.setSettings(settings_);
+  // Convert is offered only once a target is selected; one run at a time.
+  const auto& t = screen_.targets;
+  const bool targetChosen =
+      std::any_of(t.begin(), t.end(), [](const TargetOption& o) { return o.selected; });
+  if (running() || !screen_.convertEnabled || !targetChosen) return;
   holdForRun(true);
-  zam::Command5_Click(frame_);
+  zam::convert(frame_, runRequest());
   holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   screen_.convertEnabled = false;
@@ -297,6 +300,19 @@ void Model::convert() {
     closePending_ = false;
     view_.closeWindow();
   }
+}
+
+RunRequest Model::runRequest() const {
+  RunRequest request;
+  request.folder = sourceFolder_;
+  request.source = screen_.sourceName;
+  request.destination = screen_.destination;
+  // The options are one group: the selected one is the target.
+  for (Target t : kTargets)
+    if (screen_.target(t).selected) request.target = t;
+  request.sourceKind = sourceKind_;
+  request.settings = settings_;
+  return request;
 }
 
 void Model::holdForRun(bool running) {
@@ -311,7 +327,7 @@ void Model::holdForRun(bool running) {
 }
 
 void Model::cancel() {
-  if (screen_.cancelEnabled) zam::Command3_Click(frame_);
+  if (screen_.cancelEnabled) zam::cancel(frame_);
 }
 
 bool Model::pressEnter() {
@@ -346,7 +362,7 @@ void Model::pumpEvents() {
   checkQuitRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
-  if (closePending_) zam::Command3_Click(frame_);
+  if (closePending_) zam::cancel(frame_);
 }
 
 void Model::message(const std::string& text, Icon icon, const std::string& title) {

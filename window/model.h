@@ -30,6 +30,7 @@
 
 #include "core/run_frame.h"
 #include "core/run_host.h"
+#include "core/run_request.h"
 #include "core/settings.h"
 #include "window/store.h"
 #include "window/view.h"
@@ -126,10 +127,14 @@ class Model final : public RunHost {
   RunFrame& frame() { return frame_; }
   bool running() const { return frame_.running(); }
 
+  // The kind of the latest text source (a binary source leaves it as it was), which tells
+  // Convert which reader runs for the Binary target.
+  SourceKind sourceKind() const { return sourceKind_; }
+  // What Convert is asked to do now: the source and its folder, the destination, the target,
+  // the kind and the settings.
+  RunRequest runRequest() const;
+
   // RunHost: what the runs see of the window.
-  std::filesystem::path workFolder() override { return sourceFolder_; }
-  std::string sourceEntry() override { return screen_.sourceName; }
-  std::string destinationText() override { return screen_.destination; }
   double progressMaximum() override { return progressMax_; }
   void setProgressMaximum(double maximum) override;
   void setProgressValue(double value) override;
@@ -137,7 +142,6 @@ class Model final : public RunHost {
   void message(const std::string& text, Icon icon, const std::string& title) override;
   void setCancelEnabled(bool enabled) override;
   void setConvertEnabled(bool enabled) override;
-  bool targetSelected(Target target) override { return screen_.target(target).selected; }
 
  private:
   void render() { view_.render(screen_); }
@@ -158,6 +162,7 @@ class Model final : public RunHost {
   // The folder of the latest source, which its selection made current; runs resolve their names
   // against it.
   std::filesystem::path sourceFolder_;
+  SourceKind sourceKind_ = SourceKind::None;
   std::array<bool, 3> targetsEnabled_ = {};  // the options' state before the run that locked them
   double progressMax_ = 100;
   double progressScale_ = 1;

@@ -12,8 +12,8 @@ namespace zam::test {
 
 // One call that a run made on its host.
 struct HostCall {
-  enum Kind { Source, Dest, GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert, Target };
-  Kind kind = Source;
+  enum Kind { GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert };
+  Kind kind = GetMax;
   double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
   std::string text;   // Message
   Icon icon = Icon::Information;
@@ -30,14 +30,6 @@ struct HostCall {
 // can act from inside a pump (press Cancel, choose another file) through onPump.
 class RecordingHost : public RunHost {
  public:
-  RecordingHost() = default;
-  // Names resolve against folder, the host's work folder.
-  explicit RecordingHost(std::filesystem::path f) : folder(std::move(f)) {}
-
-  std::filesystem::path folder;
-  std::string source;
-  std::string dest;
-  zam::Target selected = zam::Target::IntelHex;
   double maximum = 100;  // the progress bar's own maximum before any run
   double value = 0;
   bool cancelEnabled = false;
@@ -45,15 +37,6 @@ class RecordingHost : public RunHost {
   std::function<void(int pumpIndex)> onPump;
   std::vector<HostCall> calls;
 
-  std::filesystem::path workFolder() override { return folder; }
-  std::string sourceEntry() override {
-    calls.push_back(call(HostCall::Source));
-    return source;
-  }
-  std::string destinationText() override {
-    calls.push_back(call(HostCall::Dest));
-    return dest;
-  }
   double progressMaximum() override {
     calls.push_back(call(HostCall::GetMax));
     return maximum;
@@ -80,10 +63,6 @@ class RecordingHost : public RunHost {
   void setConvertEnabled(bool e) override {
     calls.push_back(call(HostCall::Convert, e ? 1.0 : 0.0));
     convertEnabled = e;
-  }
-  bool targetSelected(zam::Target t) override {
-    calls.push_back(call(HostCall::Target, static_cast<double>(t)));
-    return t == selected;
   }
 
   // Every message box, in order.

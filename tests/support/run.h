@@ -9,25 +9,26 @@
 
 namespace zam::test {
 
-// A host and a frame for one run in `folder`: the source and destination names, the target
-// selected and the source's kind set, and a clock that stands still. convert() (or run()) goes
-// through the Convert command, as the window's button does.
+// A host, a frame and a request for one run in `folder`: the source and destination names, the
+// target and the source's kind, and a clock that stands still. convert() (or run()) goes through
+// the Convert command, as the window's button does; a test may change the request first.
 struct Run {
   RecordingHost host;
   RunFrame frame{host};
+  RunRequest request;
 
   explicit Run(const std::filesystem::path& folder, const std::string& source = "src",
                const std::string& dest = "dst", Target target = Target::Binary,
                SourceKind kind = SourceKind::None) {
-    host.folder = folder;
-    host.source = source;
-    host.dest = dest;
-    host.selected = target;
-    frame.state().SourceKind = kind;
+    request.folder = folder;
+    request.source = source;
+    request.destination = dest;
+    request.target = target;
+    request.sourceKind = kind;
     frame.setClock([] { return 0.0; });
   }
   RunEnding convert() {
-    Command5_Click(frame);
+    zam::convert(frame, request);
     return frame.lastEnding();
   }
   RunEnding run() { return convert(); }
@@ -38,13 +39,14 @@ struct Run {
   }
 };
 
-// A run that calls one converter itself rather than going through the Convert command:
-// RunOf<MotToBin>(folder).run().
-template <void (*Converter)(RunFrame&)>
+// A run of one converter by itself rather than through the Convert command:
+// RunOf<kMotToBin>(folder).run().
+template <const Converter& C>
 struct RunOf : Run {
   using Run::Run;
   RunEnding run() {
-    Converter(frame);
+    frame.takeRequest(request);
+    frame.run(C);
     return frame.lastEnding();
   }
 };
