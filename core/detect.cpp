@@ -127,9 +127,9 @@ bool motorolaRecordPasses(SourceSlot& src, int first) {
 
 }  // namespace
 
-Detection detectFormat(const std::filesystem::path& path) {
+Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files) {
   Detection d;
-  SourceSlot src;
+  SourceSlot src(files);
   if (!src.open(path)) return d;
   const bool large = src.length() > kMaxBinarySource;
   const uint64_t stop = large ? kLargeSourceHead : UINT64_MAX;

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "core/formats.h"
+#include "core/os/file_system.h"
+#include "core/settings.h"
 
 namespace zam {
 
 // The largest binary source that a writer takes (the Intel HEX writer's 4 GiB; the Motorola S
 // writer takes less). A binary source above it cannot be converted at all.
-inline constexpr uint64_t kMaxBinarySource = uint64_t{1} << 32;
+inline constexpr uint64_t kMaxBinarySource = k4GiB;
 // How far into a source above kMaxBinarySource the detection looks for its first record.
 inline constexpr uint64_t kLargeSourceHead = uint64_t{1} << 20;
 
@@ -29,7 +31,9 @@ struct Detection {
 // A file above kMaxBinarySource is not read through: it can only be converted as text, so its
 // scans look for their first hit within its first kLargeSourceHead bytes only, and it is
 // reported tooBig unless a test passes there.
-Detection detectFormat(const std::filesystem::path& path);
+// The file is read through `files`, the system's unless a test gives another.
+Detection detectFormat(const std::filesystem::path& path,
+                       os::FileSystem& files = os::systemFileSystem());
 
 // The refusal of a source that is tooBig, the Intel HEX writer's own size message.
 std::string sourceTooBigText(const std::string& name);

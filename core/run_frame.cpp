@@ -18,11 +18,6 @@ double monotonicSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool isRegularFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
 std::string join(const std::string& a, const std::string& b) { return a + "\r" + b; }
 
 }  // namespace
@@ -128,12 +123,11 @@ bool RunFrame::checkDestination() {
     endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
-  std::error_code ec;
-  if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
+  os::FileSystem& files = slots_.fileSystem();
+  if (files.sameFile(sourcePath_, destPath_)) {
     endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
-  os::FileSystem& files = slots_.fileSystem();
   // A name longer than its folder holds, as given and once its links are followed.
   const auto tooLong = [&](const fs::path& name) {
     fs::path folder = name.parent_path();
@@ -312,6 +306,12 @@ std::string RunFrame::ioErrorMessage() const {
       break;
   }
   return join(os::utf8(slots_.bank.folder()) + " " + bankText, slots_.bank.error().reason);
+}
+
+// A regular file, by the file system's lookup of the name (its links followed).
+bool RunFrame::isRegularFile(const fs::path& path) const {
+  os::Error err;
+  return slots_.fileSystem().inspect(path, err).kind == os::NodeKind::Regular && !err;
 }
 
 void RunFrame::finish(RunEnding ending) {

@@ -161,6 +161,7 @@ class RunFrame {
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
   std::string elapsedText() const;
+  bool isRegularFile(const std::filesystem::path& path) const;
 
   RunHost& host_;
   RunRequest request_;

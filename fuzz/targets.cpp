@@ -394,7 +394,7 @@ int roundTripOne(const uint8_t* data, size_t size) {
     case 14:  // about 512 KiB
       n = 524288 - 64 + v % 128;
       break;
-    case 15:  // about 1 MiB: from there on with linear address records and bank files
+    case 15:  // about 1 MiB: from there on with linear address records and the work file
       n = 1048576 - 64 + v % 128;
       break;
     default:  // the rest of the input itself

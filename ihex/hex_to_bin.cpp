@@ -197,7 +197,7 @@ bool HexReader::fillOnly(int n) const {
 }
 
 // Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
-// False when the run has ended: a bank file failed, or the cursor would leave the 4 GiB space.
+// False when the run has ended: the work file failed, or the cursor would leave the 4 GiB space.
 bool HexReader::carry() {
   if (currentSegment_ < kSegments - 1) {
     ++currentSegment_;
@@ -491,7 +491,7 @@ HexReader::Step HexReader::writePlaced() {
     size = romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
   const uint64_t end = base + size;
   const int firstBank = static_cast<int>(base / kBankSize);
-  // An image inside the current bank is written from bankBuffer_; any other from the bank files.
+  // An image inside the current bank is written from bankBuffer_; any other from the work file.
   const bool fromFiles = !(firstBank == currentBank_ &&
                            end <= (uint64_t{static_cast<uint32_t>(currentBank_)} + 1) * kBankSize);
   if (fromFiles && !saveBank()) return Step::Ended;

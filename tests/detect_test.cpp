@@ -5,6 +5,7 @@
 #include "core/detect.h"
 #include "core/file_slots.h"
 #include "core/naming.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 
 namespace zam {
@@ -179,6 +180,23 @@ TEST(Detect, UnreadableSources) {
   std::filesystem::create_directory(dir / "folder");
   EXPECT_FALSE(detectFormat(dir / "missing").readable);
   EXPECT_FALSE(detectFormat(dir / "folder").readable);
+}
+
+// The detection reads through the file system it is given: a read that fails there is a source
+// that cannot be read, wherever the scan stands.
+TEST(Detect, ReadsThroughTheFileSystemGiven) {
+  test::TempFolder dir;
+  test::writeFile(dir / "rom.bin", std::string(300000, '\x01') + ":00000001FF\r\n");
+  for (int64_t at : {int64_t{0}, int64_t{299999}}) {
+    SCOPED_TRACE(at);
+    test::FailingFileSystem files;
+    files.faults.readAt = at;
+    EXPECT_FALSE(detectFormat(dir / "rom.bin", files).readable);
+    EXPECT_EQ(files.count("openRead"), 1);
+  }
+  test::FailingFileSystem files;
+  EXPECT_EQ(detectFormat(dir / "rom.bin", files).format, SourceFormat::IntelHex);
+  EXPECT_EQ(files.count("openRead"), 1);
 }
 
 TEST(Naming, BaseNameAndProposals) {

@@ -76,7 +76,7 @@ struct Fault {
   std::function<std::string(const std::string& source, const std::string& dest,
                             const fs::path& folder)>
       box;
-  bool bankFilesOnly = false;      // only the Intel HEX reader keeps bank files
+  bool bankFilesOnly = false;      // only the Intel HEX reader keeps a work file
   bool needsClosedFolder = false;  // needs a folder that refuses new files (closedFoldersRefuse)
 };
 

@@ -294,7 +294,7 @@ TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
     ASSERT_EQ(got.size(), c.size);
     EXPECT_TRUE(got == want);
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}))
-        << "no bank file stays";
+        << "no work file stays";
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum));

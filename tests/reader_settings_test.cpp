@@ -168,7 +168,7 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        64 * kKiB,
        0x5A,
        {runBytes(0, 64)}},
-      {"two MiB from the base, read back from the bank files",
+      {"two MiB from the base, read back from the work file",
        ihexLinear(0x0800) + ihexRecord(0, 0, {9}) + ihexLinear(0x0810) +
            ihexRecord(0, 0x0010, {8}) + kIhexEnd,
        {.base = 0x08000000},

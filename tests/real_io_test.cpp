@@ -118,7 +118,7 @@ void makeSource(const fs::path& folder, const std::string& name, size_t size) {
   fs::remove(folder / "image.dat");
 }
 
-// A file-size limit makes the destination's (or a bank file's) writes fail for real: the run
+// A file-size limit makes the destination's (or the work file's) writes fail for real: the run
 // ends with the write error and status 1, no truncated destination is left and an earlier one
 // stays. Without the limit the same run succeeds.
 TEST(RealIo, AFileSizeLimitFailsTheRunAndKeepsTheEarlierDestination) {

@@ -194,6 +194,62 @@ TEST(Frame, ReadAndWriteFailuresLoseNothing) {
   }
 }
 
+// The frame looks the run's names up through the run's file system, as it reads and writes
+// through it: one that takes every destination for the source refuses it as the source, one that
+// has lost the source finds no input, and the record errors' name is looked up there too.
+TEST(Frame, LooksNamesUpThroughTheRunsFileSystem) {
+  struct Seeing : test::FailingFileSystem {
+    bool sameAlways = false;
+    bool sourceGone = false;
+    bool goneOnceOpen = false;  // the source is gone as soon as the run has opened it
+    std::unique_ptr<os::File> openRead(const std::filesystem::path& path, uint64_t& length,
+                                       os::Error& err) override {
+      sourceGone = sourceGone || goneOnceOpen;
+      return FailingFileSystem::openRead(path, length, err);
+    }
+    bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
+      return FailingFileSystem::sameFile(a, b) || sameAlways;
+    }
+    os::Node inspect(const std::filesystem::path& path, os::Error& err) override {
+      os::Node node = FailingFileSystem::inspect(path, err);
+      if (sourceGone && path.filename() == "rom.hex") node.kind = os::NodeKind::Missing;
+      return node;
+    }
+  };
+  test::TempFolder dir;
+  test::writeFile(dir / "rom.hex", ":0100000001FE\r\n:0100010002FF\r\n:00000001FF\r\n");
+  {
+    Seeing files;
+    files.sameAlways = true;
+    Harness h(dir.path(), "rom.hex", "other.bin", Target::Binary, SourceKind::IntelHex);
+    h.frame.slots().setFileSystem(files);
+    h.convert();
+    EXPECT_EQ(h.onlyMessage(),
+              "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定"
+              "してください．");
+    EXPECT_EQ(files.count("sameFile"), 1);
+  }
+  {
+    Seeing files;
+    files.sourceGone = true;
+    Harness h(dir.path(), "rom.hex", "other.bin", Target::Binary, SourceKind::IntelHex);
+    h.frame.slots().setFileSystem(files);
+    h.convert();
+    EXPECT_EQ(h.onlyMessage(), "入力ファイルがありません");
+    EXPECT_EQ(h.frame.lastEnding(), RunEnding::NoInput);
+  }
+  {
+    // Gone once the run has begun: the checksum error of record 2 names no file.
+    Seeing files;
+    Harness h(dir.path(), "rom.hex", "other.bin", Target::Binary, SourceKind::IntelHex);
+    h.frame.slots().setFileSystem(files);
+    files.goneOnceOpen = true;
+    h.convert();
+    EXPECT_EQ(h.onlyMessage(), " 2行目チェックサムエラーです．\r処理を中断します．");
+  }
+  EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"rom.hex"});
+}
+
 // A destination name as long as the file system allows still gets its temporary file.
 TEST(Frame, TheLongestDestinationNameWorks) {
   test::TempFolder dir;

@@ -86,6 +86,10 @@ class FileSystem {
   virtual std::unique_ptr<File> createWorkFile(const std::filesystem::path& folder, Error& err) = 0;
   // The system's folder for temporary files (TMPDIR, else /tmp; GetTempPathW on Windows).
   virtual std::filesystem::path tempFolder() = 0;
+  // Whether both names lead to one file (the same name spelled otherwise, a hard link, a link to
+  // it); false when `b` is missing. The same check on every system (its file identity), so it
+  // has one implementation for all of them unless a decorator wants to see it.
+  virtual bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 };
 
 // The real system.

@@ -160,4 +160,9 @@ std::filesystem::path FailingFileSystem::tempFolder() {
   return real_.tempFolder();
 }
 
+bool FailingFileSystem::sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  calls.push_back("sameFile " + os::utf8(a) + " " + os::utf8(b));
+  return real_.sameFile(a, b);
+}
+
 }  // namespace zam::test

@@ -39,7 +39,7 @@ class FailingFileSystem : public os::FileSystem {
 
   Faults faults;
   // "openRead <path>", "inspect <path>", "maxNameLength <folder>", "createTemp <dest>",
-  // "openStream <path>", "createWorkFile <folder>", "tempFolder", in order.
+  // "openStream <path>", "createWorkFile <folder>", "tempFolder", "sameFile <a> <b>", in order.
   std::vector<std::string> calls;
   // How many calls of a kind ("openRead", say) were made.
   int count(const std::string& kind) const;
@@ -54,6 +54,7 @@ class FailingFileSystem : public os::FileSystem {
   std::unique_ptr<os::File> createWorkFile(const std::filesystem::path& folder,
                                            os::Error& err) override;
   std::filesystem::path tempFolder() override;
+  bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) override;
 
  private:
   friend class FailingFile;
