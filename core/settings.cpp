@@ -63,16 +63,17 @@ int maxRecordLength(Target target) {
   return 0;
 }
 
+uint64_t romSizeRoom(SourceFormat source, uint32_t base) {
+  const uint64_t room = k4GiB - base;
+  return source == SourceFormat::MotorolaS && room > k16MiB ? k16MiB : room;
+}
+
 bool settingFits(Setting setting, const ConversionSettings& s, SourceFormat source, Target target) {
   switch (setting) {
     case Setting::RecordLength:
       return s.recordLength >= 1 && s.recordLength <= maxRecordLength(target);
-    case Setting::RomSize: {
-      if (s.romSize == 0) return true;
-      uint64_t room = k4GiB - s.base;
-      if (source == SourceFormat::MotorolaS && room > k16MiB) room = k16MiB;
-      return s.romSize <= room;
-    }
+    case Setting::RomSize:
+      return s.romSize == 0 || s.romSize <= romSizeRoom(source, s.base);
     case Setting::Base:
       return s.base % kBaseStep == 0;
     case Setting::AllRecords:

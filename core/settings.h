@@ -48,11 +48,15 @@ inline constexpr int kMaxMotRecordLength = 250;
 
 // The largest record length a writer of that target takes (0 for the Binary target).
 int maxRecordLength(Target target);
+// The largest ROM size that the reader of a source of that format takes from the base: up to the
+// top of 4 GiB, and 16 MiB at most for Motorola S.
+uint64_t romSizeRoom(SourceFormat source, uint32_t base);
 
 // Whether the setting's value fits the conversion; the values a parse below accepts may still be
 // too large for one format: a record length above 250 for Motorola S, a ROM size that reaches
 // past the reader's address space (16 MiB for Motorola S, the top of 4 GiB from the base for
-// Intel HEX).
+// Intel HEX). The command line refuses such a value as a usage error; the converters, which the
+// window runs with any value, end the run with their own box.
 bool settingFits(Setting setting, const ConversionSettings& settings, SourceFormat source,
                  Target target);
 

@@ -103,7 +103,7 @@ bool writeSection(RunFrame& frame, const Layout& layout, uint64_t i, size_t leng
 // the frame's size limit). Empty when the run may go on.
 std::string refusal(RunFrame& frame, uint64_t length) {
   const ConversionSettings& s = frame.settings();
-  if (s.recordLength < 1 || s.recordLength > kMaxHexRecordLength)
+  if (!settingFits(Setting::RecordLength, s, SourceFormat::Binary, Target::IntelHex))
     return std::to_string(s.recordLength) + text::kHexRecordLength + "\r" + text::kHexRecordLengths;
   if (s.base != 0 && s.base + length > kMaxSource)
     return frame.sourceLookupName() + text::kAtBaseAddress + baseText(s.base) +

@@ -10,6 +10,7 @@
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
+#include "core/settings.h"
 #include "core/texts.h"
 
 namespace zam {
@@ -543,9 +544,10 @@ RunOutcome HexReader::run() {
 RunOutcome hexToBin(RunFrame& frame) {
   // The window takes any ROM size up to 4 GiB; the image ends at the top of 4 GiB at most.
   const ConversionSettings& s = frame.settings();
-  if (s.romSize > k4GiB - s.base)
+  if (!settingFits(Setting::RomSize, s, SourceFormat::IntelHex, Target::Binary))
     return RunOutcome::failed(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
-                              romSizeText(k4GiB - s.base) + text::kRomSizeAtMost);
+                              romSizeText(romSizeRoom(SourceFormat::IntelHex, s.base)) +
+                              text::kRomSizeAtMost);
   frame.source().readAhead();  // decoding the text takes longer than reading it
   auto reader = std::make_unique<HexReader>(frame);
   return reader->run();

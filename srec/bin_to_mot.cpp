@@ -83,7 +83,7 @@ bool writeFull(RunFrame& frame, uint64_t first, size_t records, unsigned n, uint
 // go on.
 std::string refusal(RunFrame& frame, uint64_t length) {
   const ConversionSettings& s = frame.settings();
-  if (s.recordLength < 1 || s.recordLength > kMaxMotRecordLength)
+  if (!settingFits(Setting::RecordLength, s, SourceFormat::Binary, Target::MotorolaS))
     return std::to_string(s.recordLength) + text::kMotRecordLength + "\r" + text::kMotRecordLengths;
   if (s.base + length > k4GiB)
     return frame.sourceLookupName() + text::kAtBaseAddress + baseText(s.base) +

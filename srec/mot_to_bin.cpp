@@ -9,6 +9,7 @@
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
+#include "core/settings.h"
 #include "core/source_digits.h"
 #include "core/texts.h"
 #include "srec/bank_memory.h"
@@ -507,10 +508,10 @@ RunOutcome motToBin(RunFrame& frame) {
   // The window takes any ROM size up to 4 GiB; the image holds 16 MiB at most, and ends at the
   // top of 4 GiB at most.
   const ConversionSettings& s = frame.settings();
-  const uint64_t room = std::min<uint64_t>(kSpace, k4GiB - s.base);
-  if (s.romSize > room)
+  if (!settingFits(Setting::RomSize, s, SourceFormat::MotorolaS, Target::Binary))
     return RunOutcome::failed(romSizeText(s.romSize) + text::kRomSizeTooLarge + "\r" +
-                              romSizeText(room) + text::kRomSizeAtMost);
+                              romSizeText(romSizeRoom(SourceFormat::MotorolaS, s.base)) +
+                              text::kRomSizeAtMost);
   frame.source().readAhead();  // decoding the text takes longer than reading it
   // The source is read on a thread of its own and the banks are written on another: with fewer
   // than three processors to share, the output is left to the end instead.
