@@ -5,6 +5,7 @@
 
 #include "core/detect.h"
 #include "core/hex_codec.h"
+#include "core/records.h"
 #include "core/settings.h"
 #include "core/texts.h"
 
@@ -41,8 +42,7 @@ char* addressRecord(char* p, uint8_t type, uint8_t hi, uint8_t lo) {
   putHex(p + 1, static_cast<uint8_t>(n));
   putHex(p + 3, hi);
   putHex(p + 5, lo);
-  p[7] = '0';
-  p[8] = '0';
+  putHex(p + 7, ihex::kDataRecord);
   unsigned sum = n == 32 ? encode32(p + 9, data) : encodeHexRun(p + 9, data, n);
   byteSum += sum;
   putHex(p + 9 + 2 * n, static_cast<uint8_t>(-(n + hi + lo + sum)));
@@ -66,12 +66,14 @@ struct Layout {
 char* sectionStart(char* p, const Layout& layout, uint64_t i) {
   const uint64_t j = layout.firstSection + i;
   if (layout.linearOnly)
-    return addressRecord(p, 0x04, static_cast<uint8_t>(j >> 8), static_cast<uint8_t>(j));
+    return addressRecord(p, ihex::kLinearAddressRecord, static_cast<uint8_t>(j >> 8),
+                         static_cast<uint8_t>(j));
   if (layout.mebibytes && (j % 16 == 0 || i == 0)) {
     const uint64_t mib = j & ~uint64_t{15};
-    p = addressRecord(p, 0x04, static_cast<uint8_t>(mib >> 8), static_cast<uint8_t>(mib));
+    p = addressRecord(p, ihex::kLinearAddressRecord, static_cast<uint8_t>(mib >> 8),
+                      static_cast<uint8_t>(mib));
   }
-  return addressRecord(p, 0x02, static_cast<uint8_t>(j % 16 * 16), 0);
+  return addressRecord(p, ihex::kSegmentAddressRecord, static_cast<uint8_t>(j % 16 * 16), 0);
 }
 
 // Writes the run's section i of `length` bytes (the whole 64 KiB, or the rest R) to slot 2: its

@@ -9,6 +9,7 @@
 
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
+#include "core/records.h"
 #include "core/rom_size.h"
 #include "core/settings.h"
 #include "core/texts.h"
@@ -333,7 +334,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
   while (static_cast<size_t>(end - p) > Record::kTextRead) {
     prefetchText(p);
     Record r(p + 1);
-    if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != 0x00) break;
+    if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != ihex::kDataRecord) break;
     const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(segmentOffset_);
     if (start + kData > limit) break;
     unsigned data;
@@ -355,7 +356,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
 const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally) {
   uint8_t head[4];
   unsigned recSum = 0;
-  if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != 0x00) return p;
+  if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != ihex::kDataRecord) return p;
   const unsigned count = head[0];
   if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
   const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(segmentOffset_);
@@ -383,9 +384,9 @@ HexReader::Step HexReader::record() {
   const unsigned count = head[0];
   const unsigned type = head[3];
 
-  if (type == 0x00) return dataRecord(count, head[1] * 256u + head[2], recSum);
+  if (type == ihex::kDataRecord) return dataRecord(count, head[1] * 256u + head[2], recSum);
 
-  if (type == 0x02) {
+  if (type == ihex::kSegmentAddressRecord) {
     // The poll point of the reader, before the record's value is read.
     if (auto o = frame_.poll(static_cast<double>(src_.position() / 65536))) return ended(*o);
     const uint8_t* s = src_.take(6, scratch_);
@@ -400,7 +401,7 @@ HexReader::Step HexReader::record() {
     return Step::Next;
   }
 
-  if (type == 0x04) {
+  if (type == ihex::kLinearAddressRecord) {
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
     if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
@@ -417,14 +418,14 @@ HexReader::Step HexReader::record() {
     return Step::Next;
   }
 
-  if (type == 0x01) {
+  if (type == ihex::kEndOfFileRecord) {
     const uint8_t* s = src_.take(2, scratch_);
     uint8_t v[1];
     if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
     return endOfFile();
   }
 
-  if (allRecords_ && (type == 0x03 || type == 0x05))
+  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord))
     return startRecord(count, head[1] * 256u + head[2], recSum);
 
   return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
