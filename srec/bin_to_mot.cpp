@@ -19,8 +19,6 @@ constexpr uint64_t kUnit = 4096;  // the source behind one progress step
 constexpr size_t lineLength(unsigned n) { return 16 + 2 * size_t{n}; }
 
 constexpr char kHeader[] = "S0130000436F6E766572746564206279205A414D3F\r\n";  // "Converted by ZAM"
-constexpr char kTermination[] = "S804000000FB\r\n";
-constexpr char kS3Termination[] = "S70500000000FA\r\n";
 
 std::string tooBig(const std::string& name) {
   return name + text::kLargerThan16M + "\r" + text::kNoMotFrom16M;
@@ -59,6 +57,28 @@ template <bool S3>
   q[2 * n + 2] = '\r';
   q[2 * n + 3] = '\n';
   return q + 2 * n + 4;
+}
+
+// The termination record: S8 after S2 records, S7 after S3 records, its address the base (the
+// image's first address, where objcopy puts the start address of the same image): S804000000FB
+// without a base.
+void terminationRecord(DestSlot& dest, uint32_t base, bool s3) {
+  const unsigned addressBytes = s3 ? 4 : 3;
+  char line[16];
+  line[0] = 'S';
+  line[1] = s3 ? '7' : '8';
+  putHex(line + 2, static_cast<uint8_t>(addressBytes + 1));
+  unsigned sum = addressBytes + 1;
+  for (unsigned i = 0; i < addressBytes; ++i) {
+    const uint8_t b = static_cast<uint8_t>(base >> (8 * (addressBytes - 1 - i)));
+    putHex(line + 4 + 2 * i, b);
+    sum += b;
+  }
+  char* p = line + 4 + 2 * addressBytes;
+  putHex(p, static_cast<uint8_t>(~sum));
+  p[2] = '\r';
+  p[3] = '\n';
+  dest.write(line, static_cast<size_t>(p + 4 - line));
 }
 
 // Writes `records` full records of n bytes, the first at the address `first` (the records behind
@@ -130,10 +150,7 @@ RunOutcome binToMot(RunFrame& frame) {
     frame.dest().commit(static_cast<size_t>(p - start));
     frame.state().sumLow += byteSum;
   }
-  if (s3)
-    frame.dest().write(kS3Termination, sizeof kS3Termination - 1);
-  else
-    frame.dest().write(kTermination, sizeof kTermination - 1);
+  terminationRecord(frame.dest(), s.base, s3);
   return RunOutcome::done();
 }
 

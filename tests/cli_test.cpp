@@ -173,7 +173,7 @@ TEST(Cli, SettingsReachTheWriters) {
   EXPECT_EQ(zam(dir, {"-q", "--base", "0x08000000", "-t", "mot", "b.bin"}).status, 0);
   EXPECT_EQ(test::readFile(dir / "b.mot"),
             "S0130000436F6E766572746564206279205A414D3F\r\nS30808000000010203E9\r\n"
-            "S70500000000FA\r\n");
+            "S70508000000F2\r\n");
   // A source that would reach past the top of 4 GiB is refused like a source that is too large.
   test::writeFile(dir / "big.bin", std::string(65537, '\x01'));
   Result r = zam(dir, {"-q", "-b", "0xFFFF0000", "big.bin"});

@@ -147,20 +147,20 @@ TEST(WriterSettings, MotorolaSRecordsOfSmallSources) {
   const std::string ff(64, 'F');
   const Row rows[] = {
       {"at 0x10000", Bytes(33, 0xFF), settingsOf(0x10000),
-       "S224010000" + ff + "FA\r\nS205010020FFDA\r\nS804000000FB\r\n"},
+       "S224010000" + ff + "FA\r\nS205010020FFDA\r\nS804010000FA\r\n"},
       {"at 0x08000000: S3 and S7",
        {1, 2, 3},
        settingsOf(0x08000000),
-       "S30808000000010203E9\r\nS70500000000FA\r\n"},
+       "S30808000000010203E9\r\nS70508000000F2\r\n"},
       {"16 bytes a record", counting(20), settingsOf(0, 16),
        "S214000000000102030405060708090A0B0C0D0E0F73\r\nS20800001010111213A1\r\n"
        "S804000000FB\r\n"},
       {"one byte at the top base",
        {1},
        settingsOf(0xFFFF0000),
-       "S306FFFF000001FA\r\nS70500000000FA\r\n"},
-      {"empty at 0x08000000", {}, settingsOf(0x08000000), "S70500000000FA\r\n"},
-      {"empty at 0xFF0000", {}, settingsOf(0xFF0000), "S804000000FB\r\n"},
+       "S306FFFF000001FA\r\nS705FFFF0000FC\r\n"},
+      {"empty at 0x08000000", {}, settingsOf(0x08000000), "S70508000000F2\r\n"},
+      {"empty at 0xFF0000", {}, settingsOf(0xFF0000), "S804FF0000FC\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -179,11 +179,11 @@ TEST(WriterSettings, MotorolaSWritesS2WhileEveryAddressFits24Bits) {
     const char* end;
   };
   const Row rows[] = {
-      {0xFF0000, 65536, 32, "S224FF0000", "S224FFFFE0", "S804000000FB"},
-      {0xFF0000, 65537, 32, "S32500FF0000", "S30601000000", "S70500000000FA"},
-      {0xFF0000, 65536, 250, "S2FEFF0000", "S228FFFFDC", "S804000000FB"},
-      {0xFFFF0000, 65536, 32, "S325FFFF0000", "S325FFFFFFE0", "S70500000000FA"},
-      {0xFFFF0000, 65536, 250, "S3FFFFFF0000", "S329FFFFFFDC", "S70500000000FA"},
+      {0xFF0000, 65536, 32, "S224FF0000", "S224FFFFE0", "S804FF0000FC"},
+      {0xFF0000, 65537, 32, "S32500FF0000", "S30601000000", "S70500FF0000FB"},
+      {0xFF0000, 65536, 250, "S2FEFF0000", "S228FFFFDC", "S804FF0000FC"},
+      {0xFFFF0000, 65536, 32, "S325FFFF0000", "S325FFFFFFE0", "S705FFFF0000FC"},
+      {0xFFFF0000, 65536, 250, "S3FFFFFF0000", "S329FFFFFFDC", "S705FFFF0000FC"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.base) + " + " + std::to_string(row.size) + ", " +
@@ -334,6 +334,44 @@ TEST(WriterSettingsInterop, PeersReadMotorolaSBackWithEverySetting) {
     Bytes source = test::randomBytes(row.size, static_cast<uint32_t>(row.size + row.base));
     written(dir, source, Target::MotorolaS, settingsOf(row.base, row.recordLength));
     expectPeersReadBack(dir, "out.mot", "srec", "-motorola", row.base, source);
+  }
+}
+
+// The end record's address, which objcopy sets to the start address: for an image made from a
+// binary file at an address, that address. Ours carries the base the same way, in the record
+// type of its data records (S8 after S2, S7 after S3), so the two agree on the value.
+TEST(WriterSettingsInterop, MotorolaSEndRecordCarriesTheBaseAsObjcopyWritesIt) {
+  if (std::string why = test::peerAbsence(ZAM_OBJCOPY, "objcopy"); !why.empty())
+    GTEST_SKIP() << why;
+  struct Row {
+    uint32_t base;
+    size_t size;
+    const char* end;
+  };
+  const Row rows[] = {
+      {0, 100, "S804000000FB"},          {0x10000, 100, "S804010000FA"},
+      {0xFF0000, 65536, "S804FF0000FC"}, {0xFF0000, 65537, "S70500FF0000FB"},
+      {0x1230000, 5, "S70501230000D6"},  {0x08000000, 300, "S70508000000F2"},
+      {0xFFFF0000, 1, "S705FFFF0000FC"},
+  };
+  // The address of an S7, S8 or S9 record, by its count.
+  auto address = [](const std::string& record) {
+    const size_t digits = 2 * (std::stoul(record.substr(2, 2), nullptr, 16) - 1);
+    return std::stoul(record.substr(4, digits), nullptr, 16);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(hex(row.base) + " + " + std::to_string(row.size));
+    test::TempFolder dir;
+    const Bytes source = test::randomBytes(row.size, 5);
+    const std::string ours =
+        lines(written(dir, source, Target::MotorolaS, settingsOf(row.base))).back();
+    EXPECT_EQ(ours, row.end);
+    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "binary", "-O", "srec", "--change-addresses",
+                                hex(row.base), "src.bin", "objcopy.mot"},
+                               "", "", dir.path()),
+              0);
+    const std::string theirs = lines(test::readFile(dir / "objcopy.mot")).back();
+    EXPECT_EQ(address(ours), address(theirs)) << theirs;
   }
 }
 
