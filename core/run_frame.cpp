@@ -34,6 +34,13 @@ std::string groupedDecimal(uint64_t value) {
   return out;
 }
 
+std::string sumDigits(uint64_t sum) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
+                static_cast<unsigned long long>(sum & 0xFFFFFF));
+  return buf;
+}
+
 std::string elapsedClock(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   char buf[32];
@@ -87,6 +94,7 @@ bool RunFrame::begin(const ConverterParams& params) {
 
   state_.sumLow = 0;
   state_.sumHigh = 0;
+  state_.imageSum = -1;
   startTime_ = clock_();
   if (!writer) {
     state_.recordNumber = 0;
@@ -178,10 +186,8 @@ void RunFrame::foldSum() {
 }
 
 std::string RunFrame::sumText() const {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(state_.sumHigh),
-                static_cast<unsigned long long>(state_.sumLow));
-  return buf;
+  return sumDigits(static_cast<uint64_t>(state_.sumHigh) << 24 |
+                   static_cast<uint64_t>(state_.sumLow));
 }
 
 std::optional<RunOutcome> RunFrame::poll(double progressValue) {
@@ -216,6 +222,9 @@ void RunFrame::showSummary() {
          (size ? groupedDecimal(size) : text::kZeroSize) + text::kByte;
   msg += "\r" + std::string(text::kConversionTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
+  // A reader's image, fill included, beside the sum of the data bytes.
+  if (state_.imageSum >= 0)
+    msg += "\r" + std::string(text::kImageSum) + sumDigits(static_cast<uint64_t>(state_.imageSum));
   host_.message(msg, Icon::Information, text::kTitleFinish);
 }
 

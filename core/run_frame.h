@@ -184,6 +184,9 @@ class RunFrame {
 
 // Formatting shared by the frame and its tests.
 std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
-std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
+// A 40-bit sum as the summary shows it: its upper 16 bits in 4 hexadecimal digits, then its lower
+// 24 bits in 6, "000000018F".
+std::string sumDigits(uint64_t sum);
+std::string elapsedClock(int64_t seconds);  // H:MM:SS, 65 -> "0:01:05"
 
 }  // namespace zam

@@ -17,6 +17,9 @@ struct RunState {
   int64_t sumLow = 0;
   int64_t sumHigh = 0;
   int32_t recordNumber = 0;  // the number of the current record of a text source, from 1
+  // A reader's: the sum of every byte of the image it wrote, fill included, which is what a ROM
+  // writer sums over its buffer; -1 until the image is out (and for the writers).
+  int64_t imageSum = -1;
 };
 
 }  // namespace zam

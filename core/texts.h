@@ -32,6 +32,8 @@
   X(kElapsedTime, "経過時間 ", "Elapsed time: ")                                                   \
   X(kConversionTime, "変換時間: ", "Conversion time: ")                                            \
   X(kTotalSum, "トータルサム: ", "Total sum: ")                                                    \
+  /* A reader's second sum: every byte of the image written, the fill included. */               \
+  X(kImageSum, "イメージ全体のサム(空き領域を含む): ", "Sum of the whole image (fill included): ") \
   X(kByte, "Byte", " bytes")                                                                       \
   /* The size of an empty result: the grouped format shows nothing for 0 in Japanese. */           \
   X(kZeroSize, "", "0")                                                                            \

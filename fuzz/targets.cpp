@@ -154,7 +154,7 @@ std::string expectedError(const Expected& x, const std::string& name) {
   return "";
 }
 
-// The summary's lines: first line, size, time, sum.
+// The summary's lines: first line, size, time, sum and, for a reader, the image's sum.
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   size_t from = 0;
@@ -164,6 +164,18 @@ std::vector<std::string> lines(const std::string& text) {
     if (cr == std::string::npos) return out;
     from = cr + 1;
   }
+}
+
+// The sum of the image's bytes. Left out of the coverage (with clang): it runs over images of a
+// MiB, and its loop is no part of what the fuzzer explores.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+uint64_t
+byteSum(const std::vector<uint8_t>& bytes) {
+  uint64_t sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  return sum;
 }
 
 std::string withoutCommas(std::string s) {
@@ -242,7 +254,7 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
       const uint64_t length = fs::file_size(kDest);
       if (!isRomSize(length)) violation(target, "a destination of " + std::to_string(length));
       auto l = lines(box.text);
-      if (l.size() != 4 || l[0] != firstLine) violation(target, "the summary reads " + box.text);
+      if (l.size() != 5 || l[0] != firstLine) violation(target, "the summary reads " + box.text);
       const std::string sizeLine = "出力データサイズ: " + withoutCommas(std::to_string(length));
       if (withoutCommas(l[1]) != withoutCommas(sizeLine) + "Byte")
         violation(target, "the size line reads " + l[1] + " for " + std::to_string(length));
@@ -250,6 +262,12 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
       std::snprintf(sum, sizeof sum, "トータルサム: %010llX",
                     static_cast<unsigned long long>(want.sum));
       if (l[3] != sum) violation(target, "the sum line reads " + l[3] + ", expected " + sum);
+      // The image's sum, fill included, is that of the destination's bytes.
+      char imageSum[96];
+      std::snprintf(imageSum, sizeof imageSum, "イメージ全体のサム(空き領域を含む): %010llX",
+                    static_cast<unsigned long long>(byteSum(test::readBytes(kDest))));
+      if (l[4] != imageSum)
+        violation(target, "the image sum line reads " + l[4] + ", expected " + imageSum);
       if (want.length != 0 && length != want.length)
         violation(target, "a destination of " + std::to_string(length) + ", expected " +
                               std::to_string(want.length));
@@ -272,22 +290,11 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
     violation(target, "the earlier destination changed");
 }
 
-// The sum of the image's bytes. Left out of the coverage (with clang): it runs over images of a
-// MiB, and its loop is no part of what the fuzzer explores.
-#if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
-#endif
-uint64_t
-byteSum(const std::vector<uint8_t>& bytes) {
-  uint64_t sum = 0;
-  for (uint8_t b : bytes) sum += b;
-  return sum;
-}
-
 // One successful conversion that the round trip expects: its summary's size and sum.
+// A reader's summary ends with the sum of the image it wrote (imageSum), a writer's does not (-1).
 void convertOnce(const fs::path& folder, const char* source, const char* dest, Target target,
                  SourceKind kind, const char* firstLine, const char* sizeLabel, uint64_t size,
-                 uint64_t sum) {
+                 uint64_t sum, int64_t imageSum = -1) {
   test::RecordingHost host;
   RunFrame frame(host);
   RunRequest request;
@@ -310,9 +317,16 @@ void convertOnce(const fs::path& folder, const char* source, const char* dest, T
                 static_cast<unsigned long long>(sum));
   const std::string sizeLine =
       std::string(sizeLabel) + (size > 0 ? std::to_string(size) : "") + "Byte";
-  if (l.size() != 4 || l[0] != firstLine || withoutCommas(l[1]) != sizeLine || l[3] != sumLine)
+  std::string imageLine;
+  if (imageSum >= 0) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%010llX", static_cast<unsigned long long>(imageSum));
+    imageLine = std::string("イメージ全体のサム(空き領域を含む): ") + digits;
+  }
+  if (l.size() != (imageSum >= 0 ? 5u : 4u) || l[0] != firstLine ||
+      withoutCommas(l[1]) != sizeLine || l[3] != sumLine || (imageSum >= 0 && l[4] != imageLine))
     violation("round_trip", what + ": the summary reads " + boxes[0].text + ", expected " +
-                                sizeLine + " and " + sumLine);
+                                sizeLine + ", " + sumLine + " and " + imageLine);
 }
 
 const char* formatName(SourceFormat f) {
@@ -437,7 +451,7 @@ int roundTripOne(const uint8_t* data, size_t size) {
   convertOnce(scratch.path(), mid, "back.bin", Target::Binary,
               hex ? SourceKind::IntelHex : SourceKind::MotorolaS,
               hex ? "HEX to Bin 変換終了．" : "MOT to Bin 変換終了．", "出力データサイズ: ", rom,
-              sum);
+              sum, static_cast<int64_t>(sum + 0xFF * (rom - n)));
   image.resize(rom, 0xFF);
   const std::vector<uint8_t> back = test::readBytes("back.bin");
   if (back != image) {

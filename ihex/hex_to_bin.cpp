@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/byte_sum.h"
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
 #include "core/records.h"
@@ -78,6 +79,10 @@ class HexReader {
   bool fillOnly(int n) const;
   void bankFailure();
 
+  void write(const uint8_t* data, size_t n);
+  bool adoptBanks(int first, int count, uint64_t length);
+  Step done();
+
   Step missingEnd(const char* first, const char* second);
   Step checksumError();
 
@@ -86,6 +91,8 @@ class HexReader {
   RunOutcome outcome_;  // how the run ended, once it has
   std::unique_ptr<uint8_t[]> bankBuffer_;
   std::array<int16_t, kBanks> bankUsed_{};
+  std::array<uint64_t, kBanks> bankSum_{};  // the sum of each bank's bytes when it was last saved
+  uint64_t imageSum_ = 0;                   // of the image's bytes written so far
   std::array<int16_t, kSegments> segmentUsed_{};
   int currentBank_ = 0;
   int currentSegment_ = 0;
@@ -159,6 +166,7 @@ void HexReader::bankFailure() { outcome_ = RunOutcome::ioFailed(); }
 // run alone can see and which goes with every ending of the run.
 bool HexReader::saveBank() {
   if (fillOnly(currentBank_)) return true;
+  bankSum_[currentBank_] = sumOfBytes(bankBuffer_.get(), kBankSize);
   if (!frame_.slots().bank.save(currentBank_, bankBuffer_.get(), kBankSize)) {
     bankFailure();
     return false;
@@ -446,7 +454,6 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
 // The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time.
 HexReader::Step HexReader::endOfFile() {
   if (placed_) return writePlaced();
-  DestSlot& dest = frame_.dest();
   int topBank = 0;
   for (int n = kBanks - 1; n > 0; --n) {
     if (bankUsed_[n]) {
@@ -463,22 +470,54 @@ HexReader::Step HexReader::endOfFile() {
         break;
       }
     }
-    dest.write(bankBuffer_.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
+    write(bankBuffer_.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
   } else {
     if (!saveBank()) return Step::Ended;
     // A source in address order leaves every bank in the work file at its own place: the work
     // file is then the image, and becomes the destination without a copy.
-    if (frame_.slots().destFromBanks(0, topBank + 1, uint64_t{kBankSize} * (topBank + 1))) {
-      return ended(RunOutcome::done());
-    }
+    if (adoptBanks(0, topBank + 1, uint64_t{kBankSize} * (topBank + 1))) return Step::Ended;
     for (int n = 0; n <= topBank; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      dest.write(bankBuffer_.get(), kBankSize);
+      write(bankBuffer_.get(), kBankSize);
       if (frame_.ioFailed()) {
         return ended(RunOutcome::ioFailed());
       }
     }
   }
+  return done();
+}
+
+// Bytes of the image to the destination, summed on the way.
+void HexReader::write(const uint8_t* data, size_t n) {
+  imageSum_ += sumOfBytes(data, n);
+  frame_.dest().write(data, n);
+}
+
+// Where the work file holds the image's banks first .. first + count - 1 in order, each saved
+// with its sum, it becomes the destination, cut to length; a last bank that the length cuts is
+// read back to sum the part inside the image. True when the run has ended here: the image is in
+// place, or the work file could not be read. False, with nothing changed, where the banks are to
+// be copied.
+bool HexReader::adoptBanks(int first, int count, uint64_t length) {
+  if (!frame_.slots().bank.holdsInOrder(first, count)) return false;
+  const int last = first + count - 1;
+  uint64_t sum = 0;
+  for (int n = first; n < last; ++n) sum += bankSum_[n];
+  const uint64_t lastPart = length - uint64_t{kBankSize} * static_cast<uint64_t>(count - 1);
+  if (lastPart == kBankSize) {
+    sum += bankSum_[last];
+  } else {
+    if (last != currentBank_ && !recallBank(last)) return true;
+    sum += sumOfBytes(bankBuffer_.get(), static_cast<size_t>(lastPart));
+  }
+  if (!frame_.slots().destFromBanks(first, count, length)) return false;
+  imageSum_ = sum;
+  done();
+  return true;
+}
+
+HexReader::Step HexReader::done() {
+  frame_.state().imageSum = static_cast<int64_t>(imageSum_);
   return ended(RunOutcome::done());
 }
 
@@ -502,23 +541,21 @@ HexReader::Step HexReader::writePlaced() {
   if (fromFiles && base % kBankSize == 0) {
     const uint64_t banks = (size + kBankSize - 1) / kBankSize;
     if (firstBank + banks <= uint64_t{kBanks} &&
-        frame_.slots().destFromBanks(firstBank, static_cast<int>(banks), size)) {
-      return ended(RunOutcome::done());
-    }
+        adoptBanks(firstBank, static_cast<int>(banks), size))
+      return Step::Ended;
   }
-  DestSlot& dest = frame_.dest();
   for (uint64_t at = base; at < end;) {
     const uint64_t bankStart = at / kBankSize * kBankSize;
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
     if (fromFiles && !recallBank(n)) return Step::Ended;
-    dest.write(bankBuffer_.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    write(bankBuffer_.get() + (at - bankStart), static_cast<size_t>(stop - at));
     if (frame_.ioFailed()) {
       return ended(RunOutcome::ioFailed());
     }
     at = stop;
   }
-  return ended(RunOutcome::done());
+  return done();
 }
 
 RunOutcome HexReader::run() {

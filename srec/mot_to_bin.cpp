@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/byte_sum.h"
 #include "core/hex_codec.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
@@ -283,6 +284,7 @@ class MotRun {
   void streamBelow(unsigned b) {
     while (b >= 2 && streamed_ <= b - 2 && bankClaimed_[streamed_] &&
            (uint64_t{streamed_} + 1) * kBankSize <= limit_) {
+      streamedSum_[streamed_] = sumOfBytes(banks_[streamed_], kBankSize);
       mark_[streamed_] = frame_.dest().writeAhead(banks_[streamed_], kBankSize);
       ++streamed_;
     }
@@ -469,9 +471,28 @@ class MotRun {
       dest.write(banks_[b], std::min<size_t>(size_t(e - b) * kBankSize, size - from));
       b = e;
     }
+    frame_.state().imageSum = static_cast<int64_t>(imageSum(banks, size));
     memory_.release();  // written; the run needs it no more
     banks_.fill(nullptr);
     outcome_ = RunOutcome::done();
+  }
+
+  // The sum of the image's bytes, fill included: the banks written while the records were read
+  // by their sums then (those a later record stored into from their memory), the others from
+  // their memory, the banks no record claimed as the fill. Each bank written ahead lies whole
+  // inside the image.
+  uint64_t imageSum(int banks, uint64_t size) const {
+    uint64_t sum = 0;
+    for (int b = 0; b < banks; ++b) {
+      const size_t part = std::min<uint64_t>(kBankSize, size - uint64_t(b) * kBankSize);
+      if (banks_[b])
+        sum += sumOfBytes(banks_[b], part);
+      else if (uint32_t(b) < streamed_)
+        sum += streamedSum_[b];
+      else
+        sum += uint64_t{0xFF} * part;
+    }
+    return sum;
   }
 
   RunFrame& frame_;
@@ -500,6 +521,7 @@ class MotRun {
   uint32_t streamed_ = 0;
   uint32_t givenBack_ = 0;
   std::array<uint64_t, kBanks> mark_;
+  std::array<uint64_t, kBanks> streamedSum_;  // the sum of each bank when it was written ahead
   bool pollDone_ = false;  // the next record's poll point has been passed (plainAfterPoll)
   std::array<bool, kBanks> rewrite_;
 };

@@ -32,10 +32,11 @@ std::vector<uint8_t> sequence(size_t n, uint8_t first = 0) {
   return v;
 }
 
-// The summary box of a run, with the size and the sum as it shows them.
-std::string summary(const std::string& size, const std::string& sum) {
+// The summary box of a run, with the size and the sum as it shows them, and the sum of the image.
+std::string summary(const std::string& size, const std::string& sum,
+                    const std::vector<uint8_t>& image) {
   return "HEX to Bin 変換終了．\r出力データサイズ: " + size +
-         "Byte\r変換時間: 0:00:00\rトータルサム: " + sum;
+         "Byte\r変換時間: 0:00:00\rトータルサム: " + sum + "\r" + test::imageSumLine(image);
 }
 
 struct Placed {
@@ -297,7 +298,7 @@ TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
         << "no work file stays";
     auto messages = r.host.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum));
+    EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum, want));
     EXPECT_EQ(messages[0].title, "Finish!!");
     EXPECT_EQ(messages[0].icon, Icon::Information);
   }
@@ -481,7 +482,7 @@ TEST(HexToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     auto want = shape.laid.image;
     want.resize(shape.romSize, 0xFF);
     EXPECT_TRUE(test::readBytes(dir / "out.bin") == want);
-    EXPECT_EQ(r.host.messages()[0].text, summary(shape.sizeShown, shape.sum));
+    EXPECT_EQ(r.host.messages()[0].text, summary(shape.sizeShown, shape.sum, want));
   }
 }
 

@@ -14,12 +14,13 @@ namespace {
 
 constexpr size_t kMiB = 1048576;
 
-// The last line of a summary box: the byte sum.
+// The line of a summary box that gives the byte sum of the data.
 std::string sumLine(const test::RecordingHost& host) {
   auto messages = host.messages();
   if (messages.empty()) return "";
   const std::string& t = messages.back().text;
-  return t.substr(t.rfind('\r') + 1);
+  const size_t at = t.find("トータルサム: ");
+  return at == std::string::npos ? "" : t.substr(at, t.find('\r', at) - at);
 }
 
 // The image from address 0, then 0xFF up to the ROM size the reader cuts it to.
@@ -97,6 +98,8 @@ TEST(IhexInterop, OurOwnIntelHexReadsBackToItsSource) {
     std::vector<uint8_t> got = test::readBytes(dir / "out.bin");
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+    const std::string summary = r.onlyMessage();
+    EXPECT_EQ(summary.substr(summary.rfind('\r') + 1), test::imageSumLine(want));
     EXPECT_EQ(test::listFolder(dir.path()),
               (std::vector<std::string>{"out.bin", "rom.dat", "rom.hex"}));
   }

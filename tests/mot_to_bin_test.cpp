@@ -294,7 +294,8 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
       auto m = r.host.messages();
       ASSERT_EQ(m.size(), 1u) << c.what;
       EXPECT_EQ(m[0].text, std::string("MOT to Bin 変換終了．\r出力データサイズ: ") + c.sizeShown +
-                               "Byte\r変換時間: 0:00:00\rトータルサム: " + c.sum)
+                               "Byte\r変換時間: 0:00:00\rトータルサム: " + c.sum + "\r" +
+                               test::imageSumLine(want))
           << c.what;
       EXPECT_EQ(m[0].title, "Finish!!") << c.what;
       EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"dst", "src"})) << c.what;
@@ -337,7 +338,8 @@ TEST(MotToBin, DecodesRecordsOfEveryLength) {
   EXPECT_TRUE(test::readBytes(dir / "dst") == want);
   EXPECT_EQ(r.host.messages()[0].text,
             "MOT to Bin 変換終了．\r出力データサイズ: 131,072Byte\r変換時間: 0:00:00\r"
-            "トータルサム: 00003D6807");
+            "トータルサム: 00003D6807\r" +
+                test::imageSumLine(want));
 }
 
 // A character that is no hex digit fails its record wherever it stands among the data.
@@ -519,7 +521,8 @@ TEST(MotToBin, LongSourcesOfEveryShapeConvertAsTheirRecordsSay) {
     ASSERT_EQ(r.frame.lastEnding(), RunEnding::Succeeded);
     image.resize(shape.romSize, 0xFF);
     EXPECT_TRUE(test::readBytes(dir / "dst") == image);
-    EXPECT_NE(r.host.messages()[0].text.find(std::string("トータルサム: ") + shape.sum),
+    EXPECT_NE(r.host.messages()[0].text.find(std::string("トータルサム: ") + shape.sum + "\r" +
+                                             test::imageSumLine(image)),
               std::string::npos);
     std::vector<double> want{0};
     size_t at = 0;
@@ -598,6 +601,8 @@ TEST(MotToBin, RandomSourcesGiveTheImageTheirRecordsDescribe) {
       r.frame.setOutputWhileReading(ahead);
       ASSERT_EQ(r.run(), RunEnding::Succeeded) << r.onlyMessage();
       EXPECT_TRUE(test::readBytes(dir / "dst") == image);
+      const std::string summary = r.onlyMessage();
+      EXPECT_EQ(summary.substr(summary.rfind('\r') + 1), test::imageSumLine(image));
     }
   }
 }

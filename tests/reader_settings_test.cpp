@@ -202,6 +202,19 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        2 * kMiB,
        0xFF,
        {{0, {1, 3}}, {0x100005, {2}}}},
+      {"a ROM size that cuts the last bank, the work file the image and that bank not the current",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x0010) + ihexRecord(0, 0x10, {2}) + ihexLinear(0) +
+           ihexRecord(0, 0x20, {3}) + kIhexEnd,
+       {.romSize = kMiB + 512 * kKiB},
+       kMiB + 512 * kKiB,
+       0xFF,
+       {{0, {1}}, {0x20, {3}}, {0x100010, {2}}}},
+      {"a record over an earlier one: the image holds, and sums, the later bytes",
+       ihexRecord(0, 0x10, {1, 2, 3, 4}) + ihexRecord(0, 0x12, {0xF0, 0xF1}) + kIhexEnd,
+       {.fill = 0x10},
+       64 * kKiB,
+       0x10,
+       {{0x10, {1, 2, 0xF0, 0xF1}}}},
       {"the image's banks out of address order",
        ihexLinear(0x0020) + ihexRecord(0, 0, {2}) + ihexLinear(0x0010) + ihexRecord(0, 0, {1}) +
            kIhexEnd,
@@ -279,6 +292,12 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        100,
        0xFF,
        {{0x60, {1, 2, 3, 4}}}},
+      {"S1 records over one another",
+       mot('1', 0x40, {1, 2, 3}) + mot('1', 0x41, {9}) + s9,
+       {},
+       64 * kKiB,
+       0xFF,
+       {{0x40, {1, 9, 3}}}},
       {"the fill for banks no record claims",
        mot('2', 0x20000, {1}) + s9,
        {.fill = 0x00},
@@ -295,6 +314,9 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
       std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + p.at);
     EXPECT_TRUE(test::readBytes(r.dir / "dst") == want);
     EXPECT_EQ(test::listFolder(r.dir.path()), (std::vector<std::string>{"dst", "src"}));
+    // The summary's last line sums the image as written, fill included.
+    const std::string summary = r.h.onlyMessage();
+    EXPECT_EQ(summary.substr(summary.rfind('\r') + 1), test::imageSumLine(want));
   }
 }
 

@@ -157,10 +157,12 @@ TEST_F(EnglishRun, BoxesOfEveryEnding) {
        "Total sum: 00000004D2"},
       {"Intel HEX", "rom.hex", ":0100000001FE\r\n:00000001FF\r\n", Target::Binary, "Finish!!",
        "HEX to Bin conversion finished.\rOutput data size: 65,536 bytes\r"
-       "Conversion time: 0:00:00\rTotal sum: 0000000001"},
+       "Conversion time: 0:00:00\rTotal sum: 0000000001\r"
+       "Sum of the whole image (fill included): 0000FEFF02"},
       {"Motorola S", "rom.mot", "S104000001FA\r\nS9030000FC\r\n", Target::Binary, "Finish!!",
        "MOT to Bin conversion finished.\rOutput data size: 65,536 bytes\r"
-       "Conversion time: 0:00:00\rTotal sum: 0000000001"},
+       "Conversion time: 0:00:00\rTotal sum: 0000000001\r"
+       "Sum of the whole image (fill included): 0000FEFF02"},
       {"missing source", "gone.bin", "", Target::IntelHex, "Error",
        "The source file does not exist."},
       {"checksum", "bad.hex", ":0100000001FE\r\n:0100010002FF\r\n", Target::Binary, "Error",

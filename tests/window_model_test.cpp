@@ -937,7 +937,7 @@ TEST_F(WindowModelTest, SettingsApplyToTheConversions) {
   model_.convert();
   EXPECT_EQ(test::readFile(tmp_ / "ROM.mot"),
             "S0130000436F6E766572746564206279205A414D3F\r\nS307080000000102ED\r\n"
-            "S3060800000203EC\r\nS70500000000FA\r\n");
+            "S3060800000203EC\r\nS70508000000F2\r\n");
   // A record length that Motorola S cannot hold ends the run with its box.
   store_.values["RecordLength"] = "251";
   load();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/convert.h"
 #include "core/run_frame.h"
@@ -50,6 +53,16 @@ struct RunOf : Run {
     return frame.lastEnding();
   }
 };
+
+// The line that a reader's summary ends with: the sum of every byte of the image, fill included,
+// in ten hexadecimal digits (Japanese).
+inline std::string imageSumLine(const std::vector<uint8_t>& image) {
+  unsigned long long sum = 0;
+  for (uint8_t b : image) sum += b;
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%010llX", sum);
+  return std::string("イメージ全体のサム(空き領域を含む): ") + digits;
+}
 
 // The names the tests know these runs by.
 using Harness = Run;
