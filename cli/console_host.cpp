@@ -53,4 +53,16 @@ void ConsoleHost::message(const std::string& text, Icon icon, const std::string&
   std::fflush(out);
 }
 
+std::string ConsoleHost::settingName(Setting setting) {
+  // The options that the run's hints name.
+  switch (setting) {
+    case Setting::AllRecords:
+      return "-a";
+    case Setting::Base:
+      return "-b";
+    default:
+      return {};
+  }
+}
+
 }  // namespace zam

@@ -26,6 +26,7 @@ class ConsoleHost : public RunHost {
   void message(const std::string& text, Icon icon, const std::string& title) override;
   void setCancelEnabled(bool) override {}
   void setConvertEnabled(bool) override {}
+  std::string settingName(Setting setting) override;
 
  private:
   void clearBar();

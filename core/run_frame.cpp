@@ -20,6 +20,9 @@ double monotonicSeconds() {
 
 std::string join(const std::string& a, const std::string& b) { return a + "\r" + b; }
 
+// A reader's data that begin this far above address 0 give an image mostly of fill.
+constexpr uint64_t kHintFromData = uint64_t{1} << 20;
+
 }  // namespace
 
 std::string groupedDecimal(uint64_t value) {
@@ -95,6 +98,7 @@ bool RunFrame::begin(const ConverterParams& params) {
   state_.sumLow = 0;
   state_.sumHigh = 0;
   state_.imageSum = -1;
+  state_.lowestData = RunState::kNoData;
   startTime_ = clock_();
   if (!writer) {
     state_.recordNumber = 0;
@@ -225,6 +229,18 @@ void RunFrame::showSummary() {
   // A reader's image, fill included, beside the sum of the data bytes.
   if (state_.imageSum >= 0)
     msg += "\r" + std::string(text::kImageSum) + sumDigits(static_cast<uint64_t>(state_.imageSum));
+  // An image from address 0 whose data begin 1 MiB or more above it is mostly fill: the hint
+  // names the base that starts the image at the data.
+  const uint64_t lowest = state_.lowestData;
+  if (!writer && request_.settings.base == 0 && lowest != RunState::kNoData &&
+      lowest >= kHintFromData && lowest < k4GiB) {
+    const std::string setting = host_.settingName(Setting::Base);
+    if (!setting.empty())
+      msg += "\r" +
+             text::withValues(text::kDataBeginAt,
+                              {baseText(static_cast<uint32_t>(lowest)), setting,
+                               baseText(static_cast<uint32_t>(lowest / kBaseStep * kBaseStep))});
+  }
   host_.message(msg, Icon::Information, text::kTitleFinish);
 }
 
@@ -246,11 +262,17 @@ void RunFrame::end(const RunOutcome& outcome) {
     case RunOutcome::Kind::IoFailed:
       endFailed(join(text::kTemporaryFileError, text::kAbort));
       return;
-    case RunOutcome::Kind::RecordError:
-      endFailed(join(sourceLookupName() + " " + text::kRecord +
-                         std::to_string(state_.recordNumber) + outcome.error,
-                     outcome.secondLine));
+    case RunOutcome::Kind::RecordError: {
+      std::string message = join(sourceLookupName() + " " + text::kRecord +
+                                     std::to_string(state_.recordNumber) + outcome.error,
+                                 outcome.secondLine);
+      const std::string setting = host_.settingName(Setting::AllRecords);
+      if (outcome.readWithAllRecords && !setting.empty())
+        message =
+            join(message, text::withValues(text::kReadWith, {outcome.readWithAllRecords, setting}));
+      endFailed(message);
       return;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/run_request.h"
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "core/texts.h"
 
 namespace zam {
 
@@ -52,6 +53,9 @@ struct RunOutcome {
   std::string message;          // Failed
   const char* error = nullptr;  // RecordError: "行目チェックサムエラーです．" ...
   const char* secondLine = nullptr;  // RecordError
+  // RecordError: records of a type that a setting reads (text::kS5Records...), refused without
+  // it; the box tells which setting reads them.
+  const char* readWithAllRecords = nullptr;
 
   static RunOutcome done() { return of(Kind::Done); }
   static RunOutcome canceled() { return of(Kind::Canceled); }
@@ -66,6 +70,12 @@ struct RunOutcome {
     RunOutcome o = of(Kind::RecordError);
     o.error = error;
     o.secondLine = secondLine;
+    return o;
+  }
+  // The record error of a record type that the readers take with the setting "all records".
+  static RunOutcome refusedRecord(const char* records) {
+    RunOutcome o = recordError(text::kBadRecordType, text::kAbort);
+    o.readWithAllRecords = records;
     return o;
   }
 

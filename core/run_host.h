@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/settings.h"
+
 namespace zam {
 
 enum class Icon { Error, Information };
@@ -26,6 +28,10 @@ class RunHost {
 
   virtual void setCancelEnabled(bool enabled) = 0;
   virtual void setConvertEnabled(bool enabled) = 0;
+
+  // How the host's user gives a setting (the command line's option, the window's field), for the
+  // hints that tell which setting would have read a source; empty for a host that gives none.
+  virtual std::string settingName(Setting) { return {}; }
 };
 
 }  // namespace zam

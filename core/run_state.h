@@ -20,6 +20,9 @@ struct RunState {
   // A reader's: the sum of every byte of the image it wrote, fill included, which is what a ROM
   // writer sums over its buffer; -1 until the image is out (and for the writers).
   int64_t imageSum = -1;
+  // A reader's: the lowest address of a data byte read; kNoData until one was.
+  static constexpr uint64_t kNoData = UINT64_MAX;
+  uint64_t lowestData = kNoData;
 };
 
 }  // namespace zam

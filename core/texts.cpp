@@ -17,4 +17,20 @@ void setLanguage(Language language) {
 
 Language language() { return chosen; }
 
+std::string withValues(const char* form, std::initializer_list<std::string> values) {
+  std::string out;
+  for (const char* c = form; *c; ++c) {
+    const size_t place = c[0] == '{' && c[1] >= '1' && c[1] <= '9' && c[2] == '}'
+                             ? static_cast<size_t>(c[1] - '1')
+                             : values.size();
+    if (place < values.size()) {
+      out += values.begin()[place];
+      c += 2;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
 }  // namespace zam::text

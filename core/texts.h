@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 #include "core/language.h"
 
@@ -32,7 +34,7 @@
   X(kElapsedTime, "経過時間 ", "Elapsed time: ")                                                   \
   X(kConversionTime, "変換時間: ", "Conversion time: ")                                            \
   X(kTotalSum, "トータルサム: ", "Total sum: ")                                                    \
-  /* A reader's second sum: every byte of the image written, the fill included. */               \
+  /* A reader's second sum: every byte of the image written, the fill included. */                 \
   X(kImageSum, "イメージ全体のサム(空き領域を含む): ", "Sum of the whole image (fill included): ") \
   X(kByte, "Byte", " bytes")                                                                       \
   /* The size of an empty result: the grouped format shows nothing for 0 in Japanese. */           \
@@ -43,6 +45,18 @@
   X(kChecksumError, "行目チェックサムエラーです．", ": checksum error.")                           \
   X(kBadRecordType, "行目に不正な命令レコードがあります．", ": invalid record type.")              \
   X(kAbort, "処理を中断します．", "Conversion aborted.")                                           \
+  /* A record type that a setting reads, refused without it: the records ({1}) and the setting  */ \
+  /* as the host names it ({2}), on a line of their own after the error. */                        \
+  X(kReadWith, "{1}は{2}で読み込めます．", "{1} are read with {2}.")                               \
+  X(kStartSegmentRecords, "タイプ03のレコード(開始アドレス)", "Type 03 records (start addresses)") \
+  X(kStartLinearRecords, "タイプ05のレコード(開始アドレス)", "Type 05 records (start addresses)")  \
+  X(kS5Records, "S5レコード(レコード数)", "S5 records (record counts)")                            \
+  X(kS6Records, "S6レコード(レコード数)", "S6 records (record counts)")                            \
+  /* After a reader's summary, when its lowest data address ({1}) lies 1 MiB or more above an */   \
+  /* image from address 0: the base setting as the host names it ({2}) and the base ({3}). */      \
+  X(kDataBeginAt,                                                                                  \
+    "データは{1}から始まります．{2}に{3}を指定すると，イメージは{3}から始まります．",              \
+    "The data begin at {1}: set {2} to {3} to start the image at {3}.")                            \
                                                                                                    \
   /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */   \
   /* while looking for the next record's mark. Each follows the name and a blank. */               \
@@ -154,6 +168,10 @@ struct Entry {
 
 // Points each of a catalog's `count` names (`current`) at its form in `language`.
 void chooseForms(const Entry* catalog, const char** current, std::size_t count, Language language);
+
+// A text whose form holds places for values, {1} to {9}, with the values put in; a place may come
+// more than once, and the order of the places is each language's own.
+std::string withValues(const char* form, std::initializer_list<std::string> values);
 
 }  // namespace zam::text
 

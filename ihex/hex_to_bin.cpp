@@ -68,6 +68,8 @@ class HexReader {
   Step endOfFile();
   Step writePlaced();
   void segmentMoved();
+  uint64_t addressOf(uint32_t start) const;
+  void noteData(uint64_t at);
   bool inImage(uint32_t start, unsigned count);
   bool place(const uint8_t* data, unsigned count, uint32_t start);
   bool carry();
@@ -115,6 +117,18 @@ class HexReader {
   // The highest 64 KiB unit (currentBank_ * 16 + currentSegment_) selected so far, -1 for none yet.
   int64_t topUnit_ = -1;
 };
+
+// The address of start (0 .. 0x1FFEF) from the current segment's start on.
+uint64_t HexReader::addressOf(uint32_t start) const {
+  return static_cast<uint64_t>(currentBank_ * kSegments + currentSegment_) * kSegmentSize + start;
+}
+
+// A data byte was read at this address: the run's lowest data address, for the hint on an image
+// whose data begin far above its start.
+void HexReader::noteData(uint64_t at) {
+  RunState& st = frame_.state();
+  if (at < st.lowestData) st.lowestData = at;
+}
 
 // The cursor moved to another segment: what of it lies inside the image.
 void HexReader::segmentMoved() {
@@ -274,6 +288,8 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
       ((recSum + dataSum) & 0xFF) != 0)
     return checksumError();
+  // Before place() carries the cursor on.
+  const uint64_t firstAt = addressOf(start);
   if (!inSegment) {
     if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
   } else {
@@ -285,6 +301,7 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   RunState& st = frame_.state();
   st.sumLow += dataSum;
   if (st.sumLow >= kFoldAt) frame_.foldSum();
+  if (count > 0) noteData(firstAt);
   return Step::Next;
 }
 
@@ -293,6 +310,7 @@ struct Tally {
   uint32_t records = 0;
   uint64_t dataSum = 0;
   bool stored = false;
+  uint32_t lowest = UINT32_MAX;  // the lowest start in the segment of a record with data
 };
 
 // The fast path: data records that lie whole in the source's buffer and inside the current
@@ -324,6 +342,7 @@ void HexReader::plainDataRecords() {
   RunState& st = frame_.state();
   st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
   if (tally.stored) bankBlank_ = false;
+  if (tally.lowest != UINT32_MAX) noteData(addressOf(tally.lowest));
   st.sumLow += static_cast<int64_t>(tally.dataSum);
   if (st.sumLow >= kFoldAt) frame_.foldSum();
 }
@@ -352,6 +371,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     ++tally.records;
     tally.dataSum += data;
     tally.stored = true;
+    tally.lowest = std::min(tally.lowest, start);
     const uint8_t* q = p + kLength;
     taken = q;
     p = markAfterLineEnd(q, ':');
@@ -378,6 +398,7 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   ++tally.records;
   tally.dataSum += data;
   tally.stored |= count > 0;
+  if (count > 0) tally.lowest = std::min(tally.lowest, start);
   return p + 11 + 2 * count;
 }
 
@@ -433,8 +454,12 @@ HexReader::Step HexReader::record() {
     return endOfFile();
   }
 
-  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord))
-    return startRecord(count, head[1] * 256u + head[2], recSum);
+  if (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord) {
+    if (allRecords_) return startRecord(count, head[1] * 256u + head[2], recSum);
+    return ended(RunOutcome::refusedRecord(type == ihex::kStartSegmentRecord
+                                               ? text::kStartSegmentRecords
+                                               : text::kStartLinearRecords));
+  }
 
   return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
 }

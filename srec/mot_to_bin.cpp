@@ -90,7 +90,7 @@ class MotRun {
         case '6':
           // S5 and S6 carry a count of 2 and 3 bytes.
           if (!allRecords_) {
-            badRecordType();
+            stop(RunOutcome::refusedRecord(type == '5' ? text::kS5Records : text::kS6Records));
             return outcome_;
           }
           if (!countRecord(type - '0' - 3)) return outcome_;
@@ -116,6 +116,7 @@ class MotRun {
   struct Tally {
     uint32_t records = 0;
     uint64_t dataSum = 0;
+    uint32_t lowest = UINT32_MAX;  // the lowest start, from the base, of a record taken
   };
 
   // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
@@ -175,6 +176,15 @@ class MotRun {
     st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
     st.sumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
+    if (tally.lowest != UINT32_MAX) noteData(tally.lowest);
+  }
+
+  // A data byte was read at start from the base: the run's lowest data address, for the hint on
+  // an image whose data begin far above its start.
+  void noteData(uint32_t start) {
+    RunState& st = frame_.state();
+    const uint64_t at = uint64_t{base_} + start;
+    if (at < st.lowestData) st.lowestData = at;
   }
 
   // Right after the poll point of the record whose 'S' was just consumed: the fast path takes
@@ -248,6 +258,7 @@ class MotRun {
       ++line;
       ++tally.records;
       tally.dataSum += data;
+      tally.lowest = std::min(tally.lowest, start);
       const uint8_t* q = p + kLength;
       taken = q;
       p = markAfterLineEnd(q, 'S');
@@ -395,6 +406,7 @@ class MotRun {
     frame_.state().sumLow += data;
     if (!checksumPasses(recordSum)) return checksumError();
     ++dataRecords_;
+    if (n > 0) noteData(start);
     return true;
   }
 

@@ -2,6 +2,7 @@
 // ROM size and the fill; and against what objcopy and srec_cat write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -462,6 +463,112 @@ TEST(ReaderSettings, RecordsOutsideTheImageEndTheRunNamingTheRecord) {
   }
 }
 
+// A source that a setting would read otherwise gets a line naming that setting, as the host names
+// it: a record type refused by default names the setting that reads it (after the error's two
+// lines), and an image from address 0 whose data begin 1 MiB or more above it names the base that
+// starts the image there (after the summary). A host that names no setting gets no such line.
+TEST(ReaderSettings, HintsNameTheSettingThatWouldReadTheSource) {
+  struct Row {
+    const char* what;
+    std::string source;
+    Chosen setup;
+    bool named;        // whether the host names its settings
+    std::string hint;  // the box's last line; "" when the box has none
+  };
+  const std::string s9 = mot('9', 0);
+  const std::string readWith = "で読み込めます．";
+  const std::string baseHint = "に0x00100000を指定すると，イメージは0x00100000から始まります．";
+  const Row rows[] = {
+      {"type 03",
+       ihexRecord(0, 0, {1}) + ihexRecord(3, 0, {0, 0, 1, 0}) + kIhexEnd,
+       {},
+       true,
+       "タイプ03のレコード(開始アドレス)は<all records>" + readWith},
+      {"type 05",
+       ihexRecord(5, 0, {8, 0, 0, 0}) + kIhexEnd,
+       {},
+       true,
+       "タイプ05のレコード(開始アドレス)は<all records>" + readWith},
+      {"S5",
+       mot('1', 0, {1}) + mot('5', 1) + s9,
+       {},
+       true,
+       "S5レコード(レコード数)は<all records>" + readWith},
+      {"S6", mot('6', 0) + s9, {}, true, "S6レコード(レコード数)は<all records>" + readWith},
+      {"type 05 for a host without names",
+       ihexRecord(5, 0, {8, 0, 0, 0}) + kIhexEnd,
+       {},
+       false,
+       ""},
+      {"type 04 is no setting's", ihexRecord(4, 0, {0, 0, 0}) + kIhexEnd, {}, true, ""},
+      {"Intel HEX data from 1 MiB",
+       ihexLinear(0x0010) + ihexRecord(0, 0x20, {1}) + kIhexEnd,
+       {},
+       true,
+       "データは0x00100020から始まります．<base>" + baseHint},
+      {"Intel HEX data that begin just below 1 MiB and carry past it",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1, 2}) + ihexRecord(0, 0, {3}) + kIhexEnd,
+       {},
+       true,
+       ""},
+      {"Intel HEX data just below 1 MiB",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1}) + ihexLinear(0x0010) +
+           ihexRecord(0, 0, {2}) + kIhexEnd,
+       {},
+       true,
+       ""},
+      {"Intel HEX data from 1 MiB with the base",
+       ihexLinear(0x0010) + ihexRecord(0, 0, {1}) + kIhexEnd,
+       {.base = 0x100000},
+       true,
+       ""},
+      {"Intel HEX data from 1 MiB for a host without names",
+       ihexLinear(0x0010) + ihexRecord(0, 0, {1}) + kIhexEnd,
+       {},
+       false,
+       ""},
+      {"Motorola S data from 1 MiB in the fast path's records",
+       motRun('2', 0x100000, 3) + s9,
+       {},
+       true,
+       "データは0x00100000から始まります．<base>" + baseHint},
+      {"Motorola S data from 1 MiB",
+       mot('2', 0x1000FF, {1}) + mot('2', 0x200000, {2}) + s9,
+       {},
+       true,
+       "データは0x001000FFから始まります．<base>" + baseHint},
+      {"Motorola S data below 1 MiB",
+       mot('2', 0xFFFFF, {1}) + mot('2', 0x200000, {2}) + s9,
+       {},
+       true,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempFolder dir;
+    test::writeFile(dir / "src", row.source);
+    test::Harness h(dir.path(), "src", "dst", Target::Binary,
+                    row.source[0] == ':' ? SourceKind::IntelHex : SourceKind::MotorolaS);
+    h.request.settings = settingsOf(row.setup);
+    if (row.named)
+      h.host.names = [](Setting setting) {
+        return setting == Setting::AllRecords ? "<all records>"
+               : setting == Setting::Base     ? "<base>"
+                                              : "";
+      };
+    h.convert();
+    const std::string box = h.onlyMessage();
+    const std::string last = box.substr(box.rfind('\r') + 1);
+    const bool succeeded = h.frame.lastEnding() == RunEnding::Succeeded;
+    // The error's two lines or the summary's five come first, as without the hint.
+    const size_t lines = static_cast<size_t>(std::count(box.begin(), box.end(), '\r')) + 1;
+    EXPECT_EQ(lines, (succeeded ? 5u : 2u) + (row.hint.empty() ? 0 : 1)) << box;
+    if (!row.hint.empty()) {
+      EXPECT_EQ(last, row.hint);
+    }
+  }
+}
+
 // zam with settings that do not fit the conversion: usage errors, nothing converted.
 TEST(ReaderSettings, ZamRefusesSettingsOutOfRange) {
   struct Row {
@@ -571,11 +678,22 @@ TEST(ReaderSettings, ObjcopyFilesOfAnArmProgramConvertFromTheBase) {
     args.insert(args.end(), {"-o", "zam.bin", row.source});
     ASSERT_EQ(run(dir, args), 0) << test::readFile(dir / "err.txt");
     EXPECT_TRUE(test::readBytes(dir / "zam.bin") == padded(ref, row.size, row.fill));
-    // Without -a objcopy's start address is a record the Intel HEX reader does not know.
+    // Without -a objcopy's start address is a record the Intel HEX reader does not know, and
+    // the error says which option reads it.
     if (row.source == std::string("prog.hex")) {
       EXPECT_EQ(run(dir, {ZAM_CLI, "-q", "-b", "0x08000000", "-o", "no.bin", row.source}), 1);
+      const std::string err = test::readFile(dir / "err.txt");
+      EXPECT_TRUE(err.ends_with("タイプ05のレコード(開始アドレス)は-aで読み込めます．\n")) << err;
     }
   }
+  // Without -b the image starts at address 0, 128 MiB of fill before the program: the summary
+  // ends with the base that starts it at the program (written into /dev/null here).
+  ASSERT_EQ(run(dir, {ZAM_CLI, "-q", "-a", "-o", "/dev/null", "prog.hex"}), 0);
+  const std::string out = test::readFile(dir / "out.txt");
+  EXPECT_TRUE(
+      out.ends_with("\nデータは0x08000000から始まります．-bに0x08000000を指定すると，"
+                    "イメージは0x08000000から始まります．\n"))
+      << out;
 }
 
 // srec_cat's Motorola output holds an S5 record count (S6 past 65,535 records) before its S9

@@ -966,6 +966,28 @@ TEST_F(WindowModelTest, ReaderSettingsApplyToTheConversions) {
   EXPECT_EQ(test::readFile(tmp_ / "ROM.bin"), want);
 }
 
+// The run's hints name the settings as the settings dialog shows them: the setting that reads a
+// refused record type, and the base that starts an image at its data.
+TEST_F(WindowModelTest, HintsNameTheSettingsOfTheDialog) {
+  load();
+  drop(makeFile(tmp_ / "ROM.HEX", ":0400000508000000EF\r\n:00000001FF\r\n"));
+  model_.convert();
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(
+      view_.boxes[0].text,
+      "ROM.HEX 1行目に不正な命令レコードがあります．\r処理を中断します．\r"
+      "タイプ05のレコード(開始アドレス)は設定の「開始アドレス・レコード数のレコードも読み込む」"
+      "で読み込めます．");
+  drop(makeFile(tmp_ / "HIGH.MOT", "S20510FF00AB40\r\nS9030000FC\r\n"));
+  view_.boxes.clear();
+  model_.convert();
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  const std::string& summary = view_.boxes[0].text;
+  EXPECT_EQ(summary.substr(summary.rfind('\r') + 1),
+            "データは0x0010FF00から始まります．設定のベースアドレスに0x00100000を指定すると，"
+            "イメージは0x00100000から始まります．");
+}
+
 // --- The label-fitting choice ---------------------------------------------------------------
 
 // Every character 10 pixels wide in the label's font, a line 20 pixels high; smaller in a smaller

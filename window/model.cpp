@@ -373,4 +373,16 @@ void Model::message(const std::string& text, Icon icon, const std::string& title
 void Model::setCancelEnabled(bool enabled) { screen_.cancelEnabled = enabled; }
 void Model::setConvertEnabled(bool enabled) { screen_.convertEnabled = enabled; }
 
+std::string Model::settingName(Setting setting) {
+  // The settings that the run's hints name: those of the settings dialog.
+  switch (setting) {
+    case Setting::AllRecords:
+      return text::kAllRecordsSetting;
+    case Setting::Base:
+      return text::kBaseSetting;
+    default:
+      return {};
+  }
+}
+
 }  // namespace zam::window

@@ -142,6 +142,7 @@ class Model final : public RunHost {
   void message(const std::string& text, Icon icon, const std::string& title) override;
   void setCancelEnabled(bool enabled) override;
   void setConvertEnabled(bool enabled) override;
+  std::string settingName(Setting setting) override;
 
  private:
   void render() { view_.render(screen_); }

@@ -121,7 +121,12 @@
   X(kRecordLengthIs, "レコード長: ", "Record length: ")                                                                           \
   X(kBytes, "バイト", " bytes")                                                                                                   \
   X(kLinearAddresses, "Intel HEXのアドレスを04レコードだけで指定する",                                                            \
-    "Intel HEX addresses with type 04 records only")
+    "Intel HEX addresses with type 04 records only")                                                                              \
+  /* The settings as the run's hints name them: the records that a setting reads, the base */                                     \
+  /* that starts the image at the data. */                                                                                        \
+  X(kAllRecordsSetting, "設定の「開始アドレス・レコード数のレコードも読み込む」",                                                 \
+    "the setting \"Also read start address and record count records\"")                                                           \
+  X(kBaseSetting, "設定のベースアドレス", "the base address in the settings")
 
 namespace zam::window::text {
 

@@ -36,6 +36,9 @@ class RecordingHost : public RunHost {
   bool convertEnabled = false;
   std::function<void(int pumpIndex)> onPump;
   std::vector<HostCall> calls;
+  // How this host names the settings for the run's hints; none by default, so that the boxes
+  // carry no hint.
+  std::function<std::string(Setting)> names;
 
   double progressMaximum() override {
     calls.push_back(call(HostCall::GetMax));
@@ -64,6 +67,7 @@ class RecordingHost : public RunHost {
     calls.push_back(call(HostCall::Convert, e ? 1.0 : 0.0));
     convertEnabled = e;
   }
+  std::string settingName(Setting setting) override { return names ? names(setting) : ""; }
 
   // Every message box, in order.
   std::vector<HostCall> messages() const {
