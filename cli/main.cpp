@@ -93,6 +93,12 @@ int main(int argc, char** argv) {
   if (std::string problem = cli::settingsProblem(options, d.format, chosen); !problem.empty())
     return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
+  // The destination as the command line named it (-o as given, else beside SOURCE as given),
+  // for the summary's last line: a log then shows which file a run replaced.
+  const std::string written =
+      options.dest
+          ? *options.dest
+          : os::utf8(os::pathFromUtf8(options.source).parent_path() / os::pathFromUtf8(destText));
 
   ConsoleHost host(!options.quiet && terminal);
   RunFrame frame(host);
@@ -110,6 +116,7 @@ int main(int argc, char** argv) {
 
   switch (frame.lastEnding()) {
     case RunEnding::Succeeded:
+      std::printf("%s%s\n", text::kWrittenTo, written.c_str());
       return cli::kExitOk;
     case RunEnding::Canceled:
       return cli::kExitCanceled;

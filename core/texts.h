@@ -155,6 +155,8 @@
   X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                     \
   X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                     \
   X(kDataSize, "データサイズ: ", "Data size: ")                                                    \
+  /* zam, after its summary: the file it wrote, as its command line named it. */                  \
+  X(kWrittenTo, "変換後ファイル: ", "Written to: ")                                                \
   X(kOutputDataSize, "出力データサイズ: ", "Output data size: ")
 
 namespace zam::text {

@@ -110,15 +110,22 @@ TEST(Cli, ConvertsBesideTheSourceByDefault) {
   test::writeFile(dir / "roms/ROM.V1.BIN", std::string("\x01\x02", 2));
   Result r = zam(dir, {"roms/ROM.V1.BIN"});
   EXPECT_EQ(r.status, 0);
+  // The summary, then the file written, beside SOURCE as the command line named it.
   EXPECT_EQ(r.out,
             "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: "
-            "0000000003\n");
+            "0000000003\n変換後ファイル: " +
+                os::utf8(fs::path("roms") / "ROM.hex") + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(test::readFile(dir / "roms/ROM.hex"),
             ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
-  // -o is taken relative to the shell's folder.
-  EXPECT_EQ(zam(dir, {"-q", "-o", "here.hex", "roms/ROM.V1.BIN"}).status, 0);
-  EXPECT_TRUE(fs::exists(dir / "here.hex"));
+  // -o is taken relative to the shell's folder. An earlier file is replaced, as command-line
+  // tools do, and the summary names it as -o gave it.
+  test::writeFile(dir / "here.hex", "earlier\n");
+  r = zam(dir, {"-q", "-o", "here.hex", "roms/ROM.V1.BIN"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("\nトータルサム: 0000000003\n変換後ファイル: here.hex\n")) << r.out;
+  EXPECT_EQ(test::readFile(dir / "here.hex"),
+            ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
 }
 
 TEST(Cli, TargetsMustFitTheSource) {
@@ -239,7 +246,7 @@ TEST(Cli, JapaneseNamesConvertAndTheOutputIsUtf8) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: "
-            "0000000003\n");
+            "0000000003\n変換後ファイル: 日本語のROM.hex\n");
   EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("日本語のROM.hex")),
             ":020000020000FC\r\n:020000000102FB\r\n:00000001FF\r\n");
 
@@ -339,10 +346,11 @@ TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
       {"LC_MESSAGES=en", {{"LC_MESSAGES", "en"}}, true},
   };
   const std::string jaSummary =
-      "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n";
+      "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n"
+      "変換後ファイル: ROM.hex\n";
   const std::string enSummary =
       "Bin to HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
-      "Total sum: 0000000003\n";
+      "Total sum: 0000000003\nWritten to: ROM.hex\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;

@@ -692,7 +692,7 @@ TEST(ReaderSettings, ObjcopyFilesOfAnArmProgramConvertFromTheBase) {
   const std::string out = test::readFile(dir / "out.txt");
   EXPECT_TRUE(
       out.ends_with("\nデータは0x08000000から始まります．-bに0x08000000を指定すると，"
-                    "イメージは0x08000000から始まります．\n"))
+                    "イメージは0x08000000から始まります．\n変換後ファイル: /dev/null\n"))
       << out;
 }
 

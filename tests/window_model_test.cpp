@@ -392,6 +392,70 @@ TEST_F(WindowModelTest, EnterConvertsAndShowsTheSummary) {
   EXPECT_EQ(view_.boxes.size(), 1u);
 }
 
+// Names up to the first '.' propose one destination for PROG.HEX and PROG.MOT: Convert on a
+// destination that exists asks first, naming it; No keeps the file and the window as they were,
+// Yes converts over it. A destination that is no file to replace (missing, the source itself, a
+// folder) asks nothing and the run says what it says.
+TEST_F(WindowModelTest, ConvertAsksBeforeReplacingAnExistingFile) {
+  load();
+  drop(makeFile(tmp_ / "PROG.HEX", ":0100000001FE\r\n:00000001FF\r\n"));
+  model_.convert();
+  EXPECT_TRUE(view_.questions.empty());
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].title, "Finish!!");
+  const std::string fromHex = test::readFile(tmp_ / "PROG.bin");
+
+  drop(makeFile(tmp_ / "PROG.MOT", "S104000002F9\r\nS9030000FC\r\n"));
+  ASSERT_EQ(screen().destination, "PROG.bin");
+  const Screen before = screen();
+  view_.answer = false;
+  EXPECT_TRUE(model_.pressEnter());
+  ASSERT_EQ(view_.questions.size(), 1u);
+  EXPECT_EQ(view_.questions[0].text, "PROG.bin は既に存在します．\r置き換えますか？");
+  EXPECT_EQ(view_.questions[0].title, "確認");
+  EXPECT_EQ(view_.boxes.size(), 1u) << "no run";
+  EXPECT_EQ(test::readFile(tmp_ / "PROG.bin"), fromHex);
+  EXPECT_EQ(screen(), before);
+  EXPECT_FALSE(model_.running());
+
+  // A request to end the program while the question is up dismisses it: No, and the window
+  // closes.
+  view_.answer = true;
+  view_.onQuestion = [&] {
+    ++quitRequests_;
+    model_.checkQuitRequest();
+  };
+  model_.convert();
+  view_.onQuestion = nullptr;
+  EXPECT_EQ(view_.questions.size(), 2u);
+  EXPECT_TRUE(view_.closed);
+  EXPECT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(test::readFile(tmp_ / "PROG.bin"), fromHex);
+
+  view_.closed = false;
+  load();
+  drop(tmp_ / "PROG.MOT");
+  model_.convert();
+  EXPECT_EQ(view_.questions.size(), 3u);
+  ASSERT_EQ(view_.boxes.size(), 2u);
+  EXPECT_EQ(view_.boxes[1].title, "Finish!!");
+  EXPECT_NE(test::readFile(tmp_ / "PROG.bin"), fromHex);
+
+  // No question: the destination is the source itself, or a folder.
+  drop(makeFile(tmp_ / "ROM.hex", kBinary));
+  ASSERT_EQ(screen().destination, "ROM.hex");
+  model_.convert();
+  fs::create_directory(tmp_ / "dir.hex");
+  drop(makeFile(tmp_ / "dir.bin", kBinary));
+  model_.convert();
+  EXPECT_EQ(view_.questions.size(), 3u);
+  ASSERT_EQ(view_.boxes.size(), 4u);
+  EXPECT_EQ(
+      view_.boxes[2].text,
+      "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定してください．");
+  EXPECT_EQ(view_.boxes[3].title, "Error");
+}
+
 TEST_F(WindowModelTest, CancelFromInsideTheRunsEventPump) {
   for (bool byEsc : {false, true}) {
     SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");

@@ -66,7 +66,9 @@ namespace {
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-// Every message box that appears is recorded and closed with its OK button, as a user would.
+// Every message box that appears is recorded and closed with its OK button, as a user would; a
+// Yes/No question is recorded apart and answered with `answer` (Yes unless a test says otherwise,
+// so that a conversion over an earlier destination goes on).
 class BoxCloser {
  public:
   struct Box {
@@ -80,12 +82,24 @@ class BoxCloser {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
-      boxes.push_back({box->text(), box->icon(), box->windowTitle()});
-      box->button(QMessageBox::Ok)->click();
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+        boxes.push_back({box->text(), box->icon(), box->windowTitle()});
+        ok->click();
+        return;
+      }
+      questions.push_back({box->text(), box->icon(), box->windowTitle()});
+      if (onQuestion) {
+        onQuestion(box);
+        return;
+      }
+      box->button(answer)->click();
     });
     timer_.start();
   }
   std::vector<Box> boxes;
+  std::vector<Box> questions;
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  std::function<void(QMessageBox*)> onQuestion;  // acts on a question instead of the answer
 
  private:
   QTimer timer_;
@@ -453,6 +467,41 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   EXPECT_EQ(ctl.progressBar->value(), 0);
   QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
+}
+
+// Convert over an existing file asks with a real Yes/No box whose default is No: Enter keeps the
+// file, Yes converts over it.
+TEST_F(WindowTest, ConvertOverAnExistingFileAsksAndEnterKeepsIt) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
+  test::writeFile(tmp_.path() / "ROM.hex", "kept\n");
+  dropFiles(*w, {source});
+  bool asked = false;
+  boxes_.onQuestion = [&](QMessageBox* box) {
+    asked = true;
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(boxes_.questions.size(), 1u);
+  EXPECT_EQ(boxes_.questions[0].text, q("ROM.hex は既に存在します．\n置き換えますか？"));
+  EXPECT_EQ(boxes_.questions[0].title, q("確認"));
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"), "kept\n");
+  EXPECT_TRUE(ctl.convertButton->isEnabled());
+
+  boxes_.onQuestion = nullptr;
+  boxes_.answer = QMessageBox::Yes;
+  QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
+  EXPECT_EQ(boxes_.questions.size(), 2u);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+  EXPECT_NE(test::readFile(tmp_.path() / "ROM.hex"), "kept\n");
 }
 
 TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {

@@ -36,14 +36,32 @@ std::filesystem::path filePath(const QString& name) {
 #endif
 }
 
-void showBox(QWidget* parent, const std::string& text, Icon icon, const std::string& title) {
+namespace {
+
+// A box's lines, which the model separates by "\r".
+QString boxText(const std::string& text) {
   QString shown = fromUtf8(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+}  // namespace
+
+void showBox(QWidget* parent, const std::string& text, Icon icon, const std::string& title) {
   QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                  fromUtf8(title), shown, QMessageBox::Ok, parent);
+                  fromUtf8(title), boxText(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+bool askBox(QWidget* parent, const std::string& text, const std::string& title) {
+  QMessageBox box(QMessageBox::Question, fromUtf8(title), boxText(text),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace zam::ui

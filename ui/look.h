@@ -30,5 +30,8 @@ std::filesystem::path filePath(const QString& name);
 
 // A modal box with an OK button over `parent`; lines of `text` are separated by "\r".
 void showBox(QWidget* parent, const std::string& text, Icon icon, const std::string& title);
+// A modal question with Yes and No over `parent`, No the default and the escape button; true for
+// Yes.
+bool askBox(QWidget* parent, const std::string& text, const std::string& title);
 
 }  // namespace zam::ui

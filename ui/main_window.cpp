@@ -343,6 +343,10 @@ void MainWindow::message(const std::string& text, Icon icon, const std::string& 
   showBox(this, text, icon, title);
 }
 
+bool MainWindow::askYesNo(const std::string& text, const std::string& title) {
+  return askBox(this, text, title);
+}
+
 std::filesystem::path MainWindow::askSourceFile() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow, private window::View {
   window::WindowPlace place() override;
   void pumpEvents() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
+  bool askYesNo(const std::string& text, const std::string& title) override;
   std::filesystem::path askSourceFile() override;
   std::optional<ConversionSettings> askSettings(const ConversionSettings& current) override;
   void openAbout(const window::AboutTexts& texts) override;

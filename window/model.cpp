@@ -290,6 +290,7 @@ void Model::convert() {
   const bool targetChosen =
       std::any_of(t.begin(), t.end(), [](const TargetOption& o) { return o.selected; });
   if (running() || !screen_.convertEnabled || !targetChosen) return;
+  if (!mayReplaceDestination()) return;
   holdForRun(true);
   zam::convert(frame_, runRequest());
   holdForRun(false);
@@ -300,6 +301,22 @@ void Model::convert() {
     closePending_ = false;
     view_.closeWindow();
   }
+}
+
+// The proposed name follows the source's up to its first '.', so that fw_v1.2.hex and fw_v1.3.hex
+// both propose fw_v1.bin: an existing file of the destination's name is replaced only once the
+// user has said so.
+bool Model::mayReplaceDestination() {
+  const std::string& destination = screen_.destination;
+  if (destination.empty() || screen_.sourceName.empty()) return true;
+  os::FileSystem& files = frame_.slots().fileSystem();
+  const std::filesystem::path path = sourceFolder_ / os::pathFromUtf8(destination);
+  os::Error err;
+  if (files.inspect(path, err).kind != os::NodeKind::Regular || err) return true;
+  if (files.sameFile(sourceFolder_ / os::pathFromUtf8(screen_.sourceName), path)) return true;
+  render();
+  return view_.askYesNo(zam::text::withValues(text::kReplaceDestination, {destination}),
+                        text::kConfirm);
 }
 
 RunRequest Model::runRequest() const {

@@ -99,7 +99,9 @@ class Model final : public RunHost {
   // The Convert button: one run at a time, with everything the user could change locked while it
   // goes (the options, Open, the settings, drops, the destination box); afterwards these are as
   // before and Convert waits for a new choice. A close asked for during the run closes the window
-  // once it has ended.
+  // once it has ended. A destination that names an existing file (not the source, which the run
+  // refuses) is replaced only when the user answers Yes to the question that names it; No leaves
+  // the file and the window as they were.
   void convert();
   // The Cancel button: the run cancels at its next poll point.
   void cancel();
@@ -150,6 +152,7 @@ class Model final : public RunHost {
   void resetSource();
   void proposeDestination(Target target);
   void offerConvert();
+  bool mayReplaceDestination();
   void holdForRun(bool running);
   void showSettingsInForce();
   void quit();

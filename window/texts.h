@@ -34,6 +34,10 @@
     "Converts to Intel HEX. Up to 4 GByte can be converted.")                                                                     \
   X(kToMotorolaS, "Motorola S形式に変換します．16MBまで変換可能です．",                                                           \
     "Converts to Motorola S. Up to 16 MB can be converted.")                                                                      \
+  /* Convert on a destination that exists: the question and its title. */                                                         \
+  X(kReplaceDestination, "{1} は既に存在します．\r置き換えますか？",                                                              \
+    "{1} already exists.\rDo you want to replace it?")                                                                            \
+  X(kConfirm, "確認", "Confirm")                                                                                                  \
   /* The Open dialog's one entry, showing every file. */                                                                          \
   X(kAllFiles, "すべてのファイル形式 (*.*)", "All files (*.*)")                                                                   \
                                                                                                                                   \

@@ -98,6 +98,9 @@ class View {
   virtual void pumpEvents() = 0;
   // A modal box with an OK button; returns when it is dismissed. Lines are separated by "\r".
   virtual void message(const std::string& text, Icon icon, const std::string& title) = 0;
+  // A modal question with the buttons Yes and No, No the default (so that Enter answers No, and
+  // so do Esc and the close box); true when the user answered Yes. Lines as in message().
+  virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
   // The Open dialog, modal, starting in the current folder, with one entry showing every file
   // (text::kAllFiles). The chosen file, typed names of missing files included; empty when the
   // user cancelled.
@@ -112,7 +115,7 @@ class View {
   virtual void raiseAbout() = 0;
   virtual void closeAbout() = 0;
   // Dismisses every dialog that waits for the user (the Open dialog, the settings dialog, a
-  // message box), as their Cancel would.
+  // message box, a question, which is answered No), as their Cancel would.
   virtual void dismissDialogs() = 0;
   // Closes the window as its close box does: the view asks Model::requestClose and closes when
   // it says so.

@@ -35,6 +35,16 @@ class FakeView : public window::View {
   std::optional<std::pair<int, int>> placedAt;
   window::WindowPlace at;  // what place() gives: where it was placed, unless a test moves it
   std::vector<Box> boxes;
+  // Every Yes/No question, with the answer it got: `answer` (Yes unless a test says otherwise, so
+  // that a run goes on as the user wanted).
+  struct Question {
+    std::string text;
+    std::string title;
+    window::Screen behind;
+  };
+  std::vector<Question> questions;
+  bool answer = true;
+  std::function<void()> onQuestion;  // while the question is up
   std::function<void(int pumpIndex)> onPump;  // during a run's pump n (0 is the first)
   int pumps = 0;
   // The Open dialog's answer (none: the user cancels); it may act while the dialog is open.
@@ -66,6 +76,13 @@ class FakeView : public window::View {
   }
   void message(const std::string& text, Icon icon, const std::string& title) override {
     boxes.push_back({text, icon, title, shown});
+  }
+  bool askYesNo(const std::string& text, const std::string& title) override {
+    questions.push_back({text, title, shown});
+    // A question dismissed while it was up (a request to end the program) is answered No.
+    const int before = dismissals;
+    if (onQuestion) onQuestion();
+    return dismissals == before && answer;
   }
   std::filesystem::path askSourceFile() override {
     ++openDialogs;
