@@ -209,7 +209,8 @@ TEST_F(WindowModelTest, FilesOfThisHostAreLocalFiles) {
   EXPECT_TRUE(isCurrent(file.parent_path()));
 }
 
-// The window after a source that failed: no source, plain labels, nothing to convert.
+// The window after a source that failed: no source, no target offered, plain labels, nothing to
+// convert.
 void expectNoSource(const Screen& s) {
   EXPECT_EQ(s.sourceName, "");
   EXPECT_EQ(s.sourceHover, "");
@@ -217,6 +218,7 @@ void expectNoSource(const Screen& s) {
   EXPECT_EQ(s.destinationLabel, "変換後ファイル名");
   EXPECT_EQ(s.destination, "");
   EXPECT_FALSE(s.convertEnabled);
+  EXPECT_EQ(targetsOf(s), "---");
 }
 
 TEST_F(WindowModelTest, AFailedSourceResetsTheWindowSilently) {
@@ -226,16 +228,15 @@ TEST_F(WindowModelTest, AFailedSourceResetsTheWindowSilently) {
   fs::create_directories(tmp_ / "b" / "sub");
   struct Case {
     fs::path taken;
-    fs::path current;   // the current folder afterwards
-    bool detectionRan;  // the folder was made current and the detection failed
+    fs::path current;  // the current folder afterwards
   };
   const Case cases[] = {
-      {tmp_ / "b" / "sub", tmp_ / "b", true},
-      {tmp_ / "b" / "gone.bin", tmp_ / "b", true},
-      {tmp_ / "b" / "sub" / "", tmp_ / "b" / "sub", true},
-      // The folder cannot be made current: the options stay as the last source left them.
-      {tmp_ / "nowhere" / "ROM.BIN", good.parent_path(), false},
-      {fs::path(), good.parent_path(), false},
+      {tmp_ / "b" / "sub", tmp_ / "b"},
+      {tmp_ / "b" / "gone.bin", tmp_ / "b"},
+      {tmp_ / "b" / "sub" / "", tmp_ / "b" / "sub"},
+      // The folder cannot be made current.
+      {tmp_ / "nowhere" / "ROM.BIN", good.parent_path()},
+      {fs::path(), good.parent_path()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taken.string());
@@ -244,7 +245,11 @@ TEST_F(WindowModelTest, AFailedSourceResetsTheWindowSilently) {
     model_.takeSource(c.taken);
     expectNoSource(screen());
     EXPECT_TRUE(isCurrent(c.current));
-    EXPECT_EQ(targetsOf(screen()), c.detectionRan ? "-oo" : "x--");
+    // Nothing is offered for the source that failed: a click on an option (were one drawn
+    // enabled) does nothing, and Enter converts nothing.
+    for (Target t : {Target::Binary, Target::IntelHex, Target::MotorolaS}) model_.chooseTarget(t);
+    expectNoSource(screen());
+    EXPECT_FALSE(model_.pressEnter());
   }
   EXPECT_TRUE(view_.boxes.empty());
 }
@@ -270,7 +275,6 @@ TEST_F(WindowModelTest, ASourceAboveFourGiBShowsTheSizeBox) {
   EXPECT_EQ(view_.boxes[0].icon, Icon::Error);
   EXPECT_EQ(view_.boxes[0].title, "Error");
   expectNoSource(screen());
-  EXPECT_EQ(targetsOf(screen()), "-oo");
   EXPECT_EQ(test::listFolder(tmp_ / "big"), (std::vector<std::string>{"ROM.BIN", "ROM.HEX"}));
 
   drop(tmp_ / "big" / "ROM.HEX");
@@ -357,7 +361,6 @@ TEST_F(WindowModelTest, OpenEmptiesTheSourceAndDestinationBeforeTheDialog) {
   EXPECT_TRUE(view_.boxes.empty());
   EXPECT_TRUE(isCurrent(tmp_ / "b"));
   expectNoSource(screen());
-  EXPECT_EQ(targetsOf(screen()), "-oo");
 }
 
 // --- Convert, Cancel and the locks of a run -------------------------------------------------

@@ -412,23 +412,18 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   }
 }
 
-// The window after a source that failed: no source, plain labels, nothing to convert.
+// The window after a source that failed: no source, no target offered, plain labels, nothing
+// to convert.
 void expectNoSource(const Controls& ctl) {
   EXPECT_EQ(ctl.sourceList->count(), 0);
   EXPECT_EQ(ctl.sourceLabel->text(), q("変換するファイル"));
   EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名"));
   EXPECT_EQ(ctl.destinationEdit->text(), "");
   EXPECT_FALSE(ctl.convertButton->isEnabled());
-}
-
-// The options as the detection leaves them before it opens the file: Intel HEX and Motorola S
-// offered, none selected.
-void expectOptionsReset(const Controls& ctl) {
-  EXPECT_FALSE(ctl.targetBinary->isEnabled());
-  EXPECT_TRUE(ctl.targetHex->isEnabled());
-  EXPECT_TRUE(ctl.targetMot->isEnabled());
-  for (const QRadioButton* o : {ctl.targetBinary, ctl.targetHex, ctl.targetMot})
+  for (const QRadioButton* o : {ctl.targetBinary, ctl.targetHex, ctl.targetMot}) {
+    EXPECT_FALSE(o->isEnabled());
     EXPECT_FALSE(o->isChecked());
+  }
 }
 
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
@@ -857,7 +852,22 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_EQ(currentFolder(), fs::canonical(other));
   expectNoSource(ctl);
-  expectOptionsReset(ctl);
+}
+
+// A folder dropped after a file resets the real window fully: no option can be clicked, so that
+// Convert is never offered for the folder.
+TEST_F(WindowTest, ADroppedFolderResetsTheWindowFully) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  dropFiles(*w, {makeFile(tmp_.path() / "ROM.BIN", kBinary)});
+  ASSERT_TRUE(ctl.targetHex->isChecked());
+  fs::create_directory(tmp_.path() / "folder.bin");
+  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "folder.bin"}));
+  expectNoSource(ctl);
+  QTest::mouseClick(ctl.targetHex, Qt::LeftButton);
+  QTest::mouseClick(ctl.targetMot, Qt::LeftButton);
+  expectNoSource(ctl);
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // The settings dialog's controls, found by their object names.

@@ -221,6 +221,9 @@ void Model::takeSource(const std::filesystem::path& file) {
 }
 
 void Model::resetSource() {
+  // No target is offered without a source: an option left enabled would offer Convert with a
+  // destination made of an empty name (".hex").
+  screen_.targets = {};
   screen_.sourceName.clear();
   screen_.sourceHover.clear();
   screen_.sourceLabel = text::kFileToConvert;

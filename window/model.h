@@ -87,8 +87,9 @@ class Model final : public RunHost {
   void drop(const std::vector<DropItem>& items);
   // Takes a file as the source, as a drop of that one file does: its folder becomes the current
   // folder and the runs' folder, its bare name the source, and the detection offers the targets
-  // and proposes the destination; any failure resets the window silently (a source too large for
-  // every target with its box first).
+  // and proposes the destination; any failure (a folder, a missing or unreadable file) resets the
+  // window silently to no source: no target offered, the plain labels, an empty destination and
+  // Convert disabled (a source too large for every target with its box first).
   void takeSource(const std::filesystem::path& file);
 
   // A click on an enabled target option: selects it, offers Convert (not during a run) and
