@@ -820,15 +820,13 @@ std::vector<std::string> storedValues(const test::MapStore& store) {
 // The six fields as the dialog shows them.
 std::string shown(const window::SettingsEntry& e) {
   return std::string(e.allRecords ? "all " : "") + e.base + " " + e.romSize + " " + e.fill + " " +
-         std::to_string(e.recordLength) + (e.linear ? " linear" : "");
+         e.recordLength + (e.linear ? " linear" : "");
 }
 
 TEST_F(WindowModelTest, TheSettingsDialogsChoicesShowsAndStoredForms) {
   EXPECT_EQ(window::romSizeChoices(),
             (std::vector<std::string>{"自動", "2K", "4K", "8K", "16K", "32K", "64K", "128K", "256K",
                                       "512K", "1M", "2M", "4M", "8M", "16M", "32M", "64M"}));
-  EXPECT_EQ(window::kRecordLengthMin, 1);
-  EXPECT_EQ(window::kRecordLengthMax, 255);
   EXPECT_EQ(shown(window::entryOf({})), "0x00000000 自動 0xFF 32");
   load();
   // What the dialog is given, and what OK takes: each key in its form.
@@ -840,7 +838,7 @@ TEST_F(WindowModelTest, TheSettingsDialogsChoicesShowsAndStoredForms) {
     e.base = "0x8000000";
     e.romSize = "32k";
     e.fill = "0";
-    e.recordLength = 16;
+    e.recordLength = "16";
     e.linear = true;
     const window::SettingsCheck check = window::checkEntry(e);
     EXPECT_EQ(check.refused, window::SettingsField::None);
@@ -903,6 +901,7 @@ TEST_F(WindowModelTest, OkChecksTheFieldsInTheirOrder) {
     const char* base;
     const char* romSize;
     const char* fill;
+    const char* recordLength;
     window::SettingsField refused;
     const char* message;  // the Error box's text
   };
@@ -912,29 +911,43 @@ TEST_F(WindowModelTest, OkChecksTheFieldsInTheirOrder) {
   const char* const kRom =
       "ROMサイズが正しくありません．\r1～4096Mの範囲で指定してください (例: 32K，2M)．";
   const char* const kFill = "空き領域の値が正しくありません．\r0～0xFFの範囲で指定してください．";
+  const char* const kLength =
+      "レコード長が正しくありません．\rIntel HEXは1～255，Motorola "
+      "Sは1～250の範囲で指定してください．";
   const Row rows[] = {
-      {"0x8001", "自動", "0xFF", F::Base, kBase},
-      {"0x100000000", "自動", "0xFF", F::Base, kBase},
-      {"base", "自動", "0xFF", F::Base, kBase},
-      {"", "自動", "0xFF", F::Base, kBase},
+      {"0x8001", "自動", "0xFF", "32", F::Base, kBase},
+      {"0x100000000", "自動", "0xFF", "32", F::Base, kBase},
+      {"base", "自動", "0xFF", "32", F::Base, kBase},
+      {"", "自動", "0xFF", "32", F::Base, kBase},
       // The base address first, whatever else is wrong too.
-      {"base", "0", "0x100", F::Base, kBase},
-      {"0", "0", "0xFF", F::RomSize, kRom},
-      {"0", "32KB", "0xFF", F::RomSize, kRom},
-      {"0", "Automatic", "0xFF", F::RomSize, kRom},
-      {"0", "0", "0x100", F::RomSize, kRom},
-      {"0", "32K", "0x100", F::Fill, kFill},
-      {"0", "32K", "", F::Fill, kFill},
+      {"base", "0", "0x100", "0", F::Base, kBase},
+      {"0", "0", "0xFF", "32", F::RomSize, kRom},
+      {"0", "32KB", "0xFF", "32", F::RomSize, kRom},
+      {"0", "Automatic", "0xFF", "32", F::RomSize, kRom},
+      {"0", "0", "0x100", "300", F::RomSize, kRom},
+      {"0", "32K", "0x100", "300", F::Fill, kFill},
+      {"0", "32K", "", "32", F::Fill, kFill},
+      // The record length is checked, never cut to what fits: 300 is no 30, 0 no 32.
+      {"0", "32K", "0xFF", "300", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "256", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "0", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "-1", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "16 bytes", F::RecordLength, kLength},
+      {"0", "32K", "0xFF", "255", F::None, ""},
+      {"0", "32K", "0xFF", "0x10", F::None, ""},
       // Blanks around a value do not count.
-      {" 0x10000 ", " 自動 ", "\t0x5A ", F::None, ""},
-      {"0xFFFF0000", "4096M", "255", F::None, ""},
+      {" 0x10000 ", " 自動 ", "\t0x5A ", " 1 ", F::None, ""},
+      {"0xFFFF0000", "4096M", "255", "250", F::None, ""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.base + std::string("|") + row.romSize + "|" + row.fill);
+    SCOPED_TRACE(row.base + std::string("|") + row.romSize + "|" + row.fill + "|" +
+                 row.recordLength);
     window::SettingsEntry e = window::entryOf({});
     e.base = row.base;
     e.romSize = row.romSize;
     e.fill = row.fill;
+    e.recordLength = row.recordLength;
     const window::SettingsCheck check = window::checkEntry(e);
     EXPECT_EQ(check.refused, row.refused);
     EXPECT_EQ(check.message, row.message);
@@ -942,7 +955,7 @@ TEST_F(WindowModelTest, OkChecksTheFieldsInTheirOrder) {
   window::SettingsEntry e = window::entryOf({});
   e.base = " 0x10000 ";
   e.fill = "\t0x5A ";
-  e.recordLength = 7;
+  e.recordLength = "7";
   e.linear = true;
   const ConversionSettings s = window::checkEntry(e).settings;
   EXPECT_EQ(s.base, 0x10000u);

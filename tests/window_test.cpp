@@ -877,7 +877,7 @@ struct SettingsControls {
         baseEdit(child<QLineEdit>(d, "baseEdit")),
         romSizeCombo(child<QComboBox>(d, "romSizeCombo")),
         fillEdit(child<QLineEdit>(d, "fillEdit")),
-        recordLengthSpin(child<QSpinBox>(d, "recordLengthSpin")),
+        recordLengthEdit(child<QLineEdit>(d, "recordLengthEdit")),
         linearCheck(child<QCheckBox>(d, "linearCheck")),
         defaultsButton(child<QPushButton>(d, "defaultsButton")),
         okButton(child<QPushButton>(d, "okButton")),
@@ -887,7 +887,7 @@ struct SettingsControls {
   std::string shown() const {
     return std::string(allRecordsCheck->isChecked() ? "all " : "") +
            baseEdit->text().toStdString() + " " + romSizeCombo->currentText().toStdString() + " " +
-           fillEdit->text().toStdString() + " " + std::to_string(recordLengthSpin->value()) +
+           fillEdit->text().toStdString() + " " + recordLengthEdit->text().toStdString() +
            (linearCheck->isChecked() ? " linear" : "");
   }
 
@@ -895,7 +895,7 @@ struct SettingsControls {
   QLineEdit* baseEdit;
   QComboBox* romSizeCombo;
   QLineEdit* fillEdit;
-  QSpinBox* recordLengthSpin;
+  QLineEdit* recordLengthEdit;
   QCheckBox* linearCheck;
   QPushButton* defaultsButton;
   QPushButton* okButton;
@@ -928,7 +928,7 @@ TEST_F(WindowTest, SettingsDialogSavesItsKeysAndRestoresTheDefaults) {
     c.baseEdit->setText("0x8000000");
     c.romSizeCombo->setCurrentText("32k");
     c.fillEdit->setText("0");
-    c.recordLengthSpin->setValue(16);
+    c.recordLengthEdit->setText("16");
     c.linearCheck->setChecked(true);
     c.okButton->click();
   });
@@ -984,23 +984,31 @@ TEST_F(WindowTest, SettingsDialogRefusesWrongValuesAndStaysOpen) {
     const char* base;
     const char* romSize;
     const char* fill;
-    const char* message;  // the first line of the box
-    const char* field;    // the control that gets the focus
+    const char* recordLength;  // typed key by key into its field
+    const char* message;       // the first line of the box
+    const char* field;         // the control that gets the focus
   };
-  // One wrong value of each field (the model's tests have the values and the order).
+  // One wrong value of each field (the model's tests have the values and the order), and record
+  // lengths that the field keeps as typed instead of cutting them to what fits.
   const Row rows[] = {
-      {"0x8001", "自動", "0xFF", "ベースアドレスが正しくありません．", "baseEdit"},
-      {"0", "32KB", "0xFF", "ROMサイズが正しくありません．", "romSizeCombo"},
-      {"0", "32K", "0x100", "空き領域の値が正しくありません．", "fillEdit"},
+      {"0x8001", "自動", "0xFF", "32", "ベースアドレスが正しくありません．", "baseEdit"},
+      {"0", "32KB", "0xFF", "32", "ROMサイズが正しくありません．", "romSizeCombo"},
+      {"0", "32K", "0x100", "32", "空き領域の値が正しくありません．", "fillEdit"},
+      {"0", "32K", "0xFF", "300", "レコード長が正しくありません．", "recordLengthEdit"},
+      {"0", "32K", "0xFF", "0", "レコード長が正しくありません．", "recordLengthEdit"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.base + std::string(" ") + row.romSize + " " + row.fill);
+    SCOPED_TRACE(row.base + std::string(" ") + row.romSize + " " + row.fill + " " +
+                 row.recordLength);
     boxes_.boxes.clear();
     bool stayedOpen = false;
     inSettingsDialog(*w, [&](SettingsDialog* d, const SettingsControls& c) {
       c.baseEdit->setText(q(row.base));
       c.romSizeCombo->setCurrentText(q(row.romSize));
       c.fillEdit->setText(q(row.fill));
+      c.recordLengthEdit->clear();
+      QTest::keyClicks(c.recordLengthEdit, row.recordLength);
+      EXPECT_EQ(c.recordLengthEdit->text(), row.recordLength);
       c.okButton->click();
       stayedOpen = d->isVisible();
       QWidget* focus = d->focusWidget();
@@ -1059,7 +1067,7 @@ TEST_F(WindowTest, TheWindowSaysWhichSettingsAreInForceWithoutMovingAnything) {
   apply([](const SettingsControls& c) {
     c.allRecordsCheck->setChecked(true);
     c.fillEdit->setText("0");
-    c.recordLengthSpin->setValue(16);
+    c.recordLengthEdit->setText("16");
     c.linearCheck->setChecked(true);
   });
   const QString shown = indicator->shownLines().join(' ');
@@ -1382,7 +1390,7 @@ TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
     c.baseEdit->setText("0x08000000");
     c.romSizeCombo->setCurrentText("32K");
     c.fillEdit->setText("0");
-    c.recordLengthSpin->setValue(16);
+    c.recordLengthEdit->setText("16");
     c.linearCheck->setChecked(true);
     c.okButton->click();
   });

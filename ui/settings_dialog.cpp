@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -48,10 +47,11 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   fillEdit_ = new QLineEdit(this);
   fillEdit_->setToolTip(fromUtf8(text::kFillHint));
   fillLabel_ = new QLabel(fromUtf8(text::kFillItem), this);
-  recordLengthSpin_ = new QSpinBox(this);
-  recordLengthSpin_->setRange(window::kRecordLengthMin, window::kRecordLengthMax);
-  recordLengthSpin_->setSuffix(fromUtf8(text::kBytesAfterLength));
-  recordLengthSpin_->setToolTip(fromUtf8(text::kRecordLengthHint));
+  // A text field like the others, so that a wrong value gets OK's Error box instead of being cut
+  // to what fits as it is typed.
+  recordLengthEdit_ = new QLineEdit(this);
+  recordLengthEdit_->setToolTip(fromUtf8(text::kRecordLengthHint));
+  recordLengthUnit_ = new QLabel(fromUtf8(text::kBytesAfterLength), this);
   recordLengthLabel_ = new QLabel(fromUtf8(text::kRecordLengthItem), this);
   linearCheck_ = new QCheckBox(fromUtf8(text::kLinearItem), this);
   linearCheck_->setToolTip(fromUtf8(text::kLinearHint));
@@ -61,7 +61,7 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   baseLabel_->setBuddy(baseEdit_);
   romSizeLabel_->setBuddy(romSizeCombo_);
   fillLabel_->setBuddy(fillEdit_);
-  recordLengthLabel_->setBuddy(recordLengthSpin_);
+  recordLengthLabel_->setBuddy(recordLengthEdit_);
   const std::pair<QWidget*, const char*> names[] = {{allRecordsCheck_, "allRecordsCheck"},
                                                     {baseLabel_, "baseLabel"},
                                                     {baseEdit_, "baseEdit"},
@@ -70,7 +70,8 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
                                                     {fillLabel_, "fillLabel"},
                                                     {fillEdit_, "fillEdit"},
                                                     {recordLengthLabel_, "recordLengthLabel"},
-                                                    {recordLengthSpin_, "recordLengthSpin"},
+                                                    {recordLengthEdit_, "recordLengthEdit"},
+                                                    {recordLengthUnit_, "recordLengthUnit"},
                                                     {linearCheck_, "linearCheck"},
                                                     {defaultsButton_, "defaultsButton"},
                                                     {okButton_, "okButton"},
@@ -94,7 +95,12 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   form->addRow(baseLabel_, baseEdit_);
   form->addRow(romSizeLabel_, romSizeCombo_);
   form->addRow(fillLabel_, fillEdit_);
-  form->addRow(recordLengthLabel_, recordLengthSpin_);
+  auto* recordLength = new QHBoxLayout;
+  recordLength->setSpacing(0);
+  recordLength->addWidget(recordLengthEdit_);
+  recordLength->addWidget(recordLengthUnit_);
+  recordLength->addStretch(1);
+  form->addRow(recordLengthLabel_, recordLength);
   form->addRow(linearCheck_);
 
   auto* buttons = new QHBoxLayout;
@@ -124,7 +130,7 @@ void SettingsDialog::showEntry(const window::SettingsEntry& e) {
   else
     romSizeCombo_->setEditText(size);
   fillEdit_->setText(fromUtf8(e.fill));
-  recordLengthSpin_->setValue(e.recordLength);
+  recordLengthEdit_->setText(fromUtf8(e.recordLength));
   linearCheck_->setChecked(e.linear);
 }
 
@@ -134,7 +140,7 @@ window::SettingsEntry SettingsDialog::entry() const {
   e.base = utf8Of(baseEdit_->text());
   e.romSize = utf8Of(romSizeCombo_->currentText());
   e.fill = utf8Of(fillEdit_->text());
-  e.recordLength = recordLengthSpin_->value();
+  e.recordLength = utf8Of(recordLengthEdit_->text());
   e.linear = linearCheck_->isChecked();
   return e;
 }
@@ -148,9 +154,21 @@ void SettingsDialog::ok() {
   }
   showBox(this, check.message, Icon::Error, zam::text::kTitleError);
   // The faulty field gets the focus, its text selected.
-  QLineEdit* field = check.refused == window::SettingsField::Base      ? baseEdit_
-                     : check.refused == window::SettingsField::RomSize ? romSizeCombo_->lineEdit()
-                                                                       : fillEdit_;
+  QLineEdit* field = fillEdit_;
+  switch (check.refused) {
+    case window::SettingsField::Base:
+      field = baseEdit_;
+      break;
+    case window::SettingsField::RomSize:
+      field = romSizeCombo_->lineEdit();
+      break;
+    case window::SettingsField::RecordLength:
+      field = recordLengthEdit_;
+      break;
+    case window::SettingsField::Fill:
+    case window::SettingsField::None:
+      break;
+  }
   field->setFocus();
   field->selectAll();
 }

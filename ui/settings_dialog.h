@@ -10,7 +10,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace zam::ui {
 
@@ -36,7 +35,8 @@ class SettingsDialog : public QDialog {
   QLabel* fillLabel_;
   QLineEdit* fillEdit_;
   QLabel* recordLengthLabel_;
-  QSpinBox* recordLengthSpin_;
+  QLineEdit* recordLengthEdit_;
+  QLabel* recordLengthUnit_;
   QCheckBox* linearCheck_;
   QPushButton* defaultsButton_;
   QPushButton* okButton_;

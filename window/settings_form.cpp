@@ -68,7 +68,7 @@ SettingsEntry entryOf(const ConversionSettings& s) {
   e.base = baseText(s.base);
   e.romSize = s.romSize == 0 ? std::string(text::kAutomatic) : romSizeText(s.romSize);
   e.fill = fillText(s.fill);
-  e.recordLength = s.recordLength;
+  e.recordLength = std::to_string(s.recordLength);
   e.linear = s.linear;
   return e;
 }
@@ -89,7 +89,8 @@ SettingsCheck checkEntry(const SettingsEntry& entry) {
     return refuse(SettingsField::RomSize, text::kBadRomSize, text::kRomSizeRange);
   if (parseFill(trimmed(entry.fill), s.fill) != ValueError::None)
     return refuse(SettingsField::Fill, text::kBadFill, text::kFillRange);
-  s.recordLength = entry.recordLength;
+  if (parseRecordLength(trimmed(entry.recordLength), s.recordLength) != ValueError::None)
+    return refuse(SettingsField::RecordLength, text::kBadRecordLength, text::kRecordLengthRange);
   s.linear = entry.linear;
   return check;
 }

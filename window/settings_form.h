@@ -15,17 +15,12 @@ namespace zam::window {
 // The dialog's six fields as the user sees and types them.
 struct SettingsEntry {
   bool allRecords = false;
-  std::string base;       // "0x08000000"
-  std::string romSize;    // text::kAutomatic, a choice of romSizeChoices() or a typed size
-  std::string fill;       // "0xFF"
-  int recordLength = 32;  // a spin field of kRecordLengthRange
+  std::string base;          // "0x08000000"
+  std::string romSize;       // text::kAutomatic, a choice of romSizeChoices() or a typed size
+  std::string fill;          // "0xFF"
+  std::string recordLength;  // "32"
   bool linear = false;
 };
-
-// The record length field's range: what a writer takes at most (Intel HEX; Motorola S takes less,
-// which its conversion tells).
-inline constexpr int kRecordLengthMin = 1;
-inline constexpr int kRecordLengthMax = kMaxHexRecordLength;
 
 // The ROM size field's choices: text::kAutomatic first, then the sizes of the usual EPROMs and
 // flash parts ("2K" ... "64M"). Any other size can be typed.
@@ -35,7 +30,7 @@ std::vector<std::string> romSizeChoices();
 SettingsEntry entryOf(const ConversionSettings& settings);
 
 // The field that OK refused, which then gets the focus with its text selected.
-enum class SettingsField { None, Base, RomSize, Fill };
+enum class SettingsField { None, Base, RomSize, Fill, RecordLength };
 
 struct SettingsCheck {
   SettingsField refused = SettingsField::None;
@@ -43,9 +38,10 @@ struct SettingsCheck {
   ConversionSettings settings;  // what OK takes, when nothing was refused
 };
 
-// OK: the typed values, checked in the order of the fields (base address, ROM size, fill); the
-// first one that is wrong is refused and the dialog stays open. Blanks around a value do not
-// count.
+// OK: the typed values, checked in the order of the fields (base address, ROM size, fill, record
+// length); the first one that is wrong is refused and the dialog stays open. Blanks around a value
+// do not count. The record length is 1 to 255, what Intel HEX takes (Motorola S takes up to 250,
+// which its conversion tells, as the box's range says).
 SettingsCheck checkEntry(const SettingsEntry& entry);
 
 // The settings as the store keeps them, beside the window's position: AllRecords "1"/"0",

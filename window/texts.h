@@ -102,6 +102,9 @@
     "Please give 1 to 4096M (for example 32K, 2M).")                                                                              \
   X(kBadFill, "空き領域の値が正しくありません．", "The fill byte is not valid.")                                                  \
   X(kFillRange, "0～0xFFの範囲で指定してください．", "Please give 0 to 0xFF.")                                                    \
+  X(kBadRecordLength, "レコード長が正しくありません．", "The record length is not valid.")                                        \
+  X(kRecordLengthRange, "Intel HEXは1～255，Motorola Sは1～250の範囲で指定してください．",                                        \
+    "Please give 1 to 255 for Intel HEX, 1 to 250 for Motorola S.")                                                               \
                                                                                                                                   \
   /* The settings in force, in the toolbar: a short word for each setting, before its value or */                                 \
   /* alone where there is no room for the values. */                                                                              \
