@@ -37,20 +37,31 @@ void ConsoleHost::clearBar() {
   drawn_ = -1;
 }
 
+namespace {
+
+// A box's lines on `out`, each after `prefix`.
+void printLines(FILE* out, const char* prefix, const std::string& text) {
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find('\r', from);
+    const std::string line = text.substr(from, end == std::string::npos ? end : end - from);
+    std::fprintf(out, "%s%s\n", prefix, line.c_str());
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  std::fflush(out);
+}
+
+}  // namespace
+
+void printError(const std::string& text) { printLines(stderr, "zam: ", text); }
+
 void ConsoleHost::message(const std::string& text, Icon icon, const std::string&) {
   clearBar();
-  FILE* out = icon == Icon::Error ? stderr : stdout;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') {
-      std::fprintf(out, "%s\n", line.c_str());
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  std::fprintf(out, "%s\n", line.c_str());
-  std::fflush(out);
+  if (icon == Icon::Error)
+    printError(text);
+  else
+    printLines(stdout, "", text);
 }
 
 std::string ConsoleHost::settingName(Setting setting) {

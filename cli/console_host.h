@@ -7,6 +7,10 @@
 
 namespace zam {
 
+// An error's lines (joined by "\r", as in a box) on standard error, each after "zam: ", so that a
+// terminal or a log shows which program said it.
+void printError(const std::string& text);
+
 // The console's RunHost: information boxes go to standard output and error boxes to standard
 // error, a line of text per line of the box; the event pump passes a Ctrl+C on to the run as its
 // Cancel command, at every pump until the run ends (so that a run's start, which clears the

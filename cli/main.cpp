@@ -65,8 +65,15 @@ int main(int argc, char** argv) {
   // the folder the shell is in.
   std::error_code ec;
   fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
-  if (ec || !fs::is_regular_file(sourcePath, ec)) {
-    std::fprintf(stderr, "%s\n", text::kNoInputFile);
+  os::Error lookup;
+  const os::NodeKind kind =
+      ec ? os::NodeKind::Missing : os::systemFileSystem().inspect(sourcePath, lookup).kind;
+  if (kind == os::NodeKind::Directory) {
+    printError(options.source + " " + text::kIsAFolder + "\r" + text::kAbort);
+    return cli::kExitFailed;
+  }
+  if (kind != os::NodeKind::Regular) {
+    printError(text::kNoInputFile);
     return cli::kExitFailed;
   }
   std::string destText;
@@ -76,14 +83,14 @@ int main(int argc, char** argv) {
 
   Detection d = detectFormat(sourcePath);
   if (!d.readable) {
-    std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+    // The system's reason on the second line, as the run's own boxes give it.
+    printError(bare + " " + text::kCannotOpen + "\r" +
+               (d.error.reason.empty() ? std::string(text::kAbort) : d.error.reason));
     return cli::kExitFailed;
   }
   if (d.tooBig) {
     // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
-    std::string refusal = sourceTooBigText(bare);
-    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+    printError(sourceTooBigText(bare));
     return cli::kExitFailed;
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));

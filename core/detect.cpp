@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <system_error>
 
 #include "core/file_slots.h"
 #include "core/source_digits.h"
@@ -130,7 +131,10 @@ bool motorolaRecordPasses(SourceSlot& src, int first) {
 Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files) {
   Detection d;
   SourceSlot src(files);
-  if (!src.open(path)) return d;
+  if (!src.open(path)) {
+    d.error = src.openError();
+    return d;
+  }
   const bool large = src.length() > kMaxBinarySource;
   const uint64_t stop = large ? kLargeSourceHead : UINT64_MAX;
   bool hex = false;
@@ -152,7 +156,10 @@ Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files)
       hex = nextHit(src, /*withS=*/false, stop) == ':' && intelHexRecordPasses(src);
     }
   }
-  if (src.error()) return d;
+  if (src.error()) {
+    d.error = os::Error{src.error(), std::generic_category().message(src.error())};
+    return d;
+  }
   d.readable = true;
   d.format = mot ? SourceFormat::MotorolaS : hex ? SourceFormat::IntelHex : SourceFormat::Binary;
   d.tooBig = large && d.format == SourceFormat::Binary;

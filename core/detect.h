@@ -18,6 +18,7 @@ inline constexpr uint64_t kLargeSourceHead = uint64_t{1} << 20;
 
 struct Detection {
   bool readable = false;  // false: the file could not be opened or read
+  os::Error error;        // why not, as the system says
   SourceFormat format = SourceFormat::Binary;
   // A binary source above kMaxBinarySource: no conversion takes it, and the hosts refuse it
   // with sourceTooBigText instead of offering targets.

@@ -12,6 +12,11 @@ namespace {
 // The code of a file's last failure; EIO where the system gave none.
 int failureCode(const os::File& file) { return file.error().code ? file.error().code : EIO; }
 
+// An open's failure as the system gave it; EIO where it gave no code.
+os::Error openFailureOf(const os::Error& err) {
+  return err.code ? err : os::Error{EIO, std::generic_category().message(EIO)};
+}
+
 }  // namespace
 
 // ---- SourceSlot ----
@@ -25,7 +30,7 @@ SourceSlot::~SourceSlot() { close(); }
 bool SourceSlot::open(const std::filesystem::path& path) {
   close();
   error_ = 0;
-  openError_ = 0;
+  openError_ = {};
   bufferPos_ = 0;
   length_ = 0;
   readAhead_ = false;
@@ -34,7 +39,7 @@ bool SourceSlot::open(const std::filesystem::path& path) {
   uint64_t length = 0;
   file_ = fs_->openRead(path, length, err);
   if (!file_) {
-    openError_ = err.code ? err.code : EIO;
+    openError_ = openFailureOf(err);
     return false;
   }
   length_ = length;
@@ -123,11 +128,11 @@ void DestSlot::begin() {
 bool DestSlot::create(const std::filesystem::path& dest) {
   discard();
   error_ = 0;
-  openError_ = 0;
+  openError_ = {};
   os::Error err;
   std::unique_ptr<os::TempFile> temp = fs_->createTemp(dest, err);
   if (!temp) {
-    openError_ = err.code ? err.code : EIO;
+    openError_ = openFailureOf(err);
     return false;
   }
   temp_ = temp.get();
@@ -139,11 +144,11 @@ bool DestSlot::create(const std::filesystem::path& dest) {
 bool DestSlot::openStream(const std::filesystem::path& dest) {
   discard();
   error_ = 0;
-  openError_ = 0;
+  openError_ = {};
   os::Error err;
   file_ = fs_->openStream(dest, err);
   if (!file_) {
-    openError_ = err.code ? err.code : EIO;
+    openError_ = openFailureOf(err);
     return false;
   }
   begin();
@@ -252,7 +257,7 @@ bool DestSlot::commitTo(const std::filesystem::path& dest) {
     ok = false;
   }
   if (ok && temp_ && !temp_->place(dest)) {
-    openError_ = failureCode(*temp_);
+    openError_ = openFailureOf(temp_->error());
     ok = false;
   }
   temp_ = nullptr;

@@ -28,7 +28,7 @@ class SourceSlot {
   SourceSlot& operator=(const SourceSlot&) = delete;
   void setFileSystem(os::FileSystem& fs) { fs_ = &fs; }
 
-  // Opens the file for reading; false with the system's code in openError() when it cannot.
+  // Opens the file for reading; false with the system's failure in openError() when it cannot.
   bool open(const std::filesystem::path& path);
   void close();
   // Reads the source ahead on a thread of its own, from its second block on, until it is
@@ -87,11 +87,11 @@ class SourceSlot {
   // A read failed (not the end of the file): the code of the failure, else 0.
   int error() const { return error_; }
   // Why the last open() failed.
-  int openError() const { return openError_; }
+  const os::Error& openError() const { return openError_; }
 
  private:
   int refillAndGet();
-  int openError_ = 0;
+  os::Error openError_;
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;
@@ -183,7 +183,7 @@ class DestSlot {
   // A write failed: the code of the first failure, else 0.
   int error() const { return error_; }
   // Why the last create() or openStream() or the placing in commitTo() failed.
-  int openError() const { return openError_; }
+  const os::Error& openError() const { return openError_; }
 
  private:
   // Starts the blocks of a newly opened file.
@@ -191,7 +191,7 @@ class DestSlot {
   // Waits for every write; false when one has failed.
   bool settle();
   char* reserveWhole(size_t n);
-  int openError_ = 0;
+  os::Error openError_;
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;

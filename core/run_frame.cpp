@@ -20,6 +20,12 @@ double monotonicSeconds() {
 
 std::string join(const std::string& a, const std::string& b) { return a + "\r" + b; }
 
+// The second line of a box about a file that cannot be opened or created: the system's reason,
+// as the work file's boxes give it (kAbort where the system gave none).
+std::string reasonLine(const os::Error& err) {
+  return err.reason.empty() ? std::string(text::kAbort) : err.reason;
+}
+
 // A reader's data that begin this far above address 0 give an image mostly of fill.
 constexpr uint64_t kHintFromData = uint64_t{1} << 20;
 
@@ -86,11 +92,12 @@ bool RunFrame::begin(const ConverterParams& params) {
 
   slots_.closeAll();
   if (!slots_.source.open(sourcePath_)) {
-    endFailed(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
+    endFailed(
+        join(sourceLookupName() + " " + text::kCannotOpen, reasonLine(slots_.source.openError())));
     return false;
   }
   if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
-    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+    endFailed(join(destShown_ + " " + text::kCannotCreate, reasonLine(slots_.dest.openError())));
     return false;
   }
   slots_.bank.begin(bankFolder_);
@@ -153,7 +160,7 @@ bool RunFrame::checkDestination() {
   os::Node node = files.inspect(destPath_, err);
   const std::string cannotCreate = join(destShown_ + " " + text::kCannotCreate, text::kAbort);
   if (err) {
-    endFailed(cannotCreate);
+    endFailed(join(destShown_ + " " + text::kCannotCreate, reasonLine(err)));
     return false;
   }
   destIsStream_ = node.kind == os::NodeKind::Stream;

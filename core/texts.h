@@ -77,6 +77,7 @@
     "The destination is the file to convert.")                                                     \
   X(kChooseAnotherName, "別のファイル名を指定してください．", "Please choose another file name.")  \
   X(kCannotOpen, "を開けません．", "cannot be opened.")                                            \
+  X(kIsAFolder, "はフォルダです．", "is a folder.")                                                \
   X(kCannotCreate, "を作成できません．", "cannot be created.")                                     \
   X(kReadError, "の読み込み中にエラーが発生しました．", "could not be read.")                      \
   X(kWriteError, "の書き込み中にエラーが発生しました．", "could not be written.")                  \
@@ -155,7 +156,7 @@
   X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                     \
   X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                     \
   X(kDataSize, "データサイズ: ", "Data size: ")                                                    \
-  /* zam, after its summary: the file it wrote, as its command line named it. */                  \
+  /* zam, after its summary: the file it wrote, as its command line named it. */                   \
   X(kWrittenTo, "変換後ファイル: ", "Written to: ")                                                \
   X(kOutputDataSize, "出力データサイズ: ", "Output data size: ")
 

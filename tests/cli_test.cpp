@@ -12,6 +12,7 @@
 
 #include "core/os/file_system.h"
 #include "core/texts.h"
+#include "support/failing_file_system.h"
 #include "support/files.h"
 
 namespace zam {
@@ -185,22 +186,36 @@ TEST(Cli, SettingsReachTheWriters) {
   test::writeFile(dir / "big.bin", std::string(65537, '\x01'));
   Result r = zam(dir, {"-q", "-b", "0xFFFF0000", "big.bin"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "big.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\n"
-            "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+  EXPECT_EQ(r.err, test::zamErrorLines(
+                       "big.binをベースアドレス(0xFFFF0000)に置くと4Gのアドレス範囲を超えます．\n"
+                       "ZAMは4Gを超えるIntel HEX変換に対応していません．"));
   EXPECT_FALSE(fs::exists(dir / "big.hex"));
 }
 
+// Each error line starts with "zam: ", and a file error says which file and why: a folder as the
+// source is told as one, a destination that cannot be created gets the system's reason.
 TEST(Cli, FailuresGoToStandardErrorWithStatus1) {
   test::TempFolder dir;
   Result missing = zam(dir, {"nothing.bin"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "入力ファイルがありません\n");
+  EXPECT_EQ(missing.err, "zam: 入力ファイルがありません\n");
   test::writeFile(dir / "a.bin", "\x01");
   Result r = zam(dir, {"-o", "no/such/dir/a.hex", "a.bin"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "a.hex を作成できません．\n処理を中断します．\n");
+  EXPECT_EQ(r.err, test::zamErrorLines("a.hex を作成できません．\n" +
+                                       test::reasonOfCreating(dir / "no/such/dir/a.hex")));
   EXPECT_EQ(r.out, "");
+  fs::create_directory(dir / "roms");
+  for (const char* folder : {"roms", "roms/"}) {
+    SCOPED_TRACE(folder);
+    r = zam(dir, {folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              test::zamErrorLines(std::string(folder) + " はフォルダです．\n処理を中断します．"));
+  }
+  EXPECT_EQ(zam(dir, {"-o", "roms", "a.bin"}).err,
+            test::zamErrorLines("roms を作成できません．\n処理を中断します．"));
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.bin", "roms"}));
 }
 
 // A file of the given length that begins with text, the rest a hole where the system makes one.
@@ -222,9 +237,8 @@ TEST(Cli, RefusesABinarySourceAboveFourGiBBeforeReadingIt) {
     SCOPED_TRACE(args.size() > 1 ? args[1] : "default");
     Result r = zam(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "big.binのサイズが4Gを超えています．\n"
-              "ZAMは4Gを超えるIntel HEX変換に対応していません．\n");
+    EXPECT_EQ(r.err, test::zamErrorLines("big.binのサイズが4Gを超えています．\n"
+                                         "ZAMは4Gを超えるIntel HEX変換に対応していません．"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"big.bin", "big.hex"}));
     EXPECT_EQ(test::readFile(dir / "big.hex"), "earlier");
@@ -258,7 +272,7 @@ TEST(Cli, JapaneseNamesConvertAndTheOutputIsUtf8) {
 
   r = zam(dir, {"無い.bin"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "入力ファイルがありません\n");
+  EXPECT_EQ(r.err, "zam: 入力ファイルがありません\n");
 }
 
 // A run that fails (a bad record) leaves an earlier destination as it was, and nothing else.
@@ -269,7 +283,8 @@ TEST(Cli, AFailedRunLeavesTheEarlierDestination) {
   test::writeFile(dir / os::pathFromUtf8("壊れた.bin"), "earlier");
   Result r = zam(dir, {"壊れた.hex"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string("壊れた.hex 2") + text::kChecksumError + "\n" + text::kAbort + "\n");
+  EXPECT_EQ(r.err, test::zamErrorLines(std::string("壊れた.hex 2") + text::kChecksumError + "\n" +
+                                       text::kAbort));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("壊れた.bin")), "earlier");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"壊れた.bin", "壊れた.hex"}));
@@ -360,15 +375,19 @@ TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, c.english ? enSummary : jaSummary);
     Result missing = zam(dir, {"nothing.bin"}, c.locale);
-    EXPECT_EQ(missing.err,
-              c.english ? "The source file does not exist.\n" : "入力ファイルがありません\n");
+    EXPECT_EQ(missing.err, c.english ? "zam: The source file does not exist.\n"
+                                     : "zam: 入力ファイルがありません\n");
     Result bad = zam(dir, {"bad.hex"}, c.locale);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, c.english ? "bad.hex record 2: checksum error.\nConversion aborted.\n"
-                                 : "bad.hex 2行目チェックサムエラーです．\n処理を中断します．\n");
+    EXPECT_EQ(bad.err,
+              test::zamErrorLines(
+                  c.english ? "bad.hex record 2: checksum error.\nConversion aborted."
+                            : "bad.hex 2行目チェックサムエラーです．\n処理を中断します．"));
     Result uncreatable = zam(dir, {"-o", "no/such/dir/a.hex", "ROM.BIN"}, c.locale);
-    EXPECT_EQ(uncreatable.err, c.english ? "a.hex cannot be created.\nConversion aborted.\n"
-                                         : "a.hex を作成できません．\n処理を中断します．\n");
+    EXPECT_EQ(uncreatable.err,
+              test::zamErrorLines(std::string(c.english ? "a.hex cannot be created.\n"
+                                                        : "a.hex を作成できません．\n") +
+                                  test::reasonOfCreating(dir / "no/such/dir/a.hex")));
     Result usage = zam(dir, {"-t", "bin", "ROM.BIN"}, c.locale);
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(

@@ -86,8 +86,10 @@ std::string readError(const std::string& s, const std::string&, const fs::path&)
 std::string writeError(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kWriteError + "\r" + text::kDestUnchanged;
 }
-std::string cannotCreate(const std::string&, const std::string& d, const fs::path&) {
-  return os::utf8(os::pathFromUtf8(d).filename()) + " " + text::kCannotCreate + "\r" + text::kAbort;
+// The destination's box: its name and the system's reason.
+std::string cannotCreate(const std::string&, const std::string& d, const fs::path& folder) {
+  return os::utf8(os::pathFromUtf8(d).filename()) + " " + text::kCannotCreate + "\r" +
+         test::reasonOfCreating(folder / os::pathFromUtf8(d));
 }
 std::string cannotReplace(const std::string&, const std::string& d, const fs::path&) {
   return d + " " + text::kCannotReplace + "\r" + text::kDestUnchanged;

@@ -728,8 +728,9 @@ TEST(ReaderSettings, SrecCatCountsConvertWithAllRecords) {
 
     ASSERT_EQ(run(dir, {kSrecCat, "a.bin", "-binary", "-o", "c.mot", "-motorola"}), 0);
     EXPECT_EQ(run(dir, {ZAM_CLI, "-q", "-a", "-o", "c.out", "c.mot"}), 1);
-    EXPECT_EQ(test::readFile(dir / "err.txt"),
-              "c.mot にエンドレコードがありません．\nファイルを変換できません．\n");
+    EXPECT_EQ(
+        test::readFile(dir / "err.txt"),
+        test::zamErrorLines("c.mot にエンドレコードがありません．\nファイルを変換できません．"));
   }
 }
 

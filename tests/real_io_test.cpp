@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/failing_file_system.h"
 #include "support/files.h"
 
 namespace zam {
@@ -156,7 +157,7 @@ TEST(RealIo, AFileSizeLimitFailsTheRunAndKeepsTheEarlierDestination) {
 
     Result r = zamWith(dir.path(), Limits{c.limit}, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, inFolder(c.err, dir.path()));
+    EXPECT_EQ(r.err, test::zamErrorLines(inFolder(c.err, dir.path())));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::listFolder(dir.path()), before) << "a file was left behind";
     EXPECT_EQ(test::readFile(dir / c.dest), "EARLIER");
@@ -311,7 +312,8 @@ TEST(RealIo, AFullDiskFailsTheRunAndLosesNothing) {
     });
     if (status == 99) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(test::readFile(dir / "zam-err.txt"), inFolder(c.err, dir / "disk"));
+    EXPECT_EQ(test::readFile(dir / "zam-err.txt"),
+              test::zamErrorLines(inFolder(c.err, dir / "disk")));
     EXPECT_EQ(test::readFile(dir / "disk-listing.txt"), joined(c.diskAfter)) << "a file was left";
     if (c.kept) {
       EXPECT_EQ(test::readFile(dir / "disk-kept.txt"), c.kept);
@@ -385,10 +387,11 @@ TEST(RealIo, ASourceThatCannotBeReadEndsWithStatus1) {
   struct Case {
     mode_t mode;
     int status;
-    const char* err;
+    std::string err;
   };
+  // The system's reason on the second line.
   const Case cases[] = {
-      {0000, 1, "src.bin を開けません．\n処理を中断します．\n"},
+      {0000, 1, test::zamErrorLines("src.bin を開けません．\n" + test::reasonOf(EACCES))},
       {0644, 0, ""},  // the same run with a readable source succeeds
   };
   for (const Case& c : cases) {

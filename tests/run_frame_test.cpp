@@ -130,7 +130,7 @@ TEST(Frame, RefusesBadDestinations) {
   test::TempFolder dir;
   test::writeFile(dir / "rom.bin", "abc");
   std::filesystem::create_hard_link(dir / "rom.bin", dir / "alias.bin");
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<const char*, std::string> cases[] = {
       {"", "変換後ファイル名が指定されていません．\r処理を中断します．"},
       {"rom.bin",
        "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定し"
@@ -141,10 +141,12 @@ TEST(Frame, RefusesBadDestinations) {
       {"alias.bin",
        "変換後ファイル名に変換するファイルが指定されています．\r別のファイル名を指定"
        "してください．"},
-      {"no/such/folder/out.hex", "out.hex を作成できません．\r処理を中断します．"},
+      // The system's reason why it cannot be created on the second line.
+      {"no/such/folder/out.hex",
+       "out.hex を作成できません．\r" + test::reasonOfCreating(dir / "no/such/folder/out.hex")},
       {".", ". を作成できません．\r処理を中断します．"},
   };
-  for (auto [dest, text] : cases) {
+  for (const auto& [dest, text] : cases) {
     SCOPED_TRACE(dest);
     Harness h(dir.path(), "rom.bin", dest, Target::IntelHex);
     h.convert();

@@ -136,7 +136,7 @@ TEST(SrecInterop, CommandLineConvertsBothWays) {
   test::writeFile(dir / "bad.mot", text);
   EXPECT_EQ(test::runProgram({ZAM_CLI, "-q", "bad.mot"}, "out.txt", "err.txt", dir.path()), 1);
   EXPECT_EQ(test::readFile(dir / "err.txt"),
-            "bad.mot 2行目チェックサムエラーです．\n処理を中断します．\n");
+            test::zamErrorLines("bad.mot 2行目チェックサムエラーです．\n処理を中断します．\n"));
   EXPECT_EQ(test::listFolder(dir.path()),
             (std::vector<std::string>{"back.img", "bad.mot", "err.txt", "out.txt", "rom.bin",
                                       "rom.mot"}));

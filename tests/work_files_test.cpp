@@ -340,7 +340,7 @@ TEST(Destinations, ACharacterDeviceIsWrittenStraightInto) {
     if (fd < 0) GTEST_SKIP() << "devices cannot be opened here: " << std::strerror(errno);
     ::close(fd);
     EXPECT_EQ(waitFor(startZam(dir.run, {"-q", "-o", c.name, "rom.bin"})), c.status);
-    EXPECT_EQ(dir.err(), c.err);
+    EXPECT_EQ(dir.err(), test::zamErrorLines(c.err));
     struct stat st;
     ASSERT_EQ(::stat(node.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -471,7 +471,7 @@ TEST(Destinations, NamesThatCannotWorkAreRefusedBeforeReading) {
   for (const auto& [dest, err] : given) {
     SCOPED_TRACE(dest);
     EXPECT_EQ(waitFor(startZam(dir.run, {"-q", "-o", dest, "rom.bin"})), 1);
-    EXPECT_EQ(dir.err(), err);
+    EXPECT_EQ(dir.err(), test::zamErrorLines(err));
     EXPECT_EQ(test::listFolder(dir.run), before);
   }
 }

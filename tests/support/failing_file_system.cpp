@@ -7,6 +7,13 @@ namespace zam::test {
 
 std::string reasonOf(int code) { return std::generic_category().message(code); }
 
+std::string reasonOfCreating(const std::filesystem::path& path) {
+  os::FileSystem& files = os::systemFileSystem();
+  os::Error err;
+  if (files.inspect(path, err).kind == os::NodeKind::Missing && !err) files.createTemp(path, err);
+  return err.reason;
+}
+
 namespace {
 
 os::Error errorOf(int code) { return os::Error{code, reasonOf(code)}; }

@@ -29,6 +29,9 @@ struct Faults {
 
 // The system's reason for a code, as the system's file system words it.
 std::string reasonOf(int code);
+// The system's reason why no destination can be created at `path` (its folder missing or closed),
+// as the run's box gives it on its second line: what the real file system says when it is asked.
+std::string reasonOfCreating(const std::filesystem::path& path);
 
 // A file system that passes every call to another one (the real one unless told) and fails
 // the calls that `faults` names, as a broken disk would. It also notes every call that a run

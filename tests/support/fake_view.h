@@ -44,7 +44,7 @@ class FakeView : public window::View {
   };
   std::vector<Question> questions;
   bool answer = true;
-  std::function<void()> onQuestion;  // while the question is up
+  std::function<void()> onQuestion;           // while the question is up
   std::function<void(int pumpIndex)> onPump;  // during a run's pump n (0 is the first)
   int pumps = 0;
   // The Open dialog's answer (none: the user cancels); it may act while the dialog is open.

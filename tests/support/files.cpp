@@ -229,4 +229,16 @@ int runProgram(const std::vector<std::string>& argv, const std::string& stdoutFi
 
 #endif
 
+std::string zamErrorLines(const std::string& lines) {
+  std::string out;
+  size_t from = 0;
+  while (from < lines.size()) {
+    const size_t end = lines.find('\n', from);
+    out += "zam: " + lines.substr(from, end == std::string::npos ? end : end - from) + "\n";
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return out;
+}
+
 }  // namespace zam::test

@@ -42,6 +42,10 @@ std::vector<std::string> listFolder(const std::filesystem::path& p);
 // Why the test peer `name` (objcopy, srec_cat) at `path` cannot run here, or "" when it can:
 // it is missing, or this is the Windows build, and the peers are Linux programs.
 std::string peerAbsence(const std::string& path, const char* name);
+// What zam writes on standard error for an error of these lines ("\n" between them, a last "\n"
+// or none): each line after "zam: ", each ending in "\n".
+std::string zamErrorLines(const std::string& lines);
+
 // The locale variables (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) that a program gets, by name.
 using Locale = std::vector<std::pair<std::string, std::string>>;
 
