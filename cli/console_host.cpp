@@ -1,27 +1,51 @@
 #include "cli/console_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/os/process.h"
 
 namespace zam {
 
-ConsoleHost::ConsoleHost(bool progressBar) : progressBar_(progressBar) {}
+namespace {
+
+// The bar's room in a line of `columns`: "\r[", the bar, "] 100%", and the last column left free
+// so that the cursor never moves to a next line; 40 where the terminal does not say.
+constexpr int kWidestBar = 40;
+constexpr int kAroundBar = 7;  // "[", "] " and "100%"
+
+}  // namespace
+
+ConsoleHost::ConsoleHost(bool progressBar) : progressBar_(progressBar) {
+  if (!progressBar_) return;
+  os::watchTerminalSize();
+  columns_ = os::terminalColumns();
+}
 
 void ConsoleHost::setProgressValue(double value) {
   value_ = value;
   if (!progressBar_) return;
+  redrawAfterResize();
   int percent = maximum_ > 0 ? static_cast<int>(100.0 * value_ / maximum_) : 0;
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   if (percent == drawn_) return;
   if (value_ <= 0 && drawn_ < 0) return;  // nothing to show yet, or the run has ended
-  constexpr int kWidth = 40;
-  char bar[kWidth + 1];
-  int filled = percent * kWidth / 100;
-  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[kWidth] = 0;
-  std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+  drawBar(percent);
+}
+
+void ConsoleHost::drawBar(int percent) {
+  int width = kWidestBar;
+  if (columns_ > 0) width = std::min(kWidestBar, columns_ - 1 - kAroundBar);
+  if (width >= 1) {
+    char bar[kWidestBar + 1];
+    const int filled = percent * width / 100;
+    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[width] = 0;
+    std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+  } else if (columns_ > 4) {
+    std::fprintf(stderr, "\r%3d%%", percent);  // no room for a bar: the percentage alone
+  }
   std::fflush(stderr);
   drawn_ = percent;
 }
@@ -29,6 +53,16 @@ void ConsoleHost::setProgressValue(double value) {
 void ConsoleHost::pumpEvents() {
   os::notePoll();
   if (os::cancelRequested() && frame_) frame_->cancel();
+  if (progressBar_) redrawAfterResize();
+}
+
+// After a resize the bar is drawn again in the new width, over a clean line.
+void ConsoleHost::redrawAfterResize() {
+  if (!os::takeTerminalResize()) return;
+  columns_ = os::terminalColumns();
+  if (drawn_ < 0) return;
+  std::fputs("\r\033[K", stderr);
+  drawBar(drawn_);
 }
 
 void ConsoleHost::clearBar() {

@@ -15,7 +15,7 @@ void printError(const std::string& text);
 // error, a line of text per line of the box; the event pump passes a Ctrl+C on to the run as its
 // Cancel command, at every pump until the run ends (so that a run's start, which clears the
 // request, does not lose it), and the progress bar is drawn on standard error when it is a
-// terminal.
+// terminal, as wide as the terminal lets it be without wrapping (redrawn after a resize).
 class ConsoleHost : public RunHost {
  public:
   explicit ConsoleHost(bool progressBar);
@@ -34,12 +34,15 @@ class ConsoleHost : public RunHost {
 
  private:
   void clearBar();
+  void drawBar(int percent);
+  void redrawAfterResize();
 
   bool progressBar_;
   RunFrame* frame_ = nullptr;
   double maximum_ = 1;
   double value_ = 0;
-  int drawn_ = -1;  // percent last drawn, -1 when no bar is on the screen
+  int drawn_ = -1;   // percent last drawn, -1 when no bar is on the screen
+  int columns_ = 0;  // the terminal's width, read at the start and after each resize; 0: unknown
 };
 
 }  // namespace zam

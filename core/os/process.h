@@ -29,6 +29,14 @@ unsigned availableProcessors();
 
 // Whether standard error is a terminal (the console draws its progress bar there only then).
 bool stderrIsTerminal();
+// The width in columns of the terminal that standard error shows on; 0 when it is none or the
+// system does not say.
+int terminalColumns();
+// From now on a resize of that terminal is noted (SIGWINCH; on Windows the console's width is
+// compared at each look).
+void watchTerminalSize();
+// True once after each resize since the last look.
+bool takeTerminalResize();
 
 // Writing to a pipe whose reader has gone fails as any failed write does instead of ending the
 // process (SIGPIPE ignored), so that the exit status says how the run ended.

@@ -4,6 +4,7 @@
 #include <sched.h>
 #endif
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ std::atomic<bool> runEnded{false};
 std::atomic<bool> hintShown{false};
 char hintText[512];
 size_t hintLength = 0;
+
+// A resize of standard error's terminal since the last look.
+std::atomic<bool> terminalResized{false};
 
 void writeAll(int fd, const char* data, size_t n) {
   while (n > 0) {
@@ -86,6 +90,8 @@ void onAlarm(int) {
 
 void onEnd(int sig) { stopNow(sig); }
 
+void onResize(int) { terminalResized.store(true); }
+
 void onQuitRequest(int sig) {
   if (!quit::ask()) stopNow(sig);
 }
@@ -114,6 +120,16 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int terminalColumns() {
+  struct winsize size;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void watchTerminalSize() { handle(SIGWINCH, onResize); }
+
+bool takeTerminalResize() { return terminalResized.exchange(false); }
 
 void ignoreBrokenPipe() {
   struct sigaction sa;

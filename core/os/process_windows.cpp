@@ -126,6 +126,26 @@ bool stderrIsTerminal() {
          (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+int terminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+namespace {
+std::atomic<int> watchedColumns{-1};  // the width at the last look; -1 while nobody watches
+}  // namespace
+
+// The console has no resize signal: the width is compared at each look, which comes at most once
+// a poll point.
+void watchTerminalSize() { watchedColumns.store(terminalColumns()); }
+
+bool takeTerminalResize() {
+  if (watchedColumns.load() < 0) return false;
+  const int now = terminalColumns();
+  return watchedColumns.exchange(now) != now;
+}
+
 void ignoreBrokenPipe() {}  // a write to a closed pipe fails with an error here anyway
 
 void installConsoleInterrupts(const char* hint) {
