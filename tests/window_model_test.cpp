@@ -1120,6 +1120,53 @@ TEST(FitTexts, TheFirstTextThatFitsWholeInTheLargestFontThatHoldsIt) {
 
 // --- Both languages -------------------------------------------------------------------------
 
+// The long texts of the About window in lines of any width: broken only between phrases (after a
+// blank, after "．" or "，", where a word begins after hiragana), never inside a word, and each
+// line as wide as the room allows.
+TEST(WrapText, BreaksWhereTheLanguageAllows) {
+  // A character of three or more bytes in UTF-8 (kana, kanji, full-width signs) is 2 units wide,
+  // any other 1.
+  const window::TextMeasure measure{[](const std::string& text, double) {
+                                      int width = 0;
+                                      for (unsigned char c : text)
+                                        width += c < 0x80 ? 1 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+                                      return width;
+                                    },
+                                    [](double) { return 1; }};
+  const std::string disclaimer =
+      "警告: ... このソフトは製作途上のβバージョンです．このソフトを使用して発生した損害について，"
+      "作者はこれを保証しません．";
+  EXPECT_EQ(
+      window::wrapText(disclaimer, 36, measure),
+      (std::vector<std::string>{"警告: ... このソフトは製作途上の", "βバージョンです．このソフトを",
+                                "使用して発生した損害について，", "作者はこれを保証しません．"}));
+  EXPECT_EQ(window::wrapText("ROMライターに使用するソースファイルの形式を変更するソフトです．", 40,
+                             measure),
+            (std::vector<std::string>{"ROMライターに使用するソースファイルの",
+                                      "形式を変更するソフトです．"}));
+  EXPECT_EQ(window::wrapText("Warning: ... This software is a beta version.", 20, measure),
+            (std::vector<std::string>{"Warning: ... This", "software is a beta", "version."}));
+  // A word wider than the room is broken between its characters.
+  EXPECT_EQ(window::wrapText("ソースファイル", 6, measure),
+            (std::vector<std::string>{"ソース", "ファイ", "ル"}));
+  for (int width = 14; width <= 80; ++width) {
+    SCOPED_TRACE(width);
+    std::string joined;
+    for (const std::string& line : window::wrapText(disclaimer, width, measure)) {
+      EXPECT_LE(measure.width(line, 1), width) << line;
+      for (const char* closing : {"．", "，"}) EXPECT_NE(line.rfind(closing, 0), 0u) << line;
+      joined += line;
+      EXPECT_EQ(line.find("バージ"), line.find("バージョン"));
+    }
+    for (const char* word : {"バージョン", "損害", "ソフト", "使用"})
+      EXPECT_NE(joined.find(word), std::string::npos) << word;
+    std::string plain = disclaimer;
+    plain.erase(std::remove(plain.begin(), plain.end(), ' '), plain.end());
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    EXPECT_EQ(joined, plain);
+  }
+}
+
 class EnglishWindow : public WindowModelTest {
  protected:
   void SetUp() override { window::text::setLanguage(Language::English); }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -759,11 +761,12 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   EXPECT_EQ(about->windowTitle(), q("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
   EXPECT_EQ(child<QLabel>(*about, "title")->text(), "ZAM");
   EXPECT_EQ(child<QLabel>(*about, "version")->text(), "Version 0.72.0");
-  EXPECT_EQ(child<QLabel>(*about, "description")->text(),
+  // Their lines as they are broken (the language test has where).
+  EXPECT_EQ(child<QLabel>(*about, "description")->text().remove(QLatin1Char('\n')),
             q("ROMライターに使用するソースファイルの形式を変更するソフトです．"));
   EXPECT_EQ(child<QLabel>(*about, "formatsLabel")->text(), q("変換可能な形式: "));
   EXPECT_EQ(child<QLabel>(*about, "formats")->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(child<QLabel>(*about, "disclaimer")->text(),
+  EXPECT_EQ(child<QLabel>(*about, "disclaimer")->text().remove(QLatin1Char('\n')),
             q("警告: ... このソフトは製作途上のβバージョンです．"
               "このソフトを使用して発生した損害について，作者はこれを保証しません．"));
   EXPECT_EQ(child<QFrame>(*about, "separator")->frameShadow(), QFrame::Sunken);
@@ -799,19 +802,25 @@ TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
   fs::path file = makeFile(tmp_.path() / "roms" / "IMAGE", kBinary);
   auto w = openWindow();
   const Controls ctl(*w);
-  QStringList filters;
+  QStringList filters, shownFilters;
   QString shownFilter;
   {
     DialogDriver driver([&](QFileDialog* d) {
       filters = d->nameFilters();
-      if (auto* combo = d->findChild<QComboBox*>("fileTypeCombo"))
+      if (auto* combo = d->findChild<QComboBox*>("fileTypeCombo")) {
         shownFilter = combo->currentText();
+        for (int i = 0; i < combo->count(); ++i) shownFilters << combo->itemText(i);
+      }
       d->selectFile(q(file));
       static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() checks the choice
     });
     QTest::mouseClick(ctl.toolBar->widgetForAction(ctl.openButton), Qt::LeftButton);
   }
-  EXPECT_EQ(filters, QStringList{q("すべてのファイル形式 (*.*) (*)")});
+  // Every file first, and chosen; then the ROM writers' files.
+  const QString rom = q("ROMファイル (*.hex;*.ihx;*.mot;*.s19;*.s28;*.s37;*.srec;*.bin)");
+  EXPECT_EQ(filters, (QStringList{q("すべてのファイル形式 (*.*) (*)"),
+                                  rom + " (*.hex *.ihx *.mot *.s19 *.s28 *.s37 *.srec *.bin)"}));
+  EXPECT_EQ(shownFilters, (QStringList{q("すべてのファイル形式 (*.*)"), rom}));
   EXPECT_EQ(shownFilter, q("すべてのファイル形式 (*.*)"));
   EXPECT_EQ(ctl.sourceList->item(0)->text(), "IMAGE");
   EXPECT_EQ(currentFolder(), file.parent_path());
@@ -1128,7 +1137,7 @@ TEST_F(WindowTest, AnElidedSourceNameShowsItsWholePathAsHoverText) {
   EXPECT_EQ(ctl.sourceList->item(0)->toolTip(), q(file));
 }
 
-TEST_F(WindowTest, TheIdleProgressBarIsNoWhiteField) {
+TEST_F(WindowTest, TheIdleProgressBarIsAThinTroughNoWhiteField) {
   auto w = openWindow();
   const Controls ctl(*w);
   // The middle of the idle bar and of the empty destination box, as drawn.
@@ -1140,6 +1149,13 @@ TEST_F(WindowTest, TheIdleProgressBarIsNoWhiteField) {
   const QColor box = middle(ctl.destinationEdit);
   EXPECT_NE(bar, box);
   EXPECT_LT(bar.lightness(), box.lightness());
+  // A trough thinner than the destination box and the Cancel button, on Cancel's middle: a bar,
+  // not a second box.
+  EXPECT_LT(ctl.progressBar->height(), ctl.destinationEdit->height());
+  EXPECT_LT(ctl.progressBar->height(), ctl.cancelButton->height());
+  EXPECT_LE(std::abs(ctl.progressBar->geometry().center().y() -
+                     ctl.cancelButton->geometry().center().y()),
+            1);
 }
 
 // --- Both languages -------------------------------------------------------------------------
@@ -1241,6 +1257,8 @@ void expectRoomForEveryWidget(const QWidget& window) {
       continue;
     }
     if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // its viewport
+    // A progress bar that shows no text needs no room for one.
+    if (const auto* bar = qobject_cast<QProgressBar*>(w); bar && !bar->isTextVisible()) continue;
     // The text field of a combo box or a spin box, which its owner lays out.
     if (qobject_cast<QComboBox*>(w->parentWidget()) ||
         qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
@@ -1334,10 +1352,29 @@ TEST_P(WindowLanguageTest, AboutWindowTextsAndRoom) {
   EXPECT_EQ(about->windowTitle(), q(t.aboutTitle));
   EXPECT_EQ(child<QLabel>(*about, "title")->text(), "ZAM");
   EXPECT_EQ(child<QLabel>(*about, "version")->text(), "Version 0.72.0");
-  EXPECT_EQ(child<QLabel>(*about, "description")->text(), q(t.description));
   EXPECT_EQ(child<QLabel>(*about, "formatsLabel")->text(), q(t.formats));
   EXPECT_EQ(child<QLabel>(*about, "formats")->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(child<QLabel>(*about, "disclaimer")->text(), q(t.disclaimer));
+  // The two long texts in lines that fit their labels, broken where the language allows: in
+  // Japanese between phrases, never inside a word, never before a closing "．" or "，".
+  for (const auto& [name, text] :
+       {std::pair{"description", t.description}, std::pair{"disclaimer", t.disclaimer}}) {
+    SCOPED_TRACE(name);
+    const QLabel* label = child<QLabel>(*about, name);
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(QString(lines.join(QString())).remove(QLatin1Char(' ')),
+              q(text).remove(QLatin1Char(' ')));
+    for (const QString& line : lines) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+      EXPECT_FALSE(line.startsWith(q("．")) || line.startsWith(q("，"))) << line.toStdString();
+    }
+    if (t.language == Language::Japanese) {
+      for (const char* word : {"バージョン", "損害"}) {
+        const bool whole = std::any_of(lines.begin(), lines.end(),
+                                       [&](const QString& l) { return l.contains(q(word)); });
+        EXPECT_EQ(whole, QString(q(text)).contains(q(word))) << word;
+      }
+    }
+  }
   EXPECT_EQ(child<QPushButton>(*about, "okButton")->text(), "OK");
   expectRoomForEveryWidget(*about);
   about->close();
@@ -1348,11 +1385,22 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
   auto w = openWindow();
   QString title, fileName, lookIn, cancel;
   QStringList filters;
+  int columnsEnd = 0, listWidth = 0;
   const Controls ctl(*w);
   {
     DialogDriver driver([&](QFileDialog* d) {
       title = d->windowTitle();
       filters = d->nameFilters();
+      // The list's columns (name, size, type, date) end inside it: nothing to scroll sideways,
+      // in either language and at 144 dpi too.
+      if (auto* list = d->findChild<QTreeView*>("treeView")) {
+        const QHeaderView* header = list->header();
+        for (int i = 0; i < header->count(); ++i)
+          if (!header->isSectionHidden(i))
+            columnsEnd =
+                std::max(columnsEnd, header->sectionViewportPosition(i) + header->sectionSize(i));
+        listWidth = list->viewport()->width();
+      }
       if (auto* l = d->findChild<QLabel*>("fileNameLabel")) fileName = l->text();
       if (auto* l = d->findChild<QLabel*>("lookInLabel")) lookIn = l->text();
       if (auto* b = d->findChild<QDialogButtonBox*>("buttonBox"))
@@ -1361,7 +1409,13 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
     });
     ctl.openAction->trigger();
   }
-  EXPECT_EQ(filters, QStringList{q(t.filter)});
+  ASSERT_EQ(filters.size(), 2);
+  EXPECT_EQ(filters[0], q(t.filter));
+  EXPECT_TRUE(filters[1].startsWith(
+      q(t.language == Language::English ? "ROM files (*.hex;" : "ROMファイル (*.hex;")))
+      << filters[1].toStdString();
+  EXPECT_GT(columnsEnd, 0);
+  EXPECT_LE(columnsEnd, listWidth);
   EXPECT_EQ(title, q(t.dialogTitle));
   EXPECT_EQ(fileName, q(t.fileName));
   EXPECT_EQ(lookIn, q(t.lookIn));
@@ -1385,6 +1439,14 @@ TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
       }
     }
     expectRoomForEveryWidget(*d);
+    // A check box's label ends a margin short of the fields' right edge, at least a full-width
+    // character's width.
+    for (const QCheckBox* box : {c.allRecordsCheck, c.linearCheck}) {
+      SCOPED_TRACE(box->objectName().toStdString());
+      const int textEnd = box->x() + box->sizeHint().width();
+      EXPECT_GE(c.baseEdit->geometry().right() + 1 - textEnd,
+                box->fontMetrics().horizontalAdvance(QChar(0x5909)));
+    }
     // Every setting changed: the toolbar names each of them.
     c.allRecordsCheck->setChecked(true);
     c.baseEdit->setText("0x08000000");

@@ -1,5 +1,6 @@
 #include "ui/about_window.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,8 +11,25 @@
 #include <utility>
 
 #include "ui/look.h"
+#include "window/fit.h"
 
 namespace zam::ui {
+namespace {
+
+// The text in the label's width, in lines broken where its language allows (window::wrapText):
+// Qt would break Japanese between any two characters, inside words too.
+void setWrapped(QLabel* label, const std::string& text) {
+  const QFontMetrics metrics(label->font());
+  const window::TextMeasure measure{
+      [&metrics](const std::string& t, double) { return metrics.horizontalAdvance(fromUtf8(t)); },
+      [&metrics](double) { return metrics.lineSpacing(); }};
+  QStringList lines;
+  for (const std::string& line : window::wrapText(text, label->maximumWidth(), measure))
+    lines << fromUtf8(line);
+  label->setText(lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace
 
 AboutWindow::AboutWindow(const window::AboutTexts& texts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -41,9 +59,9 @@ AboutWindow::AboutWindow(const window::AboutTexts& texts, QWidget* parent)
   title_->setFont(titleFont);
   title_->setPalette(black);
   version_ = new QLabel(fromUtf8(texts.version), this);
-  description_ = new QLabel(fromUtf8(texts.description), this);
-  description_->setWordWrap(true);
+  description_ = new QLabel(this);
   description_->setFixedWidth(twips(this, 3885));
+  setWrapped(description_, texts.description);
   description_->setPalette(black);
   formatsLabel_ = new QLabel(fromUtf8(texts.formatsLabel), this);
   formats_ = new QLabel(fromUtf8(texts.formats), this);
@@ -51,9 +69,9 @@ AboutWindow::AboutWindow(const window::AboutTexts& texts, QWidget* parent)
   separator_ = new QFrame(this);
   separator_->setFrameShape(QFrame::HLine);
   separator_->setFrameShadow(QFrame::Sunken);
-  disclaimer_ = new QLabel(fromUtf8(texts.disclaimer), this);
-  disclaimer_->setWordWrap(true);
+  disclaimer_ = new QLabel(this);
   disclaimer_->setFixedWidth(twips(this, 3870));
+  setWrapped(disclaimer_, texts.disclaimer);
   disclaimer_->setPalette(black);
   okButton_ = new QPushButton(fromUtf8(texts.ok), this);
   okButton_->setMinimumWidth(twips(this, 1140));

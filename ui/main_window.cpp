@@ -213,7 +213,9 @@ void MainWindow::buildControls() {
   convertButton_->setMinimumWidth(twips(this, 975));
   convertButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   cancelButton_->setMinimumWidth(twips(this, 615));
-  progressBar_->setFixedHeight(cancelButton_->sizeHint().height());
+  // A trough of the design's height, thinner than the buttons and the destination box, centred on
+  // Cancel: an idle bar that reads as a progress bar, not as a second, empty box.
+  progressBar_->setFixedHeight(twips(this, 255));
 
   auto indented = [this](QWidget* w, int indentTwips) {
     auto* row = new QHBoxLayout;
@@ -249,7 +251,7 @@ void MainWindow::buildControls() {
   column->addSpacing(twips(this, 30));
   auto* runRow = new QHBoxLayout;
   runRow->setSpacing(twips(this, 105));
-  runRow->addWidget(progressBar_, 1);
+  runRow->addWidget(progressBar_, 1, Qt::AlignVCenter);
   runRow->addWidget(cancelButton_);
   column->addLayout(runRow);
 
@@ -347,16 +349,27 @@ bool MainWindow::askYesNo(const std::string& text, const std::string& title) {
   return askBox(this, text, title);
 }
 
-std::filesystem::path MainWindow::askSourceFile() {
+std::filesystem::path MainWindow::askSourceFile(const std::vector<window::FileFilter>& filters) {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // The dialog takes any name, also one of a file that does not exist: the detection then
   // fails and resets the window as a failed drop does.
   dialog.setFileMode(QFileDialog::AnyFile);
-  // One entry, showing every file, also those without a '.' in their names.
-  dialog.setNameFilter(fromUtf8(window::text::kAllFiles) + QStringLiteral(" (*)"));
+  // The entries by their names only, each with its patterns behind it; "*" shows every file,
+  // also those without a '.' in their names.
+  QStringList entries;
+  for (const window::FileFilter& f : filters) {
+    QStringList patterns;
+    for (const std::string& p : f.patterns) patterns << fromUtf8(p);
+    entries << fromUtf8(f.name) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+  }
+  dialog.setNameFilters(entries);
+  if (!entries.isEmpty()) dialog.selectNameFilter(entries.first());
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setDirectory(QDir::current());
+  // Wide and high enough for the name, size, type and date columns of its list.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(twips(this, 10500), twips(this, 6000))));
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return {};

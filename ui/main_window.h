@@ -94,7 +94,7 @@ class MainWindow : public QMainWindow, private window::View {
   void pumpEvents() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
   bool askYesNo(const std::string& text, const std::string& title) override;
-  std::filesystem::path askSourceFile() override;
+  std::filesystem::path askSourceFile(const std::vector<window::FileFilter>& filters) override;
   std::optional<ConversionSettings> askSettings(const ConversionSettings& current) override;
   void openAbout(const window::AboutTexts& texts) override;
   void raiseAbout() override;

@@ -91,7 +91,16 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   form->setHorizontalSpacing(twips(this, 120));
   form->setVerticalSpacing(twips(this, 90));
   form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  form->addRow(allRecordsCheck_);
+  // A check box's label ends well inside the dialog: its row keeps a margin after it, so that the
+  // widest label does not run to the fields' edge.
+  auto checkRow = [this](QCheckBox* box) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(box);
+    row->addSpacing(twips(this, 240));
+    return row;
+  };
+  form->addRow(checkRow(allRecordsCheck_));
   form->addRow(baseLabel_, baseEdit_);
   form->addRow(romSizeLabel_, romSizeCombo_);
   form->addRow(fillLabel_, fillEdit_);
@@ -101,7 +110,7 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   recordLength->addWidget(recordLengthUnit_);
   recordLength->addStretch(1);
   form->addRow(recordLengthLabel_, recordLength);
-  form->addRow(linearCheck_);
+  form->addRow(checkRow(linearCheck_));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(defaultsButton_);

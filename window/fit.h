@@ -29,4 +29,13 @@ struct Fitting {
 Fitting fitTexts(const std::vector<std::string>& texts, int width, int height,
                  const TextMeasure& measure);
 
+// A text of several lines in a label of `width` pixels (measured in the label's own font, scale
+// 1), broken only where its language allows: after a blank (which the break drops), after the
+// full-width period and comma and the ideographic comma and full stop, and in Japanese where a word
+// begins after hiragana (a kanji, a katakana, a Latin or Greek letter, a digit or an opening
+// bracket), so that lines break between phrases and never inside a word of katakana or kanji. A
+// phrase wider than the label is broken between its characters, never before a closing period or
+// comma.
+std::vector<std::string> wrapText(const std::string& text, int width, const TextMeasure& measure);
+
 }  // namespace zam::window

@@ -75,6 +75,14 @@ AboutTexts aboutTexts() {
           text::kOk};
 }
 
+std::vector<FileFilter> sourceFilters() {
+  const std::vector<std::string> rom = {"*.hex", "*.ihx", "*.mot",  "*.s19",
+                                        "*.s28", "*.s37", "*.srec", "*.bin"};
+  std::string shown;
+  for (const std::string& p : rom) shown += (shown.empty() ? "" : ";") + p;
+  return {{text::kAllFiles, {"*"}}, {std::string(text::kRomFiles) + " (" + shown + ")", rom}};
+}
+
 std::filesystem::path localFileOf(const DropItem& item) {
   if (!item.isFile) return {};
   if (item.host.empty() || sameHost(item.host, "localhost") || sameHost(item.host, os::hostName()))
@@ -183,7 +191,7 @@ void Model::openSource() {
   screen_.sourceHover.clear();
   screen_.destination.clear();
   render();
-  const std::filesystem::path file = view_.askSourceFile();
+  const std::filesystem::path file = view_.askSourceFile(sourceFilters());
   if (file.empty()) return;
   // The dialog leaves the current folder alone; taking the file makes its folder current.
   takeSource(file);

@@ -61,6 +61,10 @@ std::string twipsText(double twips);
 // The About window's texts in the chosen language.
 AboutTexts aboutTexts();
 
+// The Open dialog's file types: every file (text::kAllFiles), first and selected, then the files
+// of ROM writers by their usual extensions.
+std::vector<FileFilter> sourceFilters();
+
 // The local file that a dropped item names, or empty: a file without a host or naming this
 // host ("localhost", or the machine's name, in any case) is a path on this machine; on Windows
 // one naming another host is a network share (\\host\path).

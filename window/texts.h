@@ -38,8 +38,10 @@
   X(kReplaceDestination, "{1} は既に存在します．\r置き換えますか？",                                                              \
     "{1} already exists.\rDo you want to replace it?")                                                                            \
   X(kConfirm, "確認", "Confirm")                                                                                                  \
-  /* The Open dialog's one entry, showing every file. */                                                                          \
+  /* The Open dialog's first entry, showing every file. */                                                                        \
   X(kAllFiles, "すべてのファイル形式 (*.*)", "All files (*.*)")                                                                   \
+  /* Its second entry, before the patterns it shows. */                                                                           \
+  X(kRomFiles, "ROMファイル", "ROM files")                                                                                        \
                                                                                                                                   \
   /* The About window; the version line is kVersion and the version's numbers. */                                                 \
   X(kAboutZam, "ﾊﾞｰｼﾞｮﾝ情報 ZAM", "About ZAM")                                                                                    \

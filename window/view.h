@@ -67,6 +67,14 @@ struct DropItem {
   std::filesystem::path path;
 };
 
+// One entry of the Open dialog's list of file types: its name as the list shows it, and the
+// patterns of the files it shows ("*" for every file).
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+  bool operator==(const FileFilter&) const = default;
+};
+
 // Where the window is: its client area's top-left corner on the screen, in device-independent
 // pixels (1/96 inch, 15 twips), and whether it is minimized.
 struct WindowPlace {
@@ -101,10 +109,10 @@ class View {
   // A modal question with the buttons Yes and No, No the default (so that Enter answers No, and
   // so do Esc and the close box); true when the user answered Yes. Lines as in message().
   virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
-  // The Open dialog, modal, starting in the current folder, with one entry showing every file
-  // (text::kAllFiles). The chosen file, typed names of missing files included; empty when the
-  // user cancelled.
-  virtual std::filesystem::path askSourceFile() = 0;
+  // The Open dialog, modal, starting in the current folder, wide enough to show its columns,
+  // with the entries of `filters` in their order, the first one selected. The chosen file, typed
+  // names of missing files included; empty when the user cancelled.
+  virtual std::filesystem::path askSourceFile(const std::vector<FileFilter>& filters) = 0;
   // The settings dialog, modal, showing `current` (its rules: window/settings_form.h). The
   // settings that OK took, or none after Cancel.
   virtual std::optional<ConversionSettings> askSettings(const ConversionSettings& current) = 0;

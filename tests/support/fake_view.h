@@ -50,6 +50,7 @@ class FakeView : public window::View {
   // The Open dialog's answer (none: the user cancels); it may act while the dialog is open.
   std::function<std::filesystem::path()> openDialog;
   int openDialogs = 0;
+  std::vector<window::FileFilter> openFilters;  // the file types the Open dialog was given
   // The settings dialog: what it is shown, and what OK gives (none: the user cancels).
   std::function<std::optional<ConversionSettings>(const ConversionSettings&)> settingsDialog;
   int settingsDialogs = 0;
@@ -84,8 +85,9 @@ class FakeView : public window::View {
     if (onQuestion) onQuestion();
     return dismissals == before && answer;
   }
-  std::filesystem::path askSourceFile() override {
+  std::filesystem::path askSourceFile(const std::vector<window::FileFilter>& filters) override {
     ++openDialogs;
+    openFilters = filters;
     return openDialog ? openDialog() : std::filesystem::path();
   }
   std::optional<ConversionSettings> askSettings(const ConversionSettings& current) override {
