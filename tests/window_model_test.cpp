@@ -333,6 +333,13 @@ TEST_F(WindowModelTest, OpenEmptiesTheSourceAndDestinationBeforeTheDialog) {
   };
   model_.openSource();
   EXPECT_EQ(view_.openDialogs, 1);
+  // Every file first (the view selects it), then the ROM writers' files by their extensions.
+  const std::vector<std::string> rom = {"*.hex", "*.ihx", "*.mot",  "*.s19",
+                                        "*.s28", "*.s37", "*.srec", "*.bin"};
+  EXPECT_EQ(view_.openFilters,
+            (std::vector<window::FileFilter>{
+                {"すべてのファイル形式 (*.*)", {"*"}},
+                {"ROMファイル (*.hex;*.ihx;*.mot;*.s19;*.s28;*.s37;*.srec;*.bin)", rom}}));
   EXPECT_EQ(atTheDialog.sourceName, "");
   EXPECT_EQ(atTheDialog.destination, "");
   EXPECT_EQ(atTheDialog.sourceLabel, "変換するファイル [HEX]");
