@@ -38,6 +38,8 @@
   X(kCsumErr, "行目チェックサムエラーです．", ": checksum error.")                                \
   X(kBadRecErr, "行目に不正な命令レコードがあります．", ": invalid record type.")                 \
   X(kAbort, "処理を中断します．", "Conversion aborted.")                                          \
+  /* A line that is a record but for its damaged mark: the record it stands for. */               \
+  X(kDamagedMark, "行目のレコードマークが壊れています．", ": the record mark is damaged.")        \
                                                                                                   \
   /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */  \
   /* while looking for the next record's mark. Each follows the name and a blank. */              \
@@ -45,7 +47,7 @@
   X(kM1b, "ファイルを正しく変換できません．", "The file cannot be converted correctly.")          \
   X(kM2a, "にエンドレコードがありません．", "has no end record.")                                 \
   X(kM2b, "ファイルを変換できません．", "The file cannot be converted.")                          \
-  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
+  /* Both readers: a data record that runs past the top of the 4 GiB address space. */            \
   X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
     ": the record goes beyond the 4 GB address range.")                                           \
                                                                                                   \
