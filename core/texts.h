@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "core/language.h"
 
@@ -149,6 +151,10 @@ inline constexpr Entry kCatalog[] = {ZAM_TEXTS(ZAM_TEXT_ENTRY)};
 #undef ZAM_TEXT_ENTRY
 
 inline constexpr std::size_t kTextCount = sizeof kCatalog / sizeof kCatalog[0];
+
+// The box of a record error: "<name> <record number><what>", then the second line.
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine);
 
 // Chooses the language of every text; the host calls it once, before anything is shown.
 void setLanguage(Language language);
