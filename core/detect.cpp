@@ -164,13 +164,13 @@ struct RecordLine {
 
 // Whether the Motorola S record whose type and count are these is one that the reader refuses
 // for its type or count, before any checksum: a type it does not know (S4, and S5 and S6 without
-// the all-records setting), a data record whose count leaves no room for its address, or an end
-// record whose count is not its address and checksum.
+// the all-records setting), or the count of a data or end record that is not its address and
+// checksum where that is fixed or that leaves no room for them.
 bool motorolaTypeRefused(uint8_t type, int count) {
-  const int address = type == '1' || type == '9' ? 2 : type == '2' || type == '8' ? 3 : 4;
-  if (type >= '1' && type <= '3') return count < address + 1;
-  if (type >= '7' && type <= '9') return count != address + 1;
-  return type != '0';
+  const int address = motorolaAddressBytes(type);
+  if (address == 0 || type == '5' || type == '6') return true;
+  if (type == '0') return false;  // a header of any count is read as far as it goes
+  return count < address + 1 || (motorolaCountFixed(type) && count != address + 1);
 }
 
 // The text rule: a file that the first-record tests do not take is text when its first kTextHead

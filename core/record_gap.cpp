@@ -41,39 +41,22 @@ bool damagedIntelHexRecord(const uint8_t* s, size_t n) {
   return recordHolds(s + 1, n - 1, 5 + static_cast<size_t>(count), 0);
 }
 
+int motorolaAddressBytes(int type) {
+  // S0 to S9: S0, S1, S5 and S9 have 2, S2, S6 and S8 3, S3 and S7 4; S4 is none.
+  constexpr int kBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+  return type >= '0' && type <= '9' ? kBytes[type - '0'] : 0;
+}
+
+bool motorolaCountFixed(int type) { return type >= '5' && type <= '9'; }
+
 bool damagedMotorolaRecord(const uint8_t* s, size_t n) {
   // s[0] stands for 'S'; then the type, and count, address, data and checksum adding up to 0xFF.
   if (n < 4) return false;
-  const int count =
-      hexDigit(s[2]) < 0 || hexDigit(s[3]) < 0 ? -1 : hexDigit(s[2]) * 16 + hexDigit(s[3]);
-  int address;  // the address bytes of the type (a count's bytes for S5 and S6)
-  bool fixed;   // the count is exactly the address and the checksum
-  switch (s[1]) {
-    case '0':
-    case '1':
-      address = 2, fixed = false;
-      break;
-    case '2':
-      address = 3, fixed = false;
-      break;
-    case '3':
-      address = 4, fixed = false;
-      break;
-    case '5':
-    case '9':
-      address = 2, fixed = true;
-      break;
-    case '6':
-    case '8':
-      address = 3, fixed = true;
-      break;
-    case '7':
-      address = 4, fixed = true;
-      break;
-    default:
-      return false;
-  }
-  if (count < address + 1 || (fixed && count != address + 1)) return false;
+  const int address = motorolaAddressBytes(s[1]);
+  const int hi = hexDigit(s[2]), lo = hexDigit(s[3]);
+  if (address == 0 || (hi | lo) < 0) return false;
+  const int count = hi * 16 + lo;
+  if (count < address + 1 || (motorolaCountFixed(s[1]) && count != address + 1)) return false;
   return recordHolds(s + 2, n - 2, 1 + static_cast<size_t>(count), 0xFF);
 }
 

@@ -20,6 +20,12 @@ namespace zam {
 bool damagedIntelHexRecord(const uint8_t* s, size_t n);
 bool damagedMotorolaRecord(const uint8_t* s, size_t n);
 
+// The address bytes of a Motorola S record of this type, '0' to '9' (for S5 and S6 the bytes of
+// their count), 0 for S4 and any other character; and whether the count of that type is exactly
+// its address and checksum (S5 to S9) rather than at least them.
+int motorolaAddressBytes(int type);
+bool motorolaCountFixed(int type);
+
 // As many characters of a line as the longest record (an Intel HEX one of 255 data bytes) and the
 // character after it take.
 inline constexpr size_t kLineCheck = 1 + 2 * (4 + 255 + 1) + 1;
