@@ -74,17 +74,24 @@ int main(int argc, char** argv) {
   fs::path folder = sourcePath.parent_path();
   std::string bare = os::utf8(sourcePath.filename());
 
-  Detection d = detectFormat(sourcePath);
-  if (!d.readable) {
-    std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
-    return cli::kExitFailed;
-  }
-  if (d.tooBig) {
-    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
-    std::string refusal = sourceTooBigText(bare);
-    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
-    std::fprintf(stderr, "%s\n", refusal.c_str());
-    return cli::kExitFailed;
+  // -f takes the source as that format without looking at it; the converters check it all.
+  Detection d;
+  d.format = options.from.value_or(SourceFormat::Binary);
+  if (!options.from) {
+    d = detectFormat(sourcePath);
+    if (!d.readable) {
+      std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+      return cli::kExitFailed;
+    }
+    // No conversion takes either, whatever the target: a binary source too big for the writers
+    // is refused as the Intel HEX writer refuses it, a text source whose first record fails
+    // with that record's error.
+    if (d.tooBig || d.firstRecordFails) {
+      std::string refusal = d.tooBig ? sourceTooBigText(bare) : firstRecordErrorText(bare, d);
+      std::replace(refusal.begin(), refusal.end(), '\r', '\n');
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return cli::kExitFailed;
+    }
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));
   if (!targetOffered(d.format, chosen))

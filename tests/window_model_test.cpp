@@ -280,6 +280,28 @@ TEST_F(WindowModelTest, ASourceAboveFourGiBShowsTheSizeBox) {
   EXPECT_TRUE(screen().convertEnabled);
 }
 
+// A text source whose first record fails its check is never taken for a binary image: it shows
+// that record's error box, as the reader would, and leaves no source; a comment before the first
+// record does not keep a text source from being taken.
+TEST_F(WindowModelTest, ATextSourceWhoseFirstRecordFailsShowsItsErrorBox) {
+  load();
+  drop(makeFile(tmp_ / "text" / "prog.hex",
+                "; built by hand: 1\r\n:0100000055AB\r\n:00000001FF\r\n"));
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, "prog.hex 2行目チェックサムエラーです．\r処理を中断します．");
+  EXPECT_EQ(view_.boxes[0].icon, Icon::Error);
+  EXPECT_EQ(view_.boxes[0].title, "Error");
+  expectNoSource(screen());
+  EXPECT_EQ(targetsOf(screen()), "-oo");
+  EXPECT_EQ(test::listFolder(tmp_ / "text"), (std::vector<std::string>{"prog.hex"}));
+
+  drop(makeFile(tmp_ / "text" / "ok.hex", "; built by hand\r\n:0100000055AA\r\n:00000001FF\r\n"));
+  EXPECT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(screen().sourceLabel, "変換するファイル [HEX]");
+  EXPECT_EQ(screen().destination, "ok.bin");
+  EXPECT_TRUE(screen().convertEnabled);
+}
+
 TEST_F(WindowModelTest, OptionClicksProposeTheirNames) {
   load();
   drop(makeFile(tmp_ / "ROM.V2.BIN", kBinary));
