@@ -125,12 +125,8 @@ bool motorolaRecordPasses(SourceSlot& src, int first) {
   return check == 255 - (sum & 0xFF);
 }
 
-}  // namespace
-
-Detection detectFormat(const std::filesystem::path& path) {
+Detection detectIn(SourceSlot& src) {
   Detection d;
-  SourceSlot src;
-  if (!src.open(path)) return d;
   const bool large = src.length() > kMaxBinarySource;
   const uint64_t stop = large ? kLargeSourceHead : UINT64_MAX;
   bool hex = false;
@@ -157,6 +153,21 @@ Detection detectFormat(const std::filesystem::path& path) {
   d.format = mot ? SourceFormat::MotorolaS : hex ? SourceFormat::IntelHex : SourceFormat::Binary;
   d.tooBig = large && d.format == SourceFormat::Binary;
   return d;
+}
+
+}  // namespace
+
+Detection detectFormat(const std::filesystem::path& path) {
+  SourceSlot src;
+  if (!src.open(path)) return Detection{};
+  return detectIn(src);
+}
+
+Detection detectFormat(std::unique_ptr<os::File> file, uint64_t length) {
+  SourceSlot src;
+  src.open(std::move(file), length);
+  if (!src.isOpen()) return Detection{};
+  return detectIn(src);
 }
 
 std::string sourceTooBigText(const std::string& name) {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/formats.h"
+#include "core/os/file_system.h"
 
 namespace zam {
 
@@ -30,6 +32,8 @@ struct Detection {
 // scans look for their first hit within its first kLargeSourceHead bytes only, and it is
 // reported tooBig unless a test passes there.
 Detection detectFormat(const std::filesystem::path& path);
+// The same for a file already open, read from where it stands, of `length` bytes from there.
+Detection detectFormat(std::unique_ptr<os::File> file, uint64_t length);
 
 // The refusal of a source that is tooBig, the Intel HEX writer's own size message.
 std::string sourceTooBigText(const std::string& name);

@@ -1,5 +1,6 @@
 #include "core/run_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,8 @@ RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {}
 bool RunFrame::BeginRun(const ConverterParams& params) {
   params_ = &params;
   destSize_ = 0;
+  // A run's result, put in place before, is no longer what a signal would end.
+  os::forgetResultInPlace();
   state_.SourceName = host_.sourceEntry();
   state_.DestName = host_.destinationText();
   // The run's files are resolved once, here, together with the names: a later change of the
@@ -61,9 +64,11 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   workFolder_ = host_.workFolder();
   if (params.pumpAfterNames) host_.pumpEvents();
 
-  sourcePath_ =
-      state_.SourceName.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(state_.SourceName);
-  if (state_.SourceName.empty() || !isRegularFile(sourcePath_)) {
+  fromInput_ = state_.SourceName == kStandardStream && host_.standardStreams();
+  sourcePath_ = state_.SourceName.empty() || fromInput_
+                    ? fs::path()
+                    : workFolder_ / os::pathFromUtf8(state_.SourceName);
+  if (!fromInput_ && (state_.SourceName.empty() || !isRegularFile(sourcePath_))) {
     host_.message(text::kNoInput, Icon::Error, text::kTitleError);
     lastEnding_ = RunEnding::NoInput;
     if (params.noInputExit == NoInputExit::FinSub) {
@@ -78,11 +83,20 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   if (!checkDestination()) return false;
 
   slots_.closeAll();
-  if (!slots_.source.open(sourcePath_)) {
+  if (fromInput_) {
+    uint64_t length = 0;
+    slots_.source.open(host_.standardInput(length), length);
+  } else {
+    slots_.source.open(sourcePath_);
+  }
+  if (!slots_.source.isOpen()) {
     failEnding(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
     return false;
   }
-  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
+  const bool destOpen = destToOutput_ ? slots_.dest.openStandardOutput()
+                        : destIsStream_ ? slots_.dest.openStream(destPath_)
+                                        : slots_.dest.create(destPath_);
+  if (!destOpen) {
     failEnding(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
@@ -90,6 +104,7 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
 
   state_.SumLow = 0;
   state_.SumHigh = 0;
+  outputSincePoll_ = 0;
   startTime_ = clock_();
   if (params.textReader) {
     state_.LineNo = 0;
@@ -111,9 +126,18 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
 // straight into), and a name that cannot work is refused. False after the failure ending.
 bool RunFrame::checkDestination() {
   destIsStream_ = false;
+  destToOutput_ = false;
   if (state_.DestName.empty()) {
     failEnding(join(text::kNoDestName, text::kAbort));
     return false;
+  }
+  os::FileSystem& files = slots_.fileSystem();
+  if (state_.DestName == kStandardStream && host_.standardStreams()) {
+    // Standard output is written into as it stands, as a device or a pipe is.
+    destIsStream_ = destToOutput_ = true;
+    destShown_ = state_.DestName;
+    bankFolder_ = files.tempFolder();
+    return true;
   }
   const fs::path given = os::pathFromUtf8(state_.DestName);
   destPath_ = workFolder_ / given;
@@ -126,11 +150,10 @@ bool RunFrame::checkDestination() {
     return false;
   }
   std::error_code ec;
-  if (fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
+  if (!fromInput_ && fs::exists(destPath_, ec) && fs::equivalent(sourcePath_, destPath_, ec)) {
     failEnding(join(text::kSameFile, text::kOtherName));
     return false;
   }
-  os::FileSystem& files = slots_.fileSystem();
   // A name longer than its folder holds, as given and once its links are followed.
   const auto tooLong = [&](const fs::path& name) {
     fs::path folder = name.parent_path();
@@ -188,6 +211,7 @@ std::string RunFrame::SumText() const {
 }
 
 bool RunFrame::poll(double progressValue) {
+  outputSincePoll_ = 0;
   host_.setProgressValue(progressValue);
   host_.pumpEvents();
   FoldSum();
@@ -202,19 +226,32 @@ bool RunFrame::poll(double progressValue) {
   return false;
 }
 
-std::string RunFrame::elapsedText() const {
-  return elapsedClock(static_cast<int64_t>(clock_() - startTime_));
+bool RunFrame::writeOutput(const uint8_t* data, size_t n, double progressValue) {
+  while (n > 0) {
+    if (outputSincePoll_ == kOutputStep && poll(progressValue)) return true;
+    const size_t piece = std::min(n, kOutputStep - outputSincePoll_);
+    slots_.dest.write(data, piece);
+    outputSincePoll_ += piece;
+    data += piece;
+    n -= piece;
+  }
+  return false;
+}
+
+int64_t RunFrame::elapsedSeconds() const { return static_cast<int64_t>(clock_() - startTime_); }
+
+std::string canceledText(int64_t seconds) {
+  return join(text::kCanceled, std::string(text::kElapsed) + elapsedClock(seconds));
 }
 
 void RunFrame::ShowCanceled() {
-  host_.message(join(text::kCanceled, std::string(text::kElapsed) + elapsedText()),
-                Icon::Information, text::kTitleCanceled);
+  host_.message(canceledText(elapsedSeconds()), Icon::Information, text::kTitleCanceled);
 }
 
 void RunFrame::ShowSummary() {
   host_.setProgressValue(host_.progressMaximum());
   if (params_->pumpInSummary) host_.pumpEvents();
-  std::string elapsed = elapsedText();
+  std::string elapsed = elapsedClock(elapsedSeconds());
   FoldSum();
   std::string sum = SumText();
   uint64_t size = params_->sizeFrom == SizeFrom::SourceRead ? slots_.source.position() : destSize_;
@@ -242,6 +279,15 @@ void RunFrame::successEnding() {
   // replaced only now, by a complete one.
   destSize_ = slots_.dest.position();
   slots_.source.close();
+  // Until then the run can still be cancelled: a cancel asked for after its last poll point, or
+  // while the last writes and the sync took their time, ends it as at a poll point.
+  if (slots_.dest.complete()) {
+    host_.deliverCancel();
+    if (IsCancelRequested()) {
+      cancelEnding();
+      return;
+    }
+  }
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
     failEnding(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
@@ -325,6 +371,7 @@ void RunFrame::OkfinSub() {
 }
 
 std::string RunFrame::sourceLookupName() const {
+  if (fromInput_) return kStandardStream;
   if (sourcePath_.empty() || !isRegularFile(sourcePath_)) return "";
   return os::utf8(sourcePath_.filename());
 }

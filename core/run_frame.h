@@ -32,6 +32,9 @@ struct ConverterParams {
   double (*progressMaximum)(uint64_t sourceLength);     // never below 1 once applied
 };
 
+// The name of the standard streams, as a source or a destination, where the host has them.
+inline constexpr char kStandardStream[] = "-";
+
 // How the latest run ended.
 enum class RunEnding { None, NoInput, Failed, Canceled, Succeeded };
 
@@ -67,6 +70,13 @@ class RunFrame {
   // ending) and a check for read and write failures (with the failure ending). True when the
   // run has ended and the converter must return.
   bool poll(double progressValue);
+
+  // Writes n bytes of a long step without records (an image written bank by bank, a fill) to the
+  // destination in pieces of at most kOutputStep bytes, with a poll point (at progressValue)
+  // wherever kOutputStep bytes have been written since the last one, so that such a step can
+  // be cancelled too. True when the run has ended at one of them.
+  static constexpr size_t kOutputStep = 64 << 10;
+  bool writeOutput(const uint8_t* data, size_t n, double progressValue);
 
   // The endings. Each leaves no file open.
   void cancelEnding();                          // ShowCanceled, progress 0, finSub
@@ -113,7 +123,7 @@ class RunFrame {
  private:
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
-  std::string elapsedText() const;
+  int64_t elapsedSeconds() const;
   bool checkDestination();
 
   RunHost& host_;
@@ -128,8 +138,11 @@ class RunFrame {
   std::filesystem::path destPath_;  // where the destination goes, its symbolic links followed
   std::string destShown_;           // the destination's name in the boxes
   bool destIsStream_ = false;       // a device or a pipe, written straight into
+  bool destToOutput_ = false;       // standard output, named "-" on a host that allows it
+  bool fromInput_ = false;          // the source is standard input, named "-" likewise
   std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
+  size_t outputSincePoll_ = 0;  // bytes writeOutput() has written since the last poll point
   bool running_ = false;
   RunEnding lastEnding_ = RunEnding::None;
   int outputWhileReading_ = -1;  // -1: by the processors
@@ -138,5 +151,7 @@ class RunFrame {
 // Formatting shared by the frame and its tests.
 std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
 std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
+// The text of the cancel box after `seconds`.
+std::string canceledText(int64_t seconds);
 
 }  // namespace zam

@@ -107,7 +107,31 @@ class HexReader {
   uint32_t segLimit_ = kSegmentSize;
   // The highest 64 KiB unit (CurBank * 16 + CurSeg) selected so far, -1 for none yet.
   int64_t topUnit_ = -1;
+
+  // A source with type-02 records polls at each of them only. One that has none in the records
+  // read so far polls at the record after a type-04 record unless that is a type-02 one; once a
+  // type-04 record is followed by another record, also at least every 64 KiB of the source.
+  bool linearPollDue() const;
+  bool linearPoll();
+  // The progress value of a poll point: the source's 64 KiB units consumed.
+  double progress() const { return static_cast<double>(src_.position() / 65536); }
+  bool segmentSeen_ = false;
+  bool afterLinear_ = false;  // the record before was a type-04 record
+  bool linearOnly_ = false;   // a type-04 record was followed by a record other than type 02
+  uint64_t nextPoll_ = 0;     // the source position from which the 64 KiB poll is due
 };
+
+bool HexReader::linearPollDue() const {
+  return !segmentSeen_ && (afterLinear_ || (linearOnly_ && src_.position() >= nextPoll_));
+}
+
+// The poll point of a source without type-02 records; true when the run has ended there.
+bool HexReader::linearPoll() {
+  linearOnly_ = true;
+  afterLinear_ = false;
+  nextPoll_ = src_.position() + 65536;
+  return frame_.poll(progress());
+}
 
 // The cursor moved to another segment: what of it lies inside the image.
 void HexReader::segmentMoved() {
@@ -297,7 +321,13 @@ struct Tally {
 // before is what the exact path would have done for them.
 void HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
-  const uint8_t* const end = src_.limit();
+  const uint8_t* end = src_.limit();
+  if (!segmentSeen_ && (afterLinear_ || linearOnly_)) {
+    // The records up to a poll point only: it comes on the exact path.
+    if (linearPollDue()) return;
+    if (linearOnly_ && static_cast<uint64_t>(end - next) > nextPoll_ - src_.position())
+      end = next + (nextPoll_ - src_.position());
+  }
   Tally tally;
   for (;;) {
     const uint8_t* p = nextMark(next, end, ':');
@@ -386,9 +416,13 @@ HexReader::Step HexReader::record() {
   const unsigned count = head[0];
   const unsigned type = head[3];
 
+  if (type != 0x02 && linearPollDue() && linearPoll()) return Step::Ended;
+  afterLinear_ = false;
+
   if (type == 0x00) return dataRecord(count, head[1] * 256u + head[2], recSum);
 
   if (type == 0x02) {
+    segmentSeen_ = true;
     // The poll point of the reader, before the record's value is read.
     if (frame_.poll(static_cast<double>(src_.position() / 65536))) return Step::Ended;
     const uint8_t* s = src_.take(6, scratch_);
@@ -417,6 +451,7 @@ HexReader::Step HexReader::record() {
     SegUsed[CurSeg] = -1;
     if (LinAddr / 16 != CurBank && !EnterBank(LinAddr / 16)) return Step::Ended;
     segmentMoved();
+    afterLinear_ = true;
     return Step::Next;
   }
 
@@ -478,7 +513,7 @@ HexReader::Step HexReader::endOfFile() {
     }
     for (int n = 0; n <= TopBank; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      dest.write(BankBuf.get(), kBankSize);
+      if (frame_.writeOutput(BankBuf.get(), kBankSize, progress())) return Step::Ended;
       if (frame_.ioFailed()) {
         frame_.ioFailEnding();
         return Step::Ended;
@@ -520,7 +555,13 @@ HexReader::Step HexReader::writePlaced() {
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
     if (fromFiles && !recallBank(n)) return Step::Ended;
-    dest.write(BankBuf.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    const uint8_t* from = BankBuf.get() + (at - bankStart);
+    const size_t length = static_cast<size_t>(stop - at);
+    // An image that spans the work file's banks, or a long fill, is written with poll points.
+    if (!fromFiles)
+      dest.write(from, length);
+    else if (frame_.writeOutput(from, length, progress()))
+      return Step::Ended;
     if (frame_.ioFailed()) {
       frame_.ioFailEnding();
       return Step::Ended;

@@ -633,12 +633,17 @@ void frmMain::setProgressValue(double value) {
 }
 
 void frmMain::pumpEvents() {
+  deliverCancel();
+  Q_EMIT eventsPumped();
+}
+
+void frmMain::deliverCancel() {
+  // A click on Cancel and Esc reach the run only as events: those waiting are delivered.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (os::takeQuitRequest()) quitOnRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::Command3_Click(frame_);
-  Q_EMIT eventsPumped();
 }
 
 void frmMain::message(const std::string& text, Icon icon, const std::string& title) {
