@@ -3,16 +3,11 @@
 // once lay are never opened, a read-only source folder converts), and a destination that is a
 // symbolic link, a FIFO or a device is written as such.
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -35,6 +29,7 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
+#include "support/unnamed_files.h"
 
 namespace zam {
 namespace {
@@ -64,42 +59,6 @@ std::string interleavedHex(const Bytes& image) {
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-// Makes the open() and openat() calls that ask for O_TMPFILE fail with EOPNOTSUPP, as a file
-// system without unnamed files does; for this process and what it runs. False where the filter
-// cannot be set.
-bool refuseUnnamedFiles() {
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  return false;
-#endif
-  constexpr uint32_t kFlag = O_TMPFILE & ~O_DIRECTORY;
-#ifdef __NR_open
-  constexpr uint32_t kOpen = __NR_open;
-#else
-  constexpr uint32_t kOpen = 0xFFFFFFFF;
-#endif
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 0, 9),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // openat's flags
-      BPF_STMT(BPF_JMP | BPF_JA, 2),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpen, 0, 4),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),  // open's flags
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kFlag),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFlag, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog prog = {static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
 
 // A child process that runs `inChild` and then zam with `args` in `folder`, as a shell there
@@ -179,7 +138,7 @@ TEST(WorkFiles, EightRunsAtOnceInOneFolderEachGiveTheirOwnImage) {
     runs.push_back({0, "again.bin"});
     for (auto& r : runs) {
       r.pid = startZam(dir.run, {"-q", "-o", r.dest, names[r.source]}, r.dest,
-                       named ? std::function<bool()>(refuseUnnamedFiles) : nullptr);
+                       named ? std::function<bool()>(test::refuseUnnamedFiles) : nullptr);
     }
     std::vector<std::string> expected = names;
     for (auto& r : runs) {
@@ -484,7 +443,7 @@ TEST(WorkFiles, NamedFilesAreAllRemovedAtOnceOnRequest) {
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (!refuseUnnamedFiles()) ::_exit(77);
+    if (!test::refuseUnnamedFiles()) ::_exit(77);
     os::FileSystem& files = os::systemFileSystem();
     os::Error err;
     auto temp = files.createTemp(dir / "out.bin", err);
