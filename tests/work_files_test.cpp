@@ -29,6 +29,7 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
+#include "support/srec_records.h"
 #include "support/unnamed_files.h"
 
 namespace zam {
@@ -271,6 +272,40 @@ TEST(Destinations, AFifoIsWrittenStraightInto) {
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_EQ(test::listFolder(dir.run), (std::vector<std::string>{"pipe", "rom.hex"}));
   EXPECT_TRUE(test::listFolder(tmp).empty());
+}
+
+// The Motorola S reader writes banks out while it still reads where the destination can be
+// written again at any place; into a FIFO it cannot: a source in any order, with a record that
+// comes back to a bank left long before, converts whole into a FIFO all the same.
+TEST(Destinations, AMotorolaSSourceInAnyOrderConvertsWholeIntoAFifo) {
+  Scratch dir;
+  std::vector<uint8_t> image(24 * 65536, 0xFF);
+  std::string source;
+  auto put = [&](uint32_t address, size_t n, uint32_t seed) {
+    const Bytes data = test::randomBytes(n, seed);
+    std::copy(data.begin(), data.end(), image.begin() + address);
+    source += test::srecRecord('2', address, data) + "\r\n";
+  };
+  for (uint32_t bank = 0; bank < 24; ++bank)
+    for (uint32_t at = 0; at < 65536; at += 4096) put(bank * 65536 + at, 32, bank * 16 + at);
+  put(65536 + 100, 32, 7);  // back into bank 1, long written out where it could be
+  put(5, 16, 8);            // and into bank 0
+  source += "S804000000FB\r\n";
+  test::writeFile(dir / "rom.mot", source);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const fs::path spare = dir.top / "spare";
+  fs::create_hard_link(dir / "pipe", spare);
+  std::string got;
+  std::thread reader([&] { got = test::readFile(spare); });
+  test::ConvertRun r(dir.run, "rom.mot", "pipe", Target::Binary, SourceKind::MotorolaS);
+  r.frame.setOutputWhileReading(true);
+  EXPECT_EQ(r.run(), RunEnding::Succeeded) << r.onlyMessage();
+  int end = ::open(spare.c_str(), O_WRONLY | O_NONBLOCK);
+  if (end >= 0) ::close(end);
+  reader.join();
+  image.resize(2 << 20, 0xFF);  // the ROM size of 24 banks
+  EXPECT_TRUE(got == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 // A character device made with mknod in a scratch folder (root only): /dev/null's device takes
