@@ -85,7 +85,8 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
   slots_.closeAll();
   if (fromInput_) {
     uint64_t length = 0;
-    slots_.source.open(host_.standardInput(length), length);
+    std::unique_ptr<os::File> input = host_.standardInput(length);
+    slots_.source.open(std::move(input), length);
   } else {
     slots_.source.open(sourcePath_);
   }

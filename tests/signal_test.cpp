@@ -157,7 +157,6 @@ class Child {
     return status_;
   }
 
- private:
   // Whether a signal other than SIGCONT waits for the process.
   bool pending() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -168,6 +167,8 @@ class Child {
         mask |= std::stoull(line.substr(7), nullptr, 16);
     return (mask & ~(1ULL << (SIGCONT - 1))) != 0;
   }
+
+ private:
 
   pid_t pid_ = -1;
   bool ended_ = false;
@@ -407,6 +408,57 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_EQ(test::readFile("stderr.txt"), "");
     EXPECT_TRUE(test::readFile(dest) == want);
     EXPECT_EQ(test::listFolder(work), (std::vector<std::string>{"IMAGE.BIN", "IMAGE.hex"}));
+  }
+}
+
+// Standard input is copied before its first record is looked for: Ctrl+C during the copy
+// cancels the run before it began (status 130, the cancel's lines), and nothing of it is left,
+// neither a destination nor the copy, also where the copy has a name.
+TEST(Signals, ACtrlCWhileStandardInputIsCopiedCancels) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  const std::string text = hexWithOnePollPoint(test::randomBytes(1 << 20, 11));
+  const bool canRefuse = unnamedFilesCanBeRefused();
+  for (bool named : {false, true}) {
+    if (named && !canRefuse) GTEST_SKIP() << "no seccomp filter here: no copy with a name";
+    SCOPED_TRACE(named ? "a named copy" : "an unnamed copy");
+    fs::remove_all("tmp");
+    fs::create_directory("tmp");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Child child({"-q", "-o", "out.bin", "-"}, [&] {
+      ::dup2(fds[0], 0);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ::setenv("TMPDIR", "tmp", 1);
+      if (named && !test::refuseUnnamedFiles()) ::_exit(77);
+    });
+    ::close(fds[0]);
+    ASSERT_EQ(::write(fds[1], text.data(), 100000), 100000);
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         child.bytesRead() < 100000 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    child.signal(SIGINT);
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         child.pending() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    // More of the source: the copy reads it and stops there, so that the rest of it finds no
+    // reader (a failed write here, not the end of the test).
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    for (size_t at = 100000; at < text.size();) {
+      ssize_t w = ::write(fds[1], text.data() + at, text.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    ::close(fds[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    const int status = child.wait();
+    EXPECT_EQ(describe(status), "exit 130");
+    EXPECT_EQ(test::readFile("stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
+    EXPECT_FALSE(fs::exists("out.bin"));
+    EXPECT_TRUE(test::listFolder("tmp").empty());
   }
 }
 

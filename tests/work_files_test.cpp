@@ -308,6 +308,178 @@ TEST(Destinations, AMotorolaSSourceInAnyOrderConvertsWholeIntoAFifo) {
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
+// zam run in `folder` with `input` on its standard input and a pipe as its standard output,
+// which the test reads: the status and what went to standard output and to standard error.
+struct Piped {
+  int status;
+  std::string out, err;
+};
+Piped zamPiped(const fs::path& folder, const std::vector<std::string>& args,
+               const std::string& input = "", const std::function<bool()>& inChild = {}) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) return {-1, "", "no pipe"};
+  const fs::path errPath = folder.parent_path() / "err-piped.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(e, 2);
+    for (int fd : {in[0], in[1], out[0], out[1], e}) ::close(fd);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    if (inChild && !inChild()) ::_exit(77);
+    std::vector<std::string> argv = {ZAM_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    ::execv(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::thread writer([&] {
+    for (size_t at = 0; at < input.size();) {
+      ssize_t w = ::write(in[1], input.data() + at, input.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    ::close(in[1]);
+  });
+  Piped r{0, "", ""};
+  char buf[65536];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
+  ::close(out[0]);
+  writer.join();
+  r.status = waitFor(pid);
+  r.err = test::readFile(errPath);
+  return r;
+}
+
+// The lines of the summary box of a run in a folder: the box's lines as zam gives them.
+std::string summaryOf(const fs::path& folder, const std::vector<std::string>& args) {
+  return test::readFile([&] {
+    EXPECT_EQ(waitFor(startZam(folder, args, "-summary")), 0);
+    return folder.parent_path() / "out-summary.txt";
+  }());
+}
+
+// Standard output as the destination, also when it is a pipe: named "-", /proc/self/fd/1, or a
+// link to it as /dev/stdout is. It takes the image alone: the summary goes to standard error.
+TEST(Destinations, StandardOutputTakesTheImageAlone) {
+  Scratch dir;
+  const Bytes image = test::randomBytes(300000, 14);
+  test::writeFile(dir / "rom.bin", image);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+  fs::create_symlink("/proc/self/fd/1", dir.top / "stdout");
+  const auto before = test::listFolder(dir.run);
+  struct Case {
+    std::vector<std::string> args;
+    const char* want;  // the file whose bytes standard output gets
+  };
+  const std::string link = (dir.top / "stdout").string();
+  const Case cases[] = {
+      {{"-o", "-", "rom.hex"}, "image.bin"},
+      {{"-o", "/proc/self/fd/1", "rom.hex"}, "image.bin"},
+      {{"-o", link, "rom.hex"}, "image.bin"},
+      {{"-o", "-", "rom.bin"}, "rom.hex"},
+      {{"-o", link, "-t", "mot", "rom.bin"}, "rom.mot"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[2] + " " + args.back());
+    Piped r = zamPiped(dir.run, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == test::readFile(dir / c.want)) << "standard output is not the image";
+    std::vector<std::string> plain = {"-q", "-o", "again"};
+    plain.insert(plain.end(), c.args.begin() + 2, c.args.end());
+    EXPECT_EQ(r.err, summaryOf(dir.run, plain)) << "the summary, on standard error";
+    fs::remove(dir / "again");
+    EXPECT_EQ(test::listFolder(dir.run), before);
+  }
+  // /dev/stdout itself; as root only in a mount namespace of its own, with a /dev of its own,
+  // so that the machine's /dev is not what the run writes to.
+  std::function<bool()> ownDev;
+  if (::geteuid() == 0) {
+    ownDev = [] {
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0 ||
+          ::symlink("/proc/self/fd/1", "/dev/stdout") != 0) {
+        std::fprintf(stderr, "no /dev of its own here: %s\n", std::strerror(errno));
+        return false;
+      }
+      return true;
+    };
+  }
+  Piped r = zamPiped(dir.run, {"-q", "-o", "/dev/stdout", "rom.hex"}, "", ownDev);
+  if (r.status == 77) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == test::readFile(dir / "image.bin"));
+  EXPECT_EQ(test::listFolder(dir.run), before);
+}
+
+// "-" as the source reads standard input: Intel HEX, Motorola S or a binary image, recognised
+// as a file is, into the image a file gives; a record's error names "-". A file named "-" is
+// still a file when it is named so that it is one ("./-").
+TEST(Sources, StandardInputIsReadAsAFileIs) {
+  Scratch dir;
+  const Bytes image = test::randomBytes(300000, 15);
+  test::writeFile(dir / "rom.bin", image);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+  const auto before = test::listFolder(dir.run);
+  struct Case {
+    const char* source;
+    std::vector<std::string> options;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"rom.hex", {}, "image.bin"},
+      {"rom.mot", {}, "image.bin"},
+      {"rom.bin", {}, "rom.hex"},
+      {"rom.bin", {"-t", "mot"}, "rom.mot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> toFile = args, toOutput = args;
+    for (auto* a : {&toFile, &toOutput}) a->insert(a->end(), {"-o", a == &toFile ? "out" : "-"});
+    toFile.push_back("-");
+    toOutput.push_back("-");
+    Piped r = zamPiped(dir.run, toFile, test::readFile(dir / c.source));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> plain = args;
+    plain.insert(plain.end(), {"-o", "again", c.source});
+    EXPECT_EQ(r.out, summaryOf(dir.run, plain));
+    EXPECT_TRUE(test::readFile(dir / "out") == test::readFile(dir / c.want));
+    Piped through = zamPiped(dir.run, toOutput, test::readFile(dir / c.source));
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(through.out == test::readFile(dir / c.want));
+    for (const char* name : {"out", "again"}) fs::remove(dir / name);
+    EXPECT_EQ(test::listFolder(dir.run), before);
+  }
+  Piped bad = zamPiped(dir.run, {"-q", "-o", "out", "-"},
+                       ":0100000001FE\r\n:0100000001FF\r\n:00000001FF\r\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, std::string("- 2") + text::kCsumErr + "\n" + text::kAbort + "\n");
+  EXPECT_EQ(test::listFolder(dir.run), before);
+  Piped noDest = zamPiped(dir.run, {"-q", "-"}, "");
+  EXPECT_EQ(noDest.status, 2);
+  EXPECT_EQ(noDest.err.rfind("zam: a SOURCE of - (standard input) needs -o DEST\n", 0), 0u);
+
+  fs::copy_file(dir / "rom.bin", dir / "-");
+  EXPECT_EQ(zamPiped(dir.run, {"-q", "./-"}, "not read").status, 0);
+  EXPECT_TRUE(test::readFile(dir / "-.hex") == test::readFile(dir / "rom.hex"));
+}
+
 // A character device made with mknod in a scratch folder (root only): /dev/null's device takes
 // the image and stays a device; /dev/full's refuses it with the write error, and nothing is
 // removed.
