@@ -482,7 +482,7 @@ TEST(Signals, ClosedStandardOutputDoesNotEndTheRun) {
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(describe(status), "exit 0");
   const std::string converted = test::readFile("ROM.hex");
-  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "again.hex", "ROM.BIN"}, "/dev/null"), 0);
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "again.hex", "ROM.BIN"}, "summary.txt"), 0);
   EXPECT_EQ(converted, test::readFile("again.hex"));
 }
 
