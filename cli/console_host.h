@@ -13,10 +13,9 @@ namespace zam {
 
 // The console's RunHost: information boxes go to standard output (unless it takes the image) and
 // error boxes to standard error, a line of text per line of the box; "-" names the standard
-// streams; the event pump passes a Ctrl+C on to the run as its
-// Cancel command, at every pump until the run ends (so that a run's start, which clears the
-// request, does not lose it), and the progress bar is drawn on standard error when it is a
-// terminal.
+// streams; the event pump passes a Ctrl+C on to the run as its Cancel command, at every pump
+// until the run ends (so that a run's start, which clears the request, does not lose it), and
+// the progress bar is drawn on standard error when it is a terminal.
 class ConsoleHost : public RunHost {
  public:
   // The run works in folder (the source's), on source's bare name.

@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
   // default destination (and any work file) lands beside the source. -o is taken relative to
   // the folder the shell is in; "-" is standard output, and as SOURCE standard input.
   const bool fromInput = options.source == kStandardStream;
-  if (fromInput && !options.dest)
-    return usageError("a SOURCE of - (standard input) needs -o DEST");
+  if (fromInput && !options.dest) return usageError("a SOURCE of - (standard input) needs -o DEST");
   std::error_code ec;
   std::string destText;
   if (options.dest)

@@ -205,7 +205,7 @@ class DestSlot {
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;
-  os::TempFile* temp_ = nullptr;  // file_ as a temporary file; null for a device or a pipe
+  os::TempFile* temp_ = nullptr;       // file_ as a temporary file; null for a device or a pipe
   uint64_t completedAt_ = UINT64_MAX;  // position() when complete() last succeeded
   WriteBehind behind_{kBlockSize, kBlocks};
   char* block_;               // the block being filled

@@ -94,7 +94,7 @@ bool RunFrame::BeginRun(const ConverterParams& params) {
     failEnding(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
     return false;
   }
-  const bool destOpen = destToOutput_ ? slots_.dest.openStandardOutput()
+  const bool destOpen = destToOutput_   ? slots_.dest.openStandardOutput()
                         : destIsStream_ ? slots_.dest.openStream(destPath_)
                                         : slots_.dest.create(destPath_);
   if (!destOpen) {

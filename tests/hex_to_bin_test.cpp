@@ -551,8 +551,9 @@ std::string imageHex(const std::vector<uint8_t>& image, unsigned size, bool segm
       out += segments ? ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000))
                       : ihexLinear(static_cast<uint16_t>(at >> 16));
     const size_t end = std::min(at + size, image.size());
-    out += ihexRecord(0, static_cast<uint16_t>(at), {image.begin() + static_cast<long>(at),
-                                                     image.begin() + static_cast<long>(end)});
+    out +=
+        ihexRecord(0, static_cast<uint16_t>(at),
+                   {image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(end)});
   }
   return out + kIhexEnd;
 }
@@ -573,12 +574,11 @@ TEST(HexToBin, ASourceWithoutSegmentRecordsPollsEvery64KiBOfTheSource) {
       if (i > 0) at.push_back(r.frame.source().position());
     };
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
-    EXPECT_TRUE(test::readBytes(dir / "out.bin") ==
-                [&] {
-                  std::vector<uint8_t> want(image);
-                  want.resize(3 * kMiB, 0xFF);
-                  return want;
-                }());
+    EXPECT_TRUE(test::readBytes(dir / "out.bin") == [&] {
+      std::vector<uint8_t> want(image);
+      want.resize(3 * kMiB, 0xFF);
+      return want;
+    }());
     ASSERT_GE(at.size(), source.size() / 65536);
     const uint64_t line = 13 + 2 * size;
     EXPECT_LT(at[0], 40u) << "the record after the first type-04 record";
@@ -622,8 +622,8 @@ TEST(HexToBin, ASourceWithSegmentRecordsPollsAtThemOnly) {
       {"our own layout", imageHex(image, 32, true)},
       {"objcopy below 1 MiB", objcopy},
       {"one type-02 record, then type-04 records",
-       ihexSegment(0) + imageHex(std::vector<uint8_t>(image.begin(), image.begin() + 2 * kMiB),
-                                 32, false)},
+       ihexSegment(0) +
+           imageHex(std::vector<uint8_t>(image.begin(), image.begin() + 2 * kMiB), 32, false)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -169,7 +169,6 @@ class Child {
   }
 
  private:
-
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = 0;
@@ -373,8 +372,8 @@ TEST(Signals, ASignalAfterTheResultIsInPlaceEndsWithSuccess) {
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(describe(status), "exit 0");
     EXPECT_EQ(test::readFile("ROM.hex"), want);
-    EXPECT_EQ(test::listFolder("."), (std::vector<std::string>{"ROM.BIN", "ROM.hex", "out.txt",
-                                                               "want.hex"}));
+    EXPECT_EQ(test::listFolder("."),
+              (std::vector<std::string>{"ROM.BIN", "ROM.hex", "out.txt", "want.hex"}));
   }
 }
 
