@@ -630,16 +630,24 @@ TEST(HexToBin, ASourceWithSegmentRecordsPollsAtThemOnly) {
     test::TempFolder dir;
     test::writeFile(dir / "src.hex", row.source);
     test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    // Where the source stands at each poll point while the records are read; those of the
+    // output, where the work file's banks are copied into the destination, come after them.
+    const uint64_t end = row.source.rfind(kIhexEnd);
+    std::vector<uint64_t> at;
+    r.host.onPump = [&](int i) {
+      if (i > 0 && r.frame.source().position() < end) at.push_back(r.frame.source().position());
+    };
     ASSERT_EQ(r.run(), RunEnding::Succeeded);
-    std::vector<double> want = {0};
-    for (size_t at = row.source.find(":02000002"); at != std::string::npos;
-         at = row.source.find(":02000002", at + 1))
-      want.push_back(static_cast<double>((at + 9) / 65536));
-    EXPECT_EQ(r.host.count(test::HostCall::Pump), static_cast<int>(want.size()))
-        << "Convert's pump and one per type 02";
-    want.push_back(static_cast<double>(row.source.size() / 65536));
-    want.push_back(0);
-    EXPECT_EQ(r.host.values(), want);
+    std::vector<uint64_t> want;
+    for (size_t p = row.source.find(":02000002"); p != std::string::npos;
+         p = row.source.find(":02000002", p + 1))
+      want.push_back(p + 9);
+    EXPECT_EQ(at, want) << "one poll point per type 02";
+    std::vector<double> values = {0};
+    for (uint64_t p : want) values.push_back(static_cast<double>(p / 65536));
+    const std::vector<double> got = r.host.values();
+    ASSERT_GE(got.size(), values.size());
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), got.begin()));
   }
 }
 

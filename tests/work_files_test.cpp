@@ -365,15 +365,20 @@ std::string summaryOf(const fs::path& folder, const std::vector<std::string>& ar
   }());
 }
 
+// An image in each form in the run's folder: rom.bin (random bytes), rom.hex and rom.mot (what
+// zam writes of it) and image.bin (rom.hex read back: the image padded to its ROM size).
+void writeEachForm(const Scratch& dir, uint32_t seed) {
+  test::writeFile(dir / "rom.bin", test::randomBytes(300000, seed));
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+}
+
 // Standard output as the destination, also when it is a pipe: named "-", /proc/self/fd/1, or a
 // link to it as /dev/stdout is. It takes the image alone: the summary goes to standard error.
 TEST(Destinations, StandardOutputTakesTheImageAlone) {
   Scratch dir;
-  const Bytes image = test::randomBytes(300000, 14);
-  test::writeFile(dir / "rom.bin", image);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+  ASSERT_NO_FATAL_FAILURE(writeEachForm(dir, 14));
   fs::create_symlink("/proc/self/fd/1", dir.top / "stdout");
   const auto before = test::listFolder(dir.run);
   struct Case {
@@ -428,11 +433,7 @@ TEST(Destinations, StandardOutputTakesTheImageAlone) {
 // still a file when it is named so that it is one ("./-").
 TEST(Sources, StandardInputIsReadAsAFileIs) {
   Scratch dir;
-  const Bytes image = test::randomBytes(300000, 15);
-  test::writeFile(dir / "rom.bin", image);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
-  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+  ASSERT_NO_FATAL_FAILURE(writeEachForm(dir, 15));
   const auto before = test::listFolder(dir.run);
   struct Case {
     const char* source;
