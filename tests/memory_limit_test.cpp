@@ -19,7 +19,7 @@ namespace {
 
 TEST(TestProcesses, RunWithTheirMemoryLimited) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the Windows build's tests run under wine, without a limit of their own";
+  GTEST_SKIP() << "the Windows build's tests run under wine, which is started with the limit";
 #else
   const char* asan = std::getenv("ASAN_OPTIONS");
   if (asan && std::string(asan).find("hard_rss_limit_mb=4096") != std::string::npos)
