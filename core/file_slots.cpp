@@ -214,23 +214,26 @@ char* DestSlot::reserveWhole(size_t n) {
 }
 
 void DestSlot::write(const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
+  // A block or more is written from the caller's memory at once: a copy into the blocks would
+  // cost more than the thread saves, since the bytes are in this core's cache.
   if (n >= kBlockSize) {
-    // Written from the caller's memory at once, after what waits before it: a copy into the
-    // blocks would cost more than the thread saves, since the bytes are in this core's cache.
-    settle();
-    if (!file_) {
-      if (error_ == 0) error_ = EBADF;
-      return;
-    }
-    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(p), n);
-    if (e != 0 && error_ == 0) error_ = e;
-    handed_ += n;
+    writeNow(data, n);
     return;
   }
   char* room = reserve(n);
-  std::memcpy(room, p, n);
+  std::memcpy(room, data, n);
   commit(n);
+}
+
+void DestSlot::writeNow(const void* data, size_t n) {
+  settle();
+  if (!file_) {
+    if (error_ == 0) error_ = EBADF;
+    return;
+  }
+  int e = behind_.writeNow(static_cast<const uint8_t*>(data), n);
+  if (e != 0 && error_ == 0) error_ = e;
+  handed_ += n;
 }
 
 uint64_t DestSlot::writeAhead(const void* data, size_t n) {

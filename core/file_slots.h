@@ -148,6 +148,10 @@ class DestSlot {
   }
   void commit(size_t n) { used_ += n; }
   void write(const void* data, size_t n);
+  // Writes n bytes from the caller's memory at once, after what waits before it, whatever their
+  // size: for pieces that would cost more to copy into the blocks than to write (write() takes
+  // those of a block or more so).
+  void writeNow(const void* data, size_t n);
 
   // Hands the block over to be written. False once a write is known to have failed; the first
   // error code stays.

@@ -231,7 +231,8 @@ bool RunFrame::writeOutput(const uint8_t* data, size_t n, double progressValue) 
   while (n > 0) {
     if (outputSincePoll_ == kOutputStep && poll(progressValue)) return true;
     const size_t piece = std::min(n, kOutputStep - outputSincePoll_);
-    slots_.dest.write(data, piece);
+    // The pieces are written as they stand: copying them into the blocks would cost more.
+    slots_.dest.writeNow(data, piece);
     outputSincePoll_ += piece;
     data += piece;
     n -= piece;
