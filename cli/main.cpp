@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   std::string bare;
   StandardInput input;
   Detection d;
+  d.format = options.from.value_or(SourceFormat::Binary);
   if (fromInput) {
     folder = fs::current_path(ec);
     bare = options.source;
@@ -108,7 +109,6 @@ int main(int argc, char** argv) {
         return cli::kExitFailed;
       }
     }
-    d = detectFormat(input.reader(), input.length());
   } else {
     fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
     if (ec || !fs::is_regular_file(sourcePath, ec)) {
@@ -117,18 +117,24 @@ int main(int argc, char** argv) {
     }
     folder = sourcePath.parent_path();
     bare = os::utf8(sourcePath.filename());
-    d = detectFormat(sourcePath);
+    // -f takes the source as that format without looking at it; the converters check it all.
+    if (!options.from) d = detectFormat(sourcePath);
   }
-  if (!d.readable) {
-    std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
-    return cli::kExitFailed;
-  }
-  if (d.tooBig) {
-    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
-    std::string refusal = sourceTooBigText(bare);
-    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
-    std::fprintf(stderr, "%s\n", refusal.c_str());
-    return cli::kExitFailed;
+  if (!options.from) {
+    if (fromInput) d = detectFormat([&] { return input.reader(); }, input.length());
+    if (!d.readable) {
+      std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+      return cli::kExitFailed;
+    }
+    // No conversion takes either, whatever the target: a binary source too big for the writers
+    // is refused as the Intel HEX writer refuses it, a text source whose first record fails
+    // with that record's error.
+    if (d.tooBig || d.firstRecordFails) {
+      std::string refusal = d.tooBig ? sourceTooBigText(bare) : firstRecordErrorText(bare, d);
+      std::replace(refusal.begin(), refusal.end(), '\r', '\n');
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return cli::kExitFailed;
+    }
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));
   if (!targetOffered(d.format, chosen))

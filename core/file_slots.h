@@ -63,22 +63,6 @@ class SourceSlot {
     return read(scratch, n) == n ? scratch : nullptr;
   }
 
-  enum class Mark { Found, EndedBefore, EndedWhileLooking };
-  // Consumes the bytes up to and including the next `mark`, the start of a text record. Ended-
-  // Before when no byte was left at all; EndedWhileLooking when the source ended among others.
-  Mark skipPast(uint8_t mark) {
-    if (cur_ == end_ && !refill()) return Mark::EndedBefore;
-    for (;;) {
-      const void* at = std::memchr(cur_, mark, static_cast<size_t>(end_ - cur_));
-      if (at) {
-        cur_ = static_cast<const uint8_t*>(at) + 1;
-        return Mark::Found;
-      }
-      cur_ = end_;
-      if (!refill()) return Mark::EndedWhileLooking;
-    }
-  }
-
   // Direct access to the buffered bytes for fast scanners: [cursor(), limit()) are unread.
   const uint8_t* cursor() const { return cur_; }
   const uint8_t* limit() const { return end_; }

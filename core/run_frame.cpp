@@ -346,8 +346,7 @@ std::string RunFrame::ioErrorMessage() const {
 }
 
 void RunFrame::recordFailEnding(const char* text, const char* secondLine) {
-  failEnding(join(sourceLookupName() + " " + text::kRecordNo + std::to_string(state_.LineNo) + text,
-                  secondLine));
+  failEnding(text::recordErrorText(sourceLookupName(), state_.LineNo, text, secondLine));
 }
 
 void RunFrame::cSumErr() { recordFailEnding(text::kCsumErr, text::kAbort); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "core/language.h"
 
@@ -38,6 +40,8 @@
   X(kCsumErr, "行目チェックサムエラーです．", ": checksum error.")                                \
   X(kBadRecErr, "行目に不正な命令レコードがあります．", ": invalid record type.")                 \
   X(kAbort, "処理を中断します．", "Conversion aborted.")                                          \
+  /* A line that is a record but for its damaged mark: the record it stands for. */               \
+  X(kDamagedMark, "行目のレコードマークが壊れています．", ": the record mark is damaged.")        \
                                                                                                   \
   /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */  \
   /* while looking for the next record's mark. Each follows the name and a blank. */              \
@@ -45,7 +49,7 @@
   X(kM1b, "ファイルを正しく変換できません．", "The file cannot be converted correctly.")          \
   X(kM2a, "にエンドレコードがありません．", "has no end record.")                                 \
   X(kM2b, "ファイルを変換できません．", "The file cannot be converted.")                          \
-  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */        \
+  /* Both readers: a data record that runs past the top of the 4 GiB address space. */            \
   X(kBeyondTop, "行目のレコードが4Gのアドレス範囲を超えています．",                               \
     ": the record goes beyond the 4 GB address range.")                                           \
                                                                                                   \
@@ -147,6 +151,10 @@ inline constexpr Entry kCatalog[] = {ZAM_TEXTS(ZAM_TEXT_ENTRY)};
 #undef ZAM_TEXT_ENTRY
 
 inline constexpr std::size_t kTextCount = sizeof kCatalog / sizeof kCatalog[0];
+
+// The box of a record error: "<name> <record number><what>", then the second line.
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine);
 
 // Chooses the language of every text; the host calls it once, before anything is shown.
 void setLanguage(Language language);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/record_gap.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/texts.h"
@@ -18,7 +19,8 @@ namespace {
 constexpr size_t kBankSize = size_t{1} << 20;
 constexpr uint32_t kSegmentSize = 65536;
 constexpr int kBanks = 4096;
-constexpr int kSegments = 16;
+// A data record's address and bytes reach this far past its base.
+constexpr uint32_t kRecordReach = kSegmentSize + 255;
 // SumLow is folded once it passes this, which keeps it far inside 32 bits.
 constexpr int64_t kFoldAt = int64_t{1} << 30;
 
@@ -40,7 +42,7 @@ const ConverterParams kParams = {
 
 struct Tally;
 
-// One run of the reader: the current bank in BankBuf, the flags and the write cursor.
+// One run of the reader: the current bank in BankBuf, its flags and the address records' base.
 class HexReader {
  public:
   explicit HexReader(RunFrame& frame)
@@ -58,19 +60,26 @@ class HexReader {
  private:
   enum class Step { Next, Ended };
 
-  void plainDataRecords();
+  bool plainDataRecords();
   template <unsigned kData>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
   const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
   Step startRecord(unsigned count, unsigned address, unsigned recSum);
+  Step baseRecord();
   Step endOfFile();
   Step writePlaced();
-  void segmentMoved();
-  bool inImage(uint32_t start, unsigned count);
-  bool place(const uint8_t* data, unsigned count, uint32_t start);
-  bool carry();
+  Step gapEnding(Gap gap);
+  uint64_t recordBase() const {
+    return (uint64_t{uint32_t(LinAddr)} << 16) + (uint64_t{uint32_t(SegAddr)} << 4);
+  }
+  void windowMoved();
+  bool fits(uint64_t first, unsigned count);
+  bool place(const uint8_t* data, unsigned count, uint64_t first);
+  void noteData(uint64_t last) {
+    if (static_cast<int64_t>(last >> 16) > topData_) topData_ = static_cast<int64_t>(last >> 16);
+  }
 
   void FillBank();
   bool SaveBank();
@@ -86,12 +95,9 @@ class HexReader {
   SourceSlot& src_;
   std::unique_ptr<uint8_t[]> BankBuf;
   std::array<int16_t, kBanks> BankUsed{};
-  std::array<int16_t, kSegments> SegUsed{};
   int CurBank = 0;
-  int CurSeg = 0;
-  int32_t SegAddr = 0;
-  int32_t LinAddr = 0;
-  int32_t SegOffset = 0;
+  int32_t SegAddr = 0;      // the value of the last type-02 record
+  int32_t LinAddr = 0;      // the value of the last type-04 record
   bool bankBlank_ = false;  // BankBuf holds the fill only (FillBank and nothing stored since)
   uint8_t scratch_[2 * 256 + 2];
 
@@ -102,11 +108,17 @@ class HexReader {
   const uint32_t baseUnit_;  // the base in 64 KiB units
   const uint64_t romSize_;   // 0: automatic
   const bool placed_;
-  // The bytes of the current segment, from its start, that lie inside the image: all 64 KiB
-  // unless a base or a ROM size cuts the segment.
-  uint32_t segLimit_ = kSegmentSize;
-  // The highest 64 KiB unit (CurBank * 16 + CurSeg) selected so far, -1 for none yet.
-  int64_t topUnit_ = -1;
+
+  // Byte k of a data record with address a lands at recordBase() + a + k. Where that is in
+  // BankBuf: delta_ + a + k. The records whose bytes all land in the part of the current bank
+  // inside the image are those with winFrom_ <= a and a + count <= winTo_.
+  int64_t delta_ = 0;
+  uint32_t winFrom_ = 0;
+  uint32_t winTo_ = 0;
+  // The highest 64 KiB unit that a data byte lands in, and the highest that the base of a
+  // type-02 or type-04 record lies in; -1 for none yet.
+  int64_t topData_ = -1;
+  int64_t topSelected_ = -1;
 
   // A source with type-02 records polls at each of them only. One that has none in the records
   // read so far polls at the record after a type-04 record unless that is a type-02 one; once a
@@ -133,38 +145,42 @@ bool HexReader::linearPoll() {
   return frame_.poll(progress());
 }
 
-// The cursor moved to another segment: what of it lies inside the image.
-void HexReader::segmentMoved() {
-  const int64_t unit = int64_t{CurBank} * kSegments + CurSeg;
-  if (unit > topUnit_) topUnit_ = unit;
-  if (!placed_) return;
-  if (unit < baseUnit_) {
-    segLimit_ = 0;
-    return;
+// BankBuf or the base moved: where the records land in BankBuf, and which of them lie whole
+// inside the part of the current bank that the image holds.
+void HexReader::windowMoved() {
+  const int64_t bankStart = int64_t{CurBank} * static_cast<int64_t>(kBankSize);
+  delta_ = static_cast<int64_t>(recordBase()) - bankStart;
+  int64_t lo = 0, hi = static_cast<int64_t>(kBankSize);
+  if (placed_) {
+    const int64_t base = int64_t{baseUnit_} * kSegmentSize;
+    const int64_t top =
+        romSize_ != 0 ? base + static_cast<int64_t>(romSize_) : static_cast<int64_t>(k4GiB);
+    lo = std::clamp<int64_t>(base - bankStart, 0, hi);
+    hi = std::clamp<int64_t>(top - bankStart, 0, hi);
   }
-  const uint64_t offset = static_cast<uint64_t>(unit - baseUnit_) * kSegmentSize;
-  if (romSize_ == 0) {
-    segLimit_ = kSegmentSize;
+  const int64_t from = std::max<int64_t>(lo - delta_, 0);
+  const int64_t to = std::min<int64_t>(hi - delta_, kRecordReach);
+  if (from >= to) {
+    winFrom_ = winTo_ = 0;  // no record with data lies there
   } else {
-    segLimit_ = offset >= romSize_                 ? 0
-                : romSize_ - offset < kSegmentSize ? static_cast<uint32_t>(romSize_ - offset)
-                                                   : kSegmentSize;
+    winFrom_ = static_cast<uint32_t>(from);
+    winTo_ = static_cast<uint32_t>(to);
   }
 }
 
-// Whether a data record of count bytes from start (0 .. 0x1FFEF) of the current segment lies
-// inside the image from the base; if not, the run has ended with the record's error. A record
-// that runs past the top of the 4 GiB space is left to place, which tells that.
-bool HexReader::inImage(uint32_t start, unsigned count) {
-  if (!placed_ || count == 0) return true;
-  const uint64_t at = static_cast<uint64_t>(CurBank * kSegments + CurSeg) * kSegmentSize + start;
+// Whether a data record of count (1 .. 255) bytes from the address `first` on lies inside the
+// 4 GiB space and the image from the base; if not, the run has ended with the record's error.
+bool HexReader::fits(uint64_t first, unsigned count) {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
-  if (at < base) {
+  if (placed_ && first < base) {
     frame_.recordFailEnding(text::kBelowBase, text::kAbort);
     return false;
   }
-  if (at + count > k4GiB) return true;
-  if (romSize_ != 0 && at + count - base > romSize_) {
+  if (first + count > k4GiB) {
+    frame_.recordFailEnding(text::kBeyondTop, text::kAbort);
+    return false;
+  }
+  if (placed_ && romSize_ != 0 && first + count - base > romSize_) {
     frame_.recordFailEnding(text::kPastRomSize, text::kAbort);
     return false;
   }
@@ -196,6 +212,7 @@ bool HexReader::EnterBank(int n) {
   CurBank = n;
   const bool ok = recallBank(n);
   BankUsed[n] = -1;
+  windowMoved();
   return ok;
 }
 
@@ -223,46 +240,19 @@ bool HexReader::fillOnly(int n) const {
   return start + kBankSize <= base || (romSize_ != 0 && start >= base + romSize_);
 }
 
-// Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
-// False when the run has ended: a bank file failed, or the cursor would leave the 4 GiB space.
-bool HexReader::carry() {
-  if (CurSeg < kSegments - 1) {
-    ++CurSeg;
-    SegUsed[CurSeg] = -1;
-    segmentMoved();
-    return true;
-  }
-  if (CurBank == kBanks - 1) {
-    frame_.recordFailEnding(text::kBeyondTop, text::kAbort);
-    return false;
-  }
-  if (!SaveBank() || !EnterBank(CurBank + 1)) return false;
-  CurSeg = 0;
-  SegUsed[0] = -1;
-  segmentMoved();
-  return true;
-}
-
-// Stores count bytes from the start offset on (0 .. 0x1FFEF), carrying into the next segment
-// wherever the offset passes 0xFFFF; a start beyond 0xFFFF carries at once and lands at
-// start - 0x10000 of the next segment.
-bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
-  uint32_t p = start;
-  if (p >= kSegmentSize) {  // also for a record without data: the cursor moves on all the same
-    if (!carry()) return false;
-    p -= kSegmentSize;
-  }
+// Stores count bytes from the address `first` on, in the bank each of them falls in (a record
+// reaches at most into the next one). False when a bank could not be saved or read back.
+bool HexReader::place(const uint8_t* data, unsigned count, uint64_t first) {
   while (count > 0) {
-    if (p >= kSegmentSize) {
-      if (!carry()) return false;
-      p -= kSegmentSize;
-    }
-    unsigned n = kSegmentSize - p < count ? kSegmentSize - p : count;
-    std::memcpy(BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + p, data, n);
+    const int bank = static_cast<int>(first / kBankSize);
+    if (bank != CurBank && (!SaveBank() || !EnterBank(bank))) return false;
+    const size_t offset = static_cast<size_t>(first % kBankSize);
+    const unsigned n = static_cast<unsigned>(std::min<size_t>(count, kBankSize - offset));
+    std::memcpy(BankBuf.get() + offset, data, n);
     bankBlank_ = false;
     data += n;
     count -= n;
-    p += n;
+    first += n;
   }
   return true;
 }
@@ -280,25 +270,24 @@ HexReader::Step HexReader::checksumError() {
 HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned recSum) {
   const uint8_t* s = src_.take(2 * count + 2, scratch_);
   if (!s) return checksumError();
-  const uint32_t start = address + static_cast<uint32_t>(SegOffset);
-  // A record inside the current segment is decoded in place; one that runs past its end, or
-  // begins beyond it, into a buffer that place() carries into the next segments.
-  const bool inSegment = start < kSegmentSize && start + count <= kSegmentSize;
+  // A record that lies whole in the current bank's part of the image is decoded in place; any
+  // other into a buffer that place() shares out.
+  const bool inWindow = count > 0 && address >= winFrom_ && address + count <= winTo_;
   uint8_t data[256];
-  uint8_t* at =
-      inSegment ? BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start : data;
+  uint8_t* at = inWindow ? BankBuf.get() + (delta_ + address) : data;
   unsigned dataSum = 0;
   uint8_t check[1];
   if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
       ((recSum + dataSum) & 0xFF) != 0)
     return checksumError();
-  if (!inSegment) {
-    if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
-  } else {
-    // Inside the segment but cut by the base or the ROM size: the record's error.
-    if ((start >= segLimit_ || start + count > segLimit_) && !inImage(start, count))
-      return Step::Ended;
-    if (count > 0) bankBlank_ = false;
+  if (count > 0) {
+    const uint64_t first = recordBase() + address;
+    if (!inWindow) {
+      if (!fits(first, count) || !place(data, count, first)) return Step::Ended;
+    } else {
+      bankBlank_ = false;
+    }
+    noteData(first + count - 1);
   }
   RunState& st = frame_.state();
   st.SumLow += dataSum;
@@ -310,27 +299,28 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
 struct Tally {
   uint32_t records = 0;
   uint64_t dataSum = 0;
-  bool stored = false;
+  uint32_t end = 0;  // the highest address + count of a record with data, 0 for none
 };
 
-// The fast path: data records that lie whole in the source's buffer and inside the current
-// segment, decoded a record at a time straight from the buffer into BankBuf. It stops at the first
-// record that is anything else (another type, a carry, an error, a record cut by the end of the
-// buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
-// path takes it from there with its own messages and record numbers. What it did for the records
-// before is what the exact path would have done for them.
-void HexReader::plainDataRecords() {
+// The fast path: data records that lie whole in the source's buffer and in the current bank's
+// part of the image, decoded a record at a time straight from the buffer into BankBuf. It stops at
+// the first record that is anything else (another type, one that lands elsewhere, an error, a
+// record cut by the end of the buffer, text between records other than a line end) and leaves the
+// cursor where that record's search for ':' begins, so that the exact path takes it from there
+// with its own messages and record numbers. What it did for the records before is what the exact
+// path would have done for them. True when it took a record.
+bool HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
   const uint8_t* end = src_.limit();
   if (!segmentSeen_ && (afterLinear_ || linearOnly_)) {
     // The records up to a poll point only: it comes on the exact path.
-    if (linearPollDue()) return;
+    if (linearPollDue()) return false;
     if (linearOnly_ && static_cast<uint64_t>(end - next) > nextPoll_ - src_.position())
       end = next + (nextPoll_ - src_.position());
   }
   Tally tally;
   for (;;) {
-    const uint8_t* p = nextMark(next, end, ':');
+    const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, ':') : nullptr;
     if (!p || end - p < 11) break;
     const int hi = hexDigit(p[1]), lo = hexDigit(p[2]);
     if ((hi | lo) < 0) break;
@@ -343,23 +333,32 @@ void HexReader::plainDataRecords() {
     if (after == p) break;
     next = after;
   }
-  if (tally.records == 0) return;
+  if (tally.records == 0) return false;
   src_.advanceTo(next);
   RunState& st = frame_.state();
   st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
-  if (tally.stored) bankBlank_ = false;
+  if (tally.end != 0) {
+    bankBlank_ = false;
+    noteData(static_cast<uint64_t>(int64_t{CurBank} * static_cast<int64_t>(kBankSize) + delta_ +
+                                   tally.end - 1));
+  }
   st.SumLow += static_cast<int64_t>(tally.dataSum);
   if (st.SumLow >= kFoldAt) frame_.FoldSum();
+  return true;
 }
 
 // Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
-// records inside the segment; the end of the last one taken (p when none).
+// records inside the window; the end of the last one taken (p when none).
 template <unsigned kData>
 const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
   using Record = FixedRecord<4, kData>;
   constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
-  uint8_t* const segment = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize;
-  const uint32_t limit = segLimit_;
+  if (winTo_ - winFrom_ < kData) return p;
+  uint8_t* const origin = BankBuf.get();
+  const int64_t delta = delta_;
+  const uint32_t from = winFrom_;
+  const uint32_t span = winTo_ - winFrom_ - kData;  // a - from beyond this leaves the window
+  uint32_t top = tally.end;
   const uint8_t* taken = p;
   // The next record's place depends on the line end only, not on the decoding, so that the
   // processor can start on it before this one is checked.
@@ -367,20 +366,22 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     prefetchText(p);
     Record r(p + 1);
     if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != 0x00) break;
-    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(SegOffset);
-    if (start + kData > limit) break;
+    const uint32_t address = r.lead(1) * 256u + r.lead(2);
+    if (address - from > span) break;
     unsigned data;
     uint8_t check;
-    if (!r.finish(segment + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0)
+    if (!r.finish(origin + (delta + address), data, check) ||
+        ((r.leadSum() + data + check) & 0xFF) != 0)
       break;
     ++tally.records;
     tally.dataSum += data;
-    tally.stored = true;
+    top = std::max(top, address + kData);
     const uint8_t* q = p + kLength;
     taken = q;
     p = markAfterLineEnd(q, ':');
     if (!p) break;
   }
+  tally.end = top;
   return taken;
 }
 
@@ -391,17 +392,20 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != 0x00) return p;
   const unsigned count = head[0];
   if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
-  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(SegOffset);
-  if (start >= segLimit_ || start + count > segLimit_) return p;
-  uint8_t* at = BankBuf.get() + static_cast<size_t>(CurSeg) * kSegmentSize + start;
+  const uint32_t address = head[1] * 256u + head[2];
+  uint8_t* at = BankBuf.get();
   unsigned data = 0;
   uint8_t check[1];
+  if (count > 0) {
+    if (address < winFrom_ || address + count > winTo_) return p;
+    at += delta_ + address;
+  }
   if (!decodeHexBytes(p + 9, at, count, data) ||
       !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
     return p;
   ++tally.records;
   tally.dataSum += data;
-  tally.stored |= count > 0;
+  if (count > 0) tally.end = std::max(tally.end, address + count);
   return p + 11 + 2 * count;
 }
 
@@ -427,38 +431,26 @@ HexReader::Step HexReader::record() {
     if (frame_.poll(static_cast<double>(src_.position() / 65536))) return Step::Ended;
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
+    if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
     SegAddr = v[0] * 256 + v[1];
-    SegOffset = (SegAddr % 4096) * 16;
-    CurSeg = (SegAddr / 4096 + LinAddr) % 16;
-    SegUsed[CurSeg] = -1;
-    segmentMoved();
-    if ((recSum & 0xFF) != 0) return checksumError();
-    return Step::Next;
+    return baseRecord();
   }
 
   if (type == 0x04) {
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
-    if ((recSum & 0xFF) != 0) return checksumError();
-    int32_t value = v[0] * 256 + v[1];
-    // Leaving the bank saves it and entering one loads it. A record that selects the bank
-    // already current would only write BankBuf out and read the same bytes back: it is skipped.
-    if (value / 16 != CurBank && !SaveBank()) return Step::Ended;
-    LinAddr = value;
-    CurSeg = (LinAddr + SegAddr / 4096) % 16;
-    SegUsed[CurSeg] = -1;
-    if (LinAddr / 16 != CurBank && !EnterBank(LinAddr / 16)) return Step::Ended;
-    segmentMoved();
+    if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    LinAddr = v[0] * 256 + v[1];
     afterLinear_ = true;
-    return Step::Next;
+    return baseRecord();
   }
 
   if (type == 0x01) {
     const uint8_t* s = src_.take(2, scratch_);
     uint8_t v[1];
     if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    // A digit right after the checksum: the record is longer than its count says.
+    if (hexDigit(peekByte(src_)) >= 0) return checksumError();
     return endOfFile();
   }
 
@@ -467,6 +459,24 @@ HexReader::Step HexReader::record() {
 
   frame_.badRecErr();
   return Step::Ended;
+}
+
+// A type-02 or type-04 record has set a new base. It selects the 64 KiB unit that the base lies
+// in (for the size of the default image), and the base's bank becomes the current one: leaving a
+// bank saves it and entering one loads it, so that the records after it land in BankBuf. A base
+// in the bank already current moves only the window; one past the top of 4 GiB leaves the bank.
+HexReader::Step HexReader::baseRecord() {
+  const uint64_t base = recordBase();
+  if (base < k4GiB) {
+    topSelected_ = std::max(topSelected_, static_cast<int64_t>(base >> 16));
+    const int bank = static_cast<int>(base / kBankSize);
+    if (bank != CurBank) {
+      if (!SaveBank() || !EnterBank(bank)) return Step::Ended;
+      return Step::Next;
+    }
+  }
+  windowMoved();
+  return Step::Next;
 }
 
 // Types 03 and 05 (start segment address, start linear address): four bytes of address at
@@ -482,38 +492,30 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
   return Step::Next;
 }
 
-// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time.
+// The End Of File record: the destination from address 0, of the ROM size that the highest
+// 64 KiB unit holding data or selected by an address record asks for, bank by bank, 1 MiB at a
+// time. An image within bank 0 is written from BankBuf.
 HexReader::Step HexReader::endOfFile() {
   if (placed_) return writePlaced();
   DestSlot& dest = frame_.dest();
-  int TopBank = 0;
-  for (int n = kBanks - 1; n > 0; --n) {
-    if (BankUsed[n]) {
-      TopBank = n;
-      break;
-    }
-  }
-  if (TopBank == 0) {
-    // A single-bank image keeps the ROM size that its highest selected segment asks for.
-    int h = 0;
-    for (int s = kSegments - 1; s >= 1; --s) {
-      if (SegUsed[s]) {
-        h = s;
-        break;
-      }
-    }
-    dest.write(BankBuf.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
+  const uint64_t size =
+      romSize(static_cast<uint32_t>(std::max<int64_t>({topData_, topSelected_, 0})));
+  if (size <= kBankSize && CurBank == 0) {
+    dest.write(BankBuf.get(), static_cast<size_t>(size));
   } else {
+    const int banks = static_cast<int>((size + kBankSize - 1) / kBankSize);
     if (!SaveBank()) return Step::Ended;
     // A source in address order leaves every bank in the work file at its own place: the work
     // file is then the image, and becomes the destination without a copy.
-    if (frame_.slots().destFromBanks(0, TopBank + 1, uint64_t{kBankSize} * (TopBank + 1))) {
+    if (frame_.slots().destFromBanks(0, banks, size)) {
       frame_.successEnding();
       return Step::Ended;
     }
-    for (int n = 0; n <= TopBank; ++n) {
+    for (int n = 0; n < banks; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      if (frame_.writeOutput(BankBuf.get(), kBankSize, progress())) return Step::Ended;
+      const size_t length =
+          static_cast<size_t>(std::min<uint64_t>(kBankSize, size - uint64_t(n) * kBankSize));
+      if (frame_.writeOutput(BankBuf.get(), length, progress())) return Step::Ended;
       if (frame_.ioFailed()) {
         frame_.ioFailEnding();
         return Step::Ended;
@@ -525,14 +527,15 @@ HexReader::Step HexReader::endOfFile() {
 }
 
 // The End Of File record of an image placed by a base or a ROM size: the destination from the
-// base, the ROM size's bytes or, automatically, the ROM size of the highest 64 KiB unit selected
-// from the base on; a bank at a time, the fill for banks no record selected and for anything
-// past the top of the 4 GiB space.
+// base, the ROM size's bytes or, automatically, the ROM size of the highest 64 KiB unit from the
+// base on that holds data (the image's size follows its data, whatever the address records
+// select); a bank at a time, the fill for banks no record stored into and for anything past the
+// top of the 4 GiB space.
 HexReader::Step HexReader::writePlaced() {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
   uint64_t size = romSize_;
   if (size == 0)
-    size = romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
+    size = romSize(topData_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topData_ - baseUnit_) : 0);
   const uint64_t end = base + size;
   const int firstBank = static_cast<int>(base / kBankSize);
   // An image inside the current bank is written from BankBuf; any other from the bank files.
@@ -572,24 +575,37 @@ HexReader::Step HexReader::writePlaced() {
   return Step::Ended;
 }
 
+// How the text after the last record ended the run, when it did.
+HexReader::Step HexReader::gapEnding(Gap gap) {
+  RunState& st = frame_.state();
+  switch (gap) {
+    case Gap::Mark:
+      return Step::Next;
+    case Gap::EndedBefore:
+      return missingEnd(text::kM1a, text::kM1b);
+    case Gap::EndedWhileLooking:
+      return missingEnd(text::kM2a, text::kM2b);
+    case Gap::DigitAfterRecord:
+      return checksumError();
+    case Gap::DamagedRecord:
+      st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+      frame_.recordFailEnding(text::kDamagedMark, text::kAbort);
+      return Step::Ended;
+  }
+  return Step::Ended;
+}
+
 void HexReader::run() {
   FillBank();
   BankUsed[0] = -1;
-  segmentMoved();
+  windowMoved();
+  bool afterRecord = false;
   for (;;) {
-    plainDataRecords();
-    // Line ends and any other text up to the next ':' are skipped.
-    switch (src_.skipPast(':')) {
-      case SourceSlot::Mark::EndedBefore:
-        missingEnd(text::kM1a, text::kM1b);
-        return;
-      case SourceSlot::Mark::EndedWhileLooking:
-        missingEnd(text::kM2a, text::kM2b);
-        return;
-      case SourceSlot::Mark::Found:
-        break;
-    }
+    afterRecord |= plainDataRecords();
+    // Line ends and any other text up to the next ':' are skipped, but for a damaged record.
+    if (gapEnding(skipToMark(src_, ':', afterRecord, damagedIntelHexRecord)) == Step::Ended) return;
     if (record() == Step::Ended) return;
+    afterRecord = true;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/record_gap.h"
 #include "core/record_scan.h"
 #include "core/rom_size.h"
 #include "core/source_digits.h"
@@ -71,16 +72,26 @@ class MotRun {
 
   void run() {
     RunState& st = frame_.state();
+    bool afterRecord = false;
     for (;;) {
-      plainDataRecords();
-      switch (src_.skipPast('S')) {
-        case SourceSlot::Mark::EndedBefore:
+      afterRecord |= plainDataRecords();
+      // Line ends and any other text up to the next 'S' are skipped, but for a damaged record.
+      switch (skipToMark(src_, 'S', afterRecord, damagedMotorolaRecord)) {
+        case Gap::EndedBefore:
           return missingEnd(text::kM1a, text::kM1b);
-        case SourceSlot::Mark::EndedWhileLooking:
+        case Gap::EndedWhileLooking:
           return missingEnd(text::kM2a, text::kM2b);
-        case SourceSlot::Mark::Found:
+        case Gap::DigitAfterRecord:  // the record is longer than its count says
+          cSumErr();
+          return;
+        case Gap::DamagedRecord:
+          st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
+          addressErr(text::kDamagedMark, text::kAbort);
+          return;
+        case Gap::Mark:
           break;
       }
+      afterRecord = true;
       st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + 1);
       if (st.LineNo % 100 == 0) {
         if (frame_.poll(static_cast<double>(src_.position() / kBankSize))) return;
@@ -132,26 +143,24 @@ class MotRun {
   // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
   // buffer, decoded a record at a time straight from the buffer into the banks. It stops before
   // the first record that is anything else (another type or length, an error, a poll point, a
-  // record cut by the end of the buffer) and leaves the cursor where that record's search for
-  // 'S' begins, so that the exact path takes it from there with its own messages and record
-  // numbers. What it did for the records before is what the exact path would have done for them.
-  void plainDataRecords() {
-    if (base_ != 0 || romSize_ != 0) {
-      plainDataRecordsOf<true>();
-    } else {
-      plainDataRecordsOf<false>();
-    }
+  // record cut by the end of the buffer, text between records other than a line end) and leaves
+  // the cursor where that record's search for 'S' begins, so that the exact path takes it from
+  // there with its own messages and record numbers. What it did for the records before is what
+  // the exact path would have done for them. True when it took a record.
+  bool plainDataRecords() {
+    if (base_ != 0 || romSize_ != 0) return plainDataRecordsOf<true>();
+    return plainDataRecordsOf<false>();
   }
 
   // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
   // against; else it is the default image from address 0 over the whole 16 MiB.
   template <bool kPlaced>
-  void plainDataRecordsOf() {
+  bool plainDataRecordsOf() {
     const uint8_t* next = src_.cursor();  // the end of the last record taken
     const uint8_t* const end = src_.limit();
     Tally tally;
     for (;;) {
-      const uint8_t* p = nextMark(next, end, 'S');
+      const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, 'S') : nullptr;
       if (!p || end - p < 4) break;
       const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
       if ((hi | lo) < 0) break;
@@ -180,12 +189,13 @@ class MotRun {
       if (after == p) break;
       next = after;
     }
-    if (tally.records == 0) return;
+    if (tally.records == 0) return false;
     src_.advanceTo(next);
     RunState& st = frame_.state();
     st.LineNo = static_cast<int32_t>(static_cast<uint32_t>(st.LineNo) + tally.records);
     st.SumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
+    return true;
   }
 
   // Right after the poll point of the record whose 'S' was just consumed: the fast path takes
@@ -385,8 +395,10 @@ class MotRun {
     const uint64_t top = uint64_t{base_} + kSpace;
     if (kind == 3 && address >= top) return addressErr(text::kS3TooHigh, text::kNo16M);
     if (n > 0 && address < base_) return addressErr(text::kBelowBase, text::kAbort);
-    // A record that runs past the end of its bank goes on in the next; none goes past the top.
+    // A record that runs past the end of its bank goes on in the next; none goes past the top
+    // of the 4 GiB space or of the image's 16 MiB.
     const uint64_t last = uint64_t{address} + n - 1;
+    if (n > 0 && last >= k4GiB) return addressErr(text::kBeyondTop, text::kAbort);
     if (n > 0 && last >= top) return addressErr(text::kPast16M, text::kNo16M);
     if (n > 0 && last - base_ >= limit_) return addressErr(text::kPastRomSize, text::kAbort);
     // A record without data below the base stores nothing; it is read at the image's start.
@@ -437,14 +449,21 @@ class MotRun {
     return true;
   }
 
-  // S7, S8, S9: the count is not used; the start address is read and ignored.
+  // S7, S8, S9: the count covers the address and the checksum, as every record's does; the
+  // start address is read and ignored. Nothing after the record is read but its next byte: a hex
+  // digit there makes the record longer than its count says.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
     if (!bGet(src_, count)) return cSumErr();
+    if (count != addressBytes + 1) {
+      frame_.badRecErr();
+      return false;
+    }
     unsigned RecSum = count;
     uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
     if (!fields(address, addressBytes, RecSum)) return cSumErr();
     if (!checksumPasses(RecSum)) return cSumErr();
+    if (hexDigit(peekByte(src_)) >= 0) return cSumErr();
     return true;
   }
 

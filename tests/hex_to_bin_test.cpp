@@ -32,6 +32,16 @@ std::vector<uint8_t> sequence(size_t n, uint8_t first = 0) {
   return v;
 }
 
+// The record with its mark ':' replaced by `mark`.
+std::string marked(std::string record, char mark) {
+  record[0] = mark;
+  return record;
+}
+// The record without its line end, then `after` and the line end.
+std::string followed(const std::string& record, const std::string& after) {
+  return record.substr(0, record.size() - 2) + after + "\r\n";
+}
+
 // The summary box of a run, with the size and the sum as it shows them.
 std::string summary(const std::string& size, const std::string& sum) {
   return "HEX to Bin 変換終了．\r出力データサイズ: " + size +
@@ -157,12 +167,19 @@ std::vector<PlacementCase> placementCases() {
        {},
        "65,536",
        "0000000000"},
+      // A record carries its own bytes on past 64 KiB; the next one lands at its own address.
       {"a record across the end of segment 0, then address 0",
        ihexRecord(0, 0xFFF8, b16) + ihexRecord(0, 0, {0xAA, 0xBB}) + kIhexEnd,
        131072,
-       {{0xFFF8, b16}, {0x10000, {0xAA, 0xBB}}},
+       {{0xFFF8, b16}, {0, {0xAA, 0xBB}}},
        "131,072",
        "00000002DD"},
+      {"a record across 64 KiB, then one at 0x0100, as objcopy reads them",
+       ":10FFF800000102030405060708090A0B0C0D0E0F81\r\n:01010000A559\r\n:00000001FF\r\n",
+       131072,
+       {{0xFFF8, sequence(16)}, {0x100, {0xA5}}},
+       "131,072",
+       "000000011D"},
       {"a record across the end of segment 15 of bank 0",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFF8, b16) + kIhexEnd,
        2 * kMiB,
@@ -175,18 +192,40 @@ std::vector<PlacementCase> placementCases() {
        {{0x10, {3, 4}}},
        "65,536",
        "000000000A"},
-      {"a start offset beyond 0xFFFF lands in the next segment and moves the cursor",
+      // Type-02 values of any paragraph (what 8086 tools write): every record at its own address,
+      // in any order.
+      {"a segment value of any paragraph places each record at its own address",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0020, {1, 2, 3, 4}) + ihexRecord(0, 0, {9}) + kIhexEnd,
        131072,
-       {{0x10010, {1, 2, 3, 4}}, {0x1FFF0, {9}}},
+       {{0x10010, {1, 2, 3, 4}}, {0xFFF0, {9}}},
        "131,072",
        "0000000013"},
-      {"a record without data beyond 0xFFFF moves the cursor all the same",
+      {"records out of order under a segment value of any paragraph",
+       ihexSegment(0x1234) + ihexRecord(0, 0xF000, {1, 2}) + ihexRecord(0, 0x0010, {3}) +
+           ihexRecord(0, 0xDCBE, {4, 5, 6}) + kIhexEnd,
+       262144,
+       {{0x21340, {1, 2}}, {0x12350, {3}}, {0x1FFFE, {4, 5, 6}}},
+       "262,144",
+       "0000000015"},
+      {"a record without data stores nothing and moves nothing",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0010, {}) + ihexRecord(0, 0, {9}) + kIhexEnd,
-       131072,
-       {{0x1FFF0, {9}}},
-       "131,072",
+       65536,
+       {{0xFFF0, {9}}},
+       "65,536",
        "0000000009"},
+      {"a segment number past 15 goes on into the next MiB, not round within the bank",
+       ihexLinear(0x0005) + ihexSegment(0xF000) + ihexRecord(0, 0, {0x77}) + kIhexEnd,
+       2 * kMiB,
+       {{0x140000, {0x77}}},
+       "2,097,152",
+       "0000000077"},
+      {"a record across the end of a MiB, then records back in the MiB before it",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFF0, b32) + ihexRecord(0, 0x10, {1}) +
+           ihexRecord(0, 0xFFEF, {2}) + kIhexEnd,
+       2 * kMiB,
+       {{0xFFFF0, b32}, {0xF0010, {1}}, {0xFFFEF, {2}}},
+       "2,097,152",
+       "00000009F3"},
       {"a start offset beyond 0xFFFF in segment 15 lands in the next bank",
        ihexSegment(0xFFFF) + ihexRecord(0, 0x0010, {5}) + kIhexEnd,
        2 * kMiB,
@@ -233,6 +272,22 @@ std::vector<PlacementCase> placementCases() {
        {{0, {0x55, 0x66}}},
        "65,536",
        "00000000BB"},
+      // Only a line that would be a valid record with ':' in front is a damaged record.
+      {"comments, text after a record, and lines that would be no record are skipped",
+       "; 0100000055AA\r\n;0100000055AB\r\n;01000000\r\n;0100000055AAFF\r\n;0600000055\r\n" +
+           followed(ihexRecord(0, 0, {0x55}), " ;0100000055AA") + "X0100000055\r\n" +
+           ";010000065599\r\n" + kIhexEnd,
+       65536,
+       {{0, {0x55}}},
+       "65,536",
+       "0000000055"},
+      {"text after the end record is never read",
+       ihexRecord(0, 0, {0x55}) + kIhexEnd + ";CRC=12AB34CD\r\n;0100000055AA\r\n" +
+           marked(ihexRecord(0, 0, {1}), ';'),
+       65536,
+       {{0, {0x55}}},
+       "65,536",
+       "0000000055"},
       {"a sum that carries past 2^24", sameAddress + kIhexEnd, 65536, {}, "65,536", "000129A92C"},
       {"lower-case digits",
        ":02abcd00effe99\r\n:00000001ff\r\n",
@@ -312,6 +367,8 @@ struct BadCase {
 std::string csum(int n) { return std::to_string(n) + text::kCsumErr + "\r" + text::kAbort; }
 std::string badRec(int n) { return std::to_string(n) + text::kBadRecErr + "\r" + text::kAbort; }
 std::string beyondTop(int n) { return std::to_string(n) + text::kBeyondTop + "\r" + text::kAbort; }
+std::string damaged(int n) { return std::to_string(n) + text::kDamagedMark + "\r" + text::kAbort; }
+
 const std::string kM1 = std::string(text::kM1a) + "\r" + text::kM1b;
 const std::string kM2 = std::string(text::kM2a) + "\r" + text::kM2b;
 
@@ -350,6 +407,35 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
        beyondTop(3)},
       {"a checksum error after two bank changes",
        ihexLinear(0x10) + one + ihexLinear(0x20) + ":0100000055AB\r\n" + kIhexEnd, csum(4)},
+      {"a segment number past 15 from the top MiB",
+       ihexLinear(0xFFF5) + ihexSegment(0xF000) + ihexRecord(0, 0, {1}) + kIhexEnd, beyondTop(3)},
+      // A damaged record mark: the record it stands for is named, whatever its place.
+      {"a data record whose ':' became ';'",
+       one + marked(ihexRecord(0, 0x1000, sequence(16)), ';') + kIhexEnd, damaged(2)},
+      {"a damaged mark on the first line", marked(ihexRecord(0, 0, {1}), 'x') + kIhexEnd,
+       damaged(1)},
+      {"a damaged mark behind a comment and a blank line",
+       "; a comment\r\n\r\n" + marked(ihexRecord(0, 0, {1}), ' ') + kIhexEnd, damaged(1)},
+      {"a damaged segment record", one + marked(ihexSegment(0x1000), '.') + kIhexEnd, damaged(2)},
+      {"a damaged mark with lower-case digits, line feeds only", one + "#0100010055a9\n" + kIhexEnd,
+       damaged(2)},
+      {"a damaged end record as the last line", one + marked(kIhexEnd, ';'), damaged(2)},
+      {"a damaged end record at the very end", one + "=00000001FF", damaged(2)},
+      {"a damaged mark in a run of records of the fast path's length",
+       ihexRecord(0, 0, sequence(16)) + marked(ihexRecord(0, 0x10, sequence(16)), ';') +
+           ihexRecord(0, 0x20, sequence(16)) + kIhexEnd,
+       damaged(2)},
+      // Digits behind a record's checksum: the record is longer than its count says.
+      {"a digit after a data record's checksum", followed(one, "0") + kIhexEnd, csum(1)},
+      {"two records' worth of digits behind a count of one",
+       ":0100000001FE00000001FF\r\n" + kIhexEnd, csum(1)},
+      {"a digit after a segment record's checksum",
+       one + followed(ihexSegment(0x1000), "A") + kIhexEnd, csum(2)},
+      {"a digit after the end record's checksum", one + followed(kIhexEnd, "0"), csum(2)},
+      {"a lower-case digit after a checksum in a run of the fast path's length",
+       ihexRecord(0, 0, sequence(16)) + followed(ihexRecord(0, 0x10, sequence(16)), "f") +
+           ihexRecord(0, 0x20, sequence(16)) + kIhexEnd,
+       csum(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,6 +485,8 @@ TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
       {"a non-digit in the address", [](std::string& r) { r[5] = '\xB0'; }, csum},
       {"type 03", [](std::string& r) { r[8] = '3'; }, badRec},
       {"a line end inside the data", [](std::string& r) { r[20] = '\n'; }, csum},
+      {"its ':' became ';'", [](std::string& r) { r[0] = ';'; }, damaged},
+      {"a digit after its checksum", [](std::string& r) { r.insert(r.size() - 2, "7"); }, csum},
   };
   for (unsigned size : {16u, 32u}) {
     const size_t records = 3000;
@@ -426,7 +514,8 @@ TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
 }
 
 // A long source of records of the sizes given in turn, laid out from address 0 on: a record that
-// starts a segment comes after its segment record, one that runs past a segment's end carries.
+// starts in another segment than the one before comes after its segment record, one that runs
+// past a segment's end carries its own bytes on.
 struct Laid {
   std::string source;
   std::vector<uint8_t> image;
@@ -436,7 +525,8 @@ Laid laidOut(size_t records, const std::vector<unsigned>& sizes, const std::stri
   for (size_t k = 0; k < records; ++k) {
     const size_t at = out.image.size();
     const auto data = sequence(sizes[k % sizes.size()], static_cast<uint8_t>(k * 3));
-    if (at % 65536 == 0 && at > 0) out.source += ihexSegment(static_cast<uint16_t>(at >> 4));
+    if (at / 65536 != (at - (k > 0 ? sizes[(k - 1) % sizes.size()] : 0)) / 65536)
+      out.source += ihexSegment(static_cast<uint16_t>(at / 65536 * 0x1000));
     std::string r = ihexRecord(0, static_cast<uint16_t>(at), data);
     out.source += r.substr(0, r.size() - 2) + lineEnd;
     out.image.insert(out.image.end(), data.begin(), data.end());
@@ -541,15 +631,19 @@ TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
 
 // Intel HEX of an image from address 0 in records of `size` data bytes. With `segments`, a
 // type-04 record at every MiB and a type-02 record at every 64 KiB, as our own writer lays it
-// out; else a type-04 record at every 64 KiB and no type-02 record, as srec_cat, objcopy (above
-// 1 MiB) and --linear write it.
+// out; else a type-04 record before the first record of every 64 KiB unit and no type-02 record,
+// as srec_cat, objcopy (above 1 MiB) and --linear write it.
 std::string imageHex(const std::vector<uint8_t>& image, unsigned size, bool segments) {
   std::string out;
+  size_t unit = SIZE_MAX;  // the 64 KiB unit the last type-04 record set
   for (size_t at = 0; at < image.size(); at += size) {
     if (segments && at % kMiB == 0) out += ihexLinear(static_cast<uint16_t>(at >> 16));
-    if (at % 65536 == 0)
-      out += segments ? ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000))
-                      : ihexLinear(static_cast<uint16_t>(at >> 16));
+    if (segments && at % 65536 == 0)
+      out += ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000));
+    if (!segments && at >> 16 != unit) {
+      unit = at >> 16;
+      out += ihexLinear(static_cast<uint16_t>(unit));
+    }
     const size_t end = std::min(at + size, image.size());
     out +=
         ihexRecord(0, static_cast<uint16_t>(at),

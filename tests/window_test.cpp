@@ -484,6 +484,30 @@ TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
   EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
+// A text source whose first record fails its check is never taken for a binary image: the drop
+// shows that record's error box, as the reader would, and leaves no source; a comment before the
+// first record does not keep a text source from being taken.
+TEST_F(WindowTest, DropOfATextSourceWhoseFirstRecordFailsShowsItsErrorBox) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  EXPECT_TRUE(dropFiles(*w, {makeFile(tmp_.path() / "text" / "prog.hex",
+                                      "; built by hand: 1\r\n:0100000055AB\r\n:00000001FF\r\n")}));
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, q("prog.hex 2行目チェックサムエラーです．\n処理を中断します．"));
+  EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes_.boxes[0].title, "Error");
+  expectNoSource(ctl);
+  expectOptionsReset(ctl);
+  EXPECT_EQ(test::listFolder(tmp_.path() / "text"), (std::vector<std::string>{"prog.hex"}));
+
+  EXPECT_TRUE(dropFiles(*w, {makeFile(tmp_.path() / "text" / "ok.hex",
+                                      "; built by hand\r\n:0100000055AA\r\n:00000001FF\r\n")}));
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル [HEX]"));
+  EXPECT_EQ(ctl.Text1->text(), "ok.bin");
+  EXPECT_TRUE(ctl.Command5->isEnabled());
+}
+
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
   auto w = openWindow();
   const Controls ctl(*w);

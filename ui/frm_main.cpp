@@ -544,9 +544,11 @@ bool frmMain::fileCheck() {
   const std::string source = sourceEntry();
   const Detection detection = detectFormat(sourceFolder_ / source);
   if (!detection.readable) return false;
-  if (detection.tooBig) {
-    // No target takes it: refused at once, as Convert would refuse it, and no source is kept.
-    message(sourceTooBigText(source), Icon::Error, text::kTitleError);
+  if (detection.tooBig || detection.firstRecordFails) {
+    // No target takes it: refused at once, as Convert would refuse it (a binary source too big
+    // for the writers, a text source whose first record fails), and no source is kept.
+    message(detection.tooBig ? sourceTooBigText(source) : firstRecordErrorText(source, detection),
+            Icon::Error, text::kTitleError);
     return false;
   }
   const SourceFormat format = detection.format;
