@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/file_slots.h"
@@ -16,6 +17,9 @@
 
 namespace zam {
 namespace {
+
+// Opens the source into a slot; false when it cannot.
+using SourceOpener = std::function<bool(SourceSlot&)>;
 
 bool inDigitRange(uint8_t c) { return c >= 0x30 && c <= 0x46; }
 
@@ -167,9 +171,9 @@ bool motorolaTypeRefused(uint8_t type, int count) {
 // The text rule: a file that the first-record tests do not take is text when its first kTextHead
 // bytes are plain text and a line there begins with a record; that line's first record is tested
 // as the first-record tests test it. False when the file is no such text (d unchanged).
-bool detectText(const std::filesystem::path& path, Detection& d) {
+bool detectText(const SourceOpener& open, Detection& d) {
   SourceSlot src;
-  if (!src.open(path)) return false;
+  if (!open(src)) return false;
   // The head, and as much more as the longest record that begins in it takes.
   std::vector<uint8_t> head(kTextHead + kLineCheck);
   const size_t n = src.read(head.data(), head.size());
@@ -213,12 +217,11 @@ bool detectText(const std::filesystem::path& path, Detection& d) {
   return true;
 }
 
-}  // namespace
-
-Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files) {
+// Both tests on the source that `open` opens (again for the text rule).
+Detection detectWith(const SourceOpener& open) {
   Detection d;
-  SourceSlot src(files);
-  if (!src.open(path)) return d;
+  SourceSlot src;
+  if (!open(src)) return d;
   const bool large = src.length() > kMaxBinarySource;
   const uint64_t stop = large ? kLargeSourceHead : UINT64_MAX;
   bool hex = false;
@@ -244,9 +247,25 @@ Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files)
   src.close();
   d.readable = true;
   d.format = mot ? SourceFormat::MotorolaS : hex ? SourceFormat::IntelHex : SourceFormat::Binary;
-  if (d.format == SourceFormat::Binary) detectText(path, d);
+  if (d.format == SourceFormat::Binary) detectText(open, d);
   d.tooBig = large && d.format == SourceFormat::Binary;
   return d;
+}
+
+}  // namespace
+
+Detection detectFormat(const std::filesystem::path& path, os::FileSystem& files) {
+  return detectWith([&](SourceSlot& src) {
+    src.setFileSystem(files);
+    return src.open(path);
+  });
+}
+
+Detection detectFormat(const std::function<std::unique_ptr<os::File>()>& open, uint64_t length) {
+  return detectWith([&](SourceSlot& src) {
+    src.open(open(), length);
+    return src.isOpen();
+  });
 }
 
 std::string sourceTooBigText(const std::string& name) {

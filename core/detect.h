@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/formats.h"
@@ -50,6 +52,9 @@ struct Detection {
 // The file is read through `files`, the system's unless a test gives another.
 Detection detectFormat(const std::filesystem::path& path,
                        os::FileSystem& files = os::systemFileSystem());
+// The same for a source that `open` gives, as often as the tests read it from its start, of
+// `length` bytes.
+Detection detectFormat(const std::function<std::unique_ptr<os::File>()>& open, uint64_t length);
 
 // The refusal of a source that is tooBig, the Intel HEX writer's own size message.
 std::string sourceTooBigText(const std::string& name);

@@ -119,7 +119,32 @@ class HexReader {
   // type-02 or type-04 record lies in; -1 for none yet.
   int64_t topData_ = -1;
   int64_t topSelected_ = -1;
+
+  // A source with type-02 records polls at each of them only. One that has none in the records
+  // read so far polls at the record after a type-04 record unless that is a type-02 one; once a
+  // type-04 record is followed by another record, also at least every 64 KiB of the source.
+  bool linearPollDue() const;
+  bool linearPoll();
+  // The progress value of a poll point: the source's 64 KiB units consumed.
+  double progress() const { return static_cast<double>(src_.position() / 65536); }
+  bool segmentSeen_ = false;
+  bool afterLinear_ = false;  // the record before was a type-04 record
+  bool linearOnly_ = false;   // a type-04 record was followed by a record other than type 02
+  uint64_t nextPoll_ = 0;     // the source position from which the 64 KiB poll is due
 };
+
+bool HexReader::linearPollDue() const {
+  return !segmentSeen_ && (afterLinear_ || (linearOnly_ && src_.position() >= nextPoll_));
+}
+
+// The poll point of a source without type-02 records; true when the run has ended there.
+bool HexReader::linearPoll() {
+  linearOnly_ = true;
+  afterLinear_ = false;
+  nextPoll_ = src_.position() + 65536;
+  if (auto o = frame_.poll(progress())) return !stop(*o);
+  return false;
+}
 
 // bankBuffer_ or the base moved: where the records land in bankBuffer_, and which of them lie whole
 // inside the part of the current bank that the image holds.
@@ -282,7 +307,13 @@ struct Tally {
 // path would have done for them. True when it took a record.
 bool HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
-  const uint8_t* const end = src_.limit();
+  const uint8_t* end = src_.limit();
+  if (!segmentSeen_ && (afterLinear_ || linearOnly_)) {
+    // The records up to a poll point only: it comes on the exact path.
+    if (linearPollDue()) return false;
+    if (linearOnly_ && static_cast<uint64_t>(end - next) > nextPoll_ - src_.position())
+      end = next + (nextPoll_ - src_.position());
+  }
   Tally tally;
   for (;;) {
     const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, ':') : nullptr;
@@ -385,9 +416,13 @@ HexReader::Step HexReader::record() {
   const unsigned count = head[0];
   const unsigned type = head[3];
 
+  if (type != ihex::kSegmentAddressRecord && linearPollDue() && linearPoll()) return Step::Ended;
+  afterLinear_ = false;
+
   if (type == ihex::kDataRecord) return dataRecord(count, head[1] * 256u + head[2], recSum);
 
   if (type == ihex::kSegmentAddressRecord) {
+    segmentSeen_ = true;
     // The poll point of the reader, before the record's value is read.
     if (auto o = frame_.poll(static_cast<double>(src_.position() / 65536))) return ended(*o);
     const uint8_t* s = src_.take(6, scratch_);
@@ -402,6 +437,7 @@ HexReader::Step HexReader::record() {
     uint8_t v[3];
     if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
     linearAddress_ = v[0] * 256 + v[1];
+    afterLinear_ = true;
     return baseRecord();
   }
 
@@ -470,8 +506,9 @@ HexReader::Step HexReader::endOfFile() {
     }
     for (int n = 0; n < banks; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      dest.write(bankBuffer_.get(), static_cast<size_t>(std::min<uint64_t>(
-                                        kBankSize, size - uint64_t(n) * kBankSize)));
+      const size_t length =
+          static_cast<size_t>(std::min<uint64_t>(kBankSize, size - uint64_t(n) * kBankSize));
+      if (auto o = frame_.writeOutput(bankBuffer_.get(), length, progress())) return ended(*o);
       if (frame_.ioFailed()) {
         return ended(RunOutcome::ioFailed());
       }
@@ -511,7 +548,13 @@ HexReader::Step HexReader::writePlaced() {
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
     if (fromFiles && !recallBank(n)) return Step::Ended;
-    dest.write(bankBuffer_.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    const uint8_t* from = bankBuffer_.get() + (at - bankStart);
+    const size_t length = static_cast<size_t>(stop - at);
+    // An image that spans the work file's banks, or a long fill, is written with poll points.
+    if (!fromFiles)
+      dest.write(from, length);
+    else if (auto o = frame_.writeOutput(from, length, progress()))
+      return ended(*o);
     if (frame_.ioFailed()) {
       return ended(RunOutcome::ioFailed());
     }

@@ -96,6 +96,9 @@ TEST(CliOptions, ReadsEachArgumentList) {
         "--linear", "a"},
        "convert 'a' all-records base=0x08000000 rom-size=32768 fill=0x00 record-length=16 linear "
        "(given: -a -b --rom-size --fill --record-length --linear)"},
+      {"a ROM size in lower case",
+       {"--rom-size", "2m", "a"},
+       "convert 'a' rom-size=2097152 (given: --rom-size)"},
       {"long forms",
        {"--all-records", "--base", "65536", "a"},
        "convert 'a' all-records base=0x00010000 (given: --all-records --base)"},

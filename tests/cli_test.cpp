@@ -53,14 +53,16 @@ Converts a ROM writer's source file between a binary image, Intel HEX and Motoro
 
 SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary image.
 A text source becomes a binary image; a binary image becomes Intel HEX (default) or
-Motorola S. A text file whose first record fails its check is refused.
+Motorola S. A text file whose first record fails its check is refused. A SOURCE of -
+is standard input (with -o DEST).
 
   -f, --from bin|hex|mot
                   the source's format, instead of the one its first record shows (every
                   record of a text source is still checked)
   -t bin|hex|mot  the target format (default: bin for text sources, hex for binary ones)
   -o DEST         the destination (default: SOURCE's name up to its first '.' with the
-                  target's extension .bin, .hex or .mot, in SOURCE's folder)
+                  target's extension .bin, .hex or .mot, in SOURCE's folder); - is
+                  standard output, which then takes the image alone
   -q              no progress bar
   --help          this text
   --version       the version
@@ -87,7 +89,8 @@ The summary goes to standard output, errors to standard error. Ctrl+C cancels th
 They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
 names English, in Japanese otherwise.
 A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's
-files go and an earlier destination stays as it was.
+files go and an earlier destination stays as it was; a signal that comes once the new
+image has replaced it ends zam with 0.
 Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
 128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
 )help");

@@ -629,6 +629,163 @@ TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
   }
 }
 
+// Intel HEX of an image from address 0 in records of `size` data bytes. With `segments`, a
+// type-04 record at every MiB and a type-02 record at every 64 KiB, as our own writer lays it
+// out; else a type-04 record before the first record of every 64 KiB unit and no type-02 record,
+// as srec_cat, objcopy (above 1 MiB) and --linear write it.
+std::string imageHex(const std::vector<uint8_t>& image, unsigned size, bool segments) {
+  std::string out;
+  size_t unit = SIZE_MAX;  // the 64 KiB unit the last type-04 record set
+  for (size_t at = 0; at < image.size(); at += size) {
+    if (segments && at % kMiB == 0) out += ihexLinear(static_cast<uint16_t>(at >> 16));
+    if (segments && at % 65536 == 0)
+      out += ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000));
+    if (!segments && at >> 16 != unit) {
+      unit = at >> 16;
+      out += ihexLinear(static_cast<uint16_t>(unit));
+    }
+    const size_t end = std::min(at + size, image.size());
+    out +=
+        ihexRecord(0, static_cast<uint16_t>(at),
+                   {image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(end)});
+  }
+  return out + kIhexEnd;
+}
+
+// A source without type-02 records polls at the record after each type-04 record and wherever
+// 64 KiB of the source have passed since the last poll point, whatever the length of its
+// records: the progress bar moves and Cancel ends the run there.
+TEST(HexToBin, ASourceWithoutSegmentRecordsPollsEvery64KiBOfTheSource) {
+  const std::vector<uint8_t> image = test::randomBytes(2 * kMiB + 1000, 21);
+  for (unsigned size : {32u, 16u, 255u}) {
+    SCOPED_TRACE(std::to_string(size) + "-byte records");
+    const std::string source = imageHex(image, size, false);
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    std::vector<uint64_t> at;  // the source's position at each poll point
+    r.host.onPump = [&](int i) {
+      if (i > 0) at.push_back(r.frame.source().position());
+    };
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_TRUE(test::readBytes(dir / "out.bin") == [&] {
+      std::vector<uint8_t> want(image);
+      want.resize(3 * kMiB, 0xFF);
+      return want;
+    }());
+    ASSERT_GE(at.size(), source.size() / 65536);
+    const uint64_t line = 13 + 2 * size;
+    EXPECT_LT(at[0], 40u) << "the record after the first type-04 record";
+    for (size_t k = 1; k < at.size(); ++k)
+      EXPECT_LE(at[k] - at[k - 1], 65536 + line) << "poll " << k;
+    EXPECT_LE(source.size() - at.back(), 65536 + line);
+    std::vector<double> want = {0};
+    for (uint64_t p : at) want.push_back(static_cast<double>(p / 65536));
+    want.push_back(static_cast<double>(source.size() / 65536));
+    want.push_back(0);
+    EXPECT_EQ(r.host.values(), want);
+
+    // Cancel at the tenth poll point: the run ends there.
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun c(dir.path(), "src.hex", "out.bin");
+    c.host.onPump = [&](int i) {
+      if (i == 10) c.frame.cancel();
+    };
+    EXPECT_EQ(c.run(), RunEnding::Canceled);
+    EXPECT_EQ(c.frame.source().position(), at[9]);
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+  }
+}
+
+// A source with type-02 records polls at each of them and nowhere else, also where type-04
+// records come before them (our own layout), where data records come first (objcopy's below
+// 1 MiB) and where a single type-02 record leads type-04 records.
+TEST(HexToBin, ASourceWithSegmentRecordsPollsAtThemOnly) {
+  const std::vector<uint8_t> image = test::randomBytes(3 * kMiB + 77, 22);
+  std::string objcopy;  // 16-byte records, a type-02 record from the second 64 KiB on
+  for (size_t at = 0; at < 600000; at += 16) {
+    if (at % 65536 == 0 && at > 0) objcopy += ihexSegment(static_cast<uint16_t>(at >> 4));
+    objcopy += ihexRecord(0, static_cast<uint16_t>(at), sequence(16, static_cast<uint8_t>(at)));
+  }
+  objcopy += kIhexEnd;
+  const struct {
+    const char* what;
+    std::string source;
+  } rows[] = {
+      {"our own layout", imageHex(image, 32, true)},
+      {"objcopy below 1 MiB", objcopy},
+      {"one type-02 record, then type-04 records",
+       ihexSegment(0) +
+           imageHex(std::vector<uint8_t>(image.begin(), image.begin() + 2 * kMiB), 32, false)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", row.source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    // Where the source stands at each poll point while the records are read; those of the
+    // output, where the work file's banks are copied into the destination, come after them.
+    const uint64_t end = row.source.rfind(kIhexEnd);
+    std::vector<uint64_t> at;
+    r.host.onPump = [&](int i) {
+      if (i > 0 && r.frame.source().position() < end) at.push_back(r.frame.source().position());
+    };
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    std::vector<uint64_t> want;
+    for (size_t p = row.source.find(":02000002"); p != std::string::npos;
+         p = row.source.find(":02000002", p + 1))
+      want.push_back(p + 9);
+    EXPECT_EQ(at, want) << "one poll point per type 02";
+    std::vector<double> values = {0};
+    for (uint64_t p : want) values.push_back(static_cast<double>(p / 65536));
+    const std::vector<double> got = r.host.values();
+    ASSERT_GE(got.size(), values.size());
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), got.begin()));
+  }
+}
+
+// Writing an image that spans the work file's banks, or a long fill up to the ROM size, polls
+// every 64 KiB of the output: Cancel ends the run there, and the earlier destination stays.
+TEST(HexToBin, ALongOutputPollsEvery64KiB) {
+  const struct {
+    const char* what;
+    std::string source;
+    uint64_t romSize;
+    int outputPolls;  // poll points while the image is written
+  } rows[] = {
+      {"banks out of order",
+       ihexSegment(0) + ihexLinear(0x20) + ihexRecord(0, 0, {2}) + ihexLinear(0) +
+           ihexRecord(0, 0, {1}) + kIhexEnd,
+       0, 3 * 16 - 1},
+      {"a fill up to 8M", ihexSegment(0) + ihexRecord(0, 0, {1}) + kIhexEnd, 8 * kMiB, 8 * 16 - 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ConversionSettings settings;
+    settings.romSize = row.romSize;
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", row.source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    r.request.settings = settings;
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_EQ(r.host.count(test::HostCall::Pump), 2 + row.outputPolls)
+        << "Convert's pump, the type-02 record's and those of the output";
+
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun c(dir.path(), "src.hex", "out.bin");
+    c.request.settings = settings;
+    c.host.onPump = [&](int i) {
+      if (i == 20) c.frame.cancel();
+    };
+    EXPECT_EQ(c.run(), RunEnding::Canceled);
+    EXPECT_LE(c.frame.dest().position(), 20 * 65536u) << "written on after the cancel";
+    EXPECT_EQ(c.host.count(test::HostCall::Pump), 21);
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+  }
+}
+
 TEST(HexToBin, CancelAtASegmentRecordRemovesBankFilesAndKeepsTheEarlierDestination) {
   test::TempFolder dir;
   test::writeFile(dir / "src.hex", ihexLinear(0x10) + ihexSegment(0) + ihexRecord(0, 0, {1}) +

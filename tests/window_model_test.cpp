@@ -446,6 +446,33 @@ TEST_F(WindowModelTest, CancelFromInsideTheRunsEventPump) {
   }
 }
 
+// A Cancel or Esc that reaches the window after the run's last poll point, while its result is
+// still to replace the destination, ends the run with its cancel box: the earlier destination
+// stays.
+TEST_F(WindowModelTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
+  for (bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
+    view_.boxes.clear();
+    load();
+    drop(makeFile(tmp_ / "ROM.BIN", std::string(1000, '\x03')));
+    makeFile(tmp_ / "ROM.hex", "EARLIER");
+    // Pump 2 is the poll point of the only pass; pump 3 delivers what waits before the result
+    // takes the destination's place.
+    convert([&](int pump) {
+      if (pump != 3) return;
+      if (byEsc)
+        EXPECT_TRUE(model_.pressEscape());
+      else
+        model_.cancel();
+    });
+    ASSERT_EQ(view_.boxes.size(), 1u);
+    EXPECT_EQ(view_.boxes[0].title, "Canceled");
+    EXPECT_EQ(test::readFile(tmp_ / "ROM.hex"), "EARLIER");
+    EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+    EXPECT_FALSE(screen().cancelEnabled);
+  }
+}
+
 // Cancel is a button like any other: disabled while idle, it does nothing.
 TEST_F(WindowModelTest, CancelWhileIdleDoesNothing) {
   load();

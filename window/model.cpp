@@ -358,7 +358,10 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
-void Model::pumpEvents() {
+void Model::pumpEvents() { deliverCancel(); }
+
+// A click on Cancel and Esc reach the run only as events: those waiting are delivered.
+void Model::deliverCancel() {
   render();
   view_.pumpEvents();
   checkQuitRequest();
