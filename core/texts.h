@@ -19,6 +19,9 @@
 // where the pieces of a message are joined, and holds no Japanese character; a test checks every
 // entry. Anything that keeps a text from before start-up (a converter's static ConverterParams)
 // keeps its address, &text::kName, and reads it when it is shown.
+//
+// The window's own texts (its controls, menus and dialogs) are a second catalog of the same form
+// (ZAM_CATALOG below), window/texts.h; the programs without a window do not carry them.
 #define ZAM_TEXTS(X)                                                                              \
   X(kTitleError, "Error", "Error")                                                                \
   X(kTitleFinish, "Finish!!", "Finish!!")                                                         \
@@ -135,37 +138,42 @@
 
 namespace zam::text {
 
-// One text of the catalog, as the tests walk it.
+// One text of a catalog, as the tests walk it.
 struct Entry {
   const char* name;
   const char* japanese;
   const char* english;
 };
 
+// Points each of a catalog's `count` names (`current`) at its form in `language`.
+void chooseForms(const Entry* catalog, const char** current, std::size_t count, Language language);
+
+}  // namespace zam::text
+
+// The parts of a catalog made from its list of texts (LIST(X), as ZAM_TEXTS below), in the
+// namespace where it is expanded: kCatalog (every entry, in the list's order), kTextCount, and one
+// name for each text, a `const char*` in the chosen language, Japanese before any choice.
 #define ZAM_TEXT_ENTRY(name, japanese, english) {#name, japanese, english},
-inline constexpr Entry kCatalog[] = {ZAM_TEXTS(ZAM_TEXT_ENTRY)};
-#undef ZAM_TEXT_ENTRY
-
-inline constexpr std::size_t kTextCount = sizeof kCatalog / sizeof kCatalog[0];
-
-// Chooses the language of every text; the host calls it once, before anything is shown.
-void setLanguage(Language language);
-Language language();
-
-namespace detail {
 #define ZAM_TEXT_ID(name, japanese, english) name,
-enum Id : std::size_t { ZAM_TEXTS(ZAM_TEXT_ID) };
-#undef ZAM_TEXT_ID
-
-// The texts in the chosen language; Japanese from the start, before any code runs.
 #define ZAM_TEXT_JAPANESE(name, japanese, english) japanese,
-inline const char* current[kTextCount] = {ZAM_TEXTS(ZAM_TEXT_JAPANESE)};
-#undef ZAM_TEXT_JAPANESE
-}  // namespace detail
-
 #define ZAM_TEXT_NAME(name, japanese, english) \
   inline const char* const& name = detail::current[detail::name];
-ZAM_TEXTS(ZAM_TEXT_NAME)
-#undef ZAM_TEXT_NAME
+#define ZAM_CATALOG(LIST)                                                         \
+  inline constexpr ::zam::text::Entry kCatalog[] = {LIST(ZAM_TEXT_ENTRY)};        \
+  inline constexpr std::size_t kTextCount = sizeof kCatalog / sizeof kCatalog[0]; \
+  namespace detail {                                                              \
+  enum Id : std::size_t { LIST(ZAM_TEXT_ID) };                                    \
+  inline const char* current[kTextCount] = {LIST(ZAM_TEXT_JAPANESE)};             \
+  }                                                                               \
+  LIST(ZAM_TEXT_NAME)
+
+namespace zam::text {
+
+ZAM_CATALOG(ZAM_TEXTS)
+
+// Chooses the language of every text of this catalog; the host calls it once, before anything
+// is shown.
+void setLanguage(Language language);
+Language language();
 
 }  // namespace zam::text

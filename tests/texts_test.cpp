@@ -1,14 +1,17 @@
 // The catalog of texts in its two languages, and how the locale chooses one.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/language.h"
 #include "core/texts.h"
 #include "support/files.h"
 #include "support/japanese.h"
 #include "support/run.h"
+#include "window/texts.h"
 
 namespace zam {
 namespace {
@@ -28,9 +31,13 @@ TEST(Texts, TheJapaneseCheckFindsJapanese) {
   }
 }
 
+// Both catalogs: the core's (the run's boxes) and the window's (its controls, menus, dialogs).
 TEST(Texts, EveryTextHasAnEnglishFormWithoutJapanese) {
   std::set<std::string> names;
-  for (const text::Entry& e : text::kCatalog) {
+  std::vector<text::Entry> entries(std::begin(text::kCatalog), std::end(text::kCatalog));
+  entries.insert(entries.end(), std::begin(window::text::kCatalog),
+                 std::end(window::text::kCatalog));
+  for (const text::Entry& e : entries) {
     SCOPED_TRACE(e.name);
     EXPECT_TRUE(names.insert(e.name).second);
     ASSERT_NE(e.english, nullptr);
@@ -41,7 +48,10 @@ TEST(Texts, EveryTextHasAnEnglishFormWithoutJapanese) {
     if (!ja.empty()) {
       EXPECT_EQ(ja.back() == ' ', en.back() == ' ') << en;
     }
+    // An access key in one form is one in the other.
+    EXPECT_EQ(ja.find('&') != std::string::npos, en.find('&') != std::string::npos) << en;
   }
+  EXPECT_GT(window::text::kTextCount, 0u);
 }
 
 // Every name follows the chosen language, also through an address kept from before the choice.
@@ -59,6 +69,21 @@ TEST(Texts, SetLanguageSwitchesEveryName) {
   EXPECT_STREQ(*kept, "Bin to HEX 変換終了．");
   for (size_t i = 0; i < text::kTextCount; ++i)
     EXPECT_STREQ(text::detail::current[i], text::kCatalog[i].japanese) << text::kCatalog[i].name;
+}
+
+// The window's language is chosen with the core's: one call switches both catalogs.
+TEST(Texts, TheWindowsLanguageSwitchesBothCatalogs) {
+  EXPECT_STREQ(window::text::kConvert, "変換");
+  window::text::setLanguage(Language::English);
+  EXPECT_EQ(text::language(), Language::English);
+  EXPECT_STREQ(window::text::kConvert, "Convert");
+  EXPECT_STREQ(text::kNoInput, "The source file does not exist.");
+  for (size_t i = 0; i < window::text::kTextCount; ++i)
+    EXPECT_STREQ(window::text::detail::current[i], window::text::kCatalog[i].english)
+        << window::text::kCatalog[i].name;
+  window::text::setLanguage(Language::Japanese);
+  EXPECT_STREQ(window::text::kConvert, "変換");
+  EXPECT_STREQ(text::kNoInput, "入力ファイルがありません");
 }
 
 TEST(Language, ChosenFromTheLocaleVariables) {

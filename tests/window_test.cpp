@@ -1,4 +1,7 @@
-// The window, driven through its real widgets on the offscreen platform.
+// The window's widgets on the offscreen platform: what only real widgets show of what the
+// window's model decides (its rules are tests/window_model_test.cpp's): texts and their room at
+// 96 and 144 dpi, Qt's own dialogs and their translations, the real Open dialog, drags and URL
+// drops, keys and clicks reaching the model, the saved position of a real window.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,33 +34,32 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "core/detect.h"
 #include "core/os/process.h"
 #include "core/texts.h"
 #include "support/files.h"
 #include "support/japanese.h"
+#include "ui/about_window.h"
 #include "ui/fit_label.h"
-#include "ui/frm_about.h"
-#include "ui/frm_main.h"
-#include "ui/frm_settings.h"
 #include "ui/language.h"
+#include "ui/main_window.h"
+#include "ui/settings_dialog.h"
+#include "window/texts.h"
 
 // Failures show texts as text (found by argument-dependent lookup in QString's namespace).
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fs = std::filesystem;
 using namespace zam;
+using zam::ui::AboutWindow;
 using zam::ui::FitLabel;
-using zam::ui::frmAbout;
-using zam::ui::frmMain;
-using zam::ui::frmSettings;
+using zam::ui::MainWindow;
+using zam::ui::SettingsDialog;
 
 namespace {
 
@@ -138,7 +140,7 @@ std::unique_ptr<QMimeData> fileList(const std::vector<fs::path>& files) {
 
 // Drags the data over the window and drops it there. True when the window took the drag with
 // the copy effect.
-bool dragAndDrop(frmMain& w, const QMimeData* data) {
+bool dragAndDrop(MainWindow& w, const QMimeData* data) {
   const QPoint at = w.rect().center();
   const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
   QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
@@ -149,7 +151,7 @@ bool dragAndDrop(frmMain& w, const QMimeData* data) {
   return taken;
 }
 
-bool dropFiles(frmMain& w, const std::vector<fs::path>& files) {
+bool dropFiles(MainWindow& w, const std::vector<fs::path>& files) {
   auto data = fileList(files);
   return dragAndDrop(w, data.get());
 }
@@ -168,47 +170,47 @@ T* child(const QObject& parent, const char* name) {
   return found;
 }
 
-// The main window's controls, found by their object names (the controls of its work area
-// below the central widget, so that the About window's labels of the same names stay out).
+// The main window's controls, found by their object names (those of its work area below the
+// central widget, so that no control of the About window is found in their place).
 struct Controls {
-  explicit Controls(const frmMain& w)
-      : tbToolBar(child<QToolBar>(w, "tbToolBar")),
-        tbOpen(child<QAction>(w, "tbOpen")),
-        tbExit(child<QAction>(w, "tbExit")),
-        mnuFile(child<QMenu>(w, "mnuFile")),
-        mnuFileOpen(child<QAction>(w, "mnuFileOpen")),
-        mnuFileBar6(child<QAction>(w, "mnuFileBar6")),
-        mnuFileExit(child<QAction>(w, "mnuFileExit")),
-        mnuHelpAbout(child<QAction>(w, "mnuHelpAbout")),
-        Label1(child<QLabel>(*w.centralWidget(), "Label1")),
-        List1(child<QListWidget>(*w.centralWidget(), "List1")),
-        Option1(child<QRadioButton>(*w.centralWidget(), "Option1")),
-        Option2(child<QRadioButton>(*w.centralWidget(), "Option2")),
-        Option3(child<QRadioButton>(*w.centralWidget(), "Option3")),
-        Command5(child<QPushButton>(*w.centralWidget(), "Command5")),
-        Label2(child<QLabel>(*w.centralWidget(), "Label2")),
-        Text1(child<QLineEdit>(*w.centralWidget(), "Text1")),
-        ProgressBar1(child<QProgressBar>(*w.centralWidget(), "ProgressBar1")),
-        Command3(child<QPushButton>(*w.centralWidget(), "Command3")) {}
+  explicit Controls(const MainWindow& w)
+      : toolBar(child<QToolBar>(w, "toolBar")),
+        openButton(child<QAction>(w, "openButton")),
+        exitButton(child<QAction>(w, "exitButton")),
+        fileMenu(child<QMenu>(w, "fileMenu")),
+        openAction(child<QAction>(w, "openAction")),
+        fileSeparator(child<QAction>(w, "fileSeparator")),
+        exitAction(child<QAction>(w, "exitAction")),
+        aboutAction(child<QAction>(w, "aboutAction")),
+        sourceLabel(child<QLabel>(*w.centralWidget(), "sourceLabel")),
+        sourceList(child<QListWidget>(*w.centralWidget(), "sourceList")),
+        targetBinary(child<QRadioButton>(*w.centralWidget(), "targetBinary")),
+        targetHex(child<QRadioButton>(*w.centralWidget(), "targetHex")),
+        targetMot(child<QRadioButton>(*w.centralWidget(), "targetMot")),
+        convertButton(child<QPushButton>(*w.centralWidget(), "convertButton")),
+        destinationLabel(child<QLabel>(*w.centralWidget(), "destinationLabel")),
+        destinationEdit(child<QLineEdit>(*w.centralWidget(), "destinationEdit")),
+        progressBar(child<QProgressBar>(*w.centralWidget(), "progressBar")),
+        cancelButton(child<QPushButton>(*w.centralWidget(), "cancelButton")) {}
 
-  QToolBar* tbToolBar;
-  QAction* tbOpen;
-  QAction* tbExit;
-  QMenu* mnuFile;
-  QAction* mnuFileOpen;
-  QAction* mnuFileBar6;
-  QAction* mnuFileExit;
-  QAction* mnuHelpAbout;
-  QLabel* Label1;
-  QListWidget* List1;
-  QRadioButton* Option1;
-  QRadioButton* Option2;
-  QRadioButton* Option3;
-  QPushButton* Command5;
-  QLabel* Label2;
-  QLineEdit* Text1;
-  QProgressBar* ProgressBar1;
-  QPushButton* Command3;
+  QToolBar* toolBar;
+  QAction* openButton;
+  QAction* exitButton;
+  QMenu* fileMenu;
+  QAction* openAction;
+  QAction* fileSeparator;
+  QAction* exitAction;
+  QAction* aboutAction;
+  QLabel* sourceLabel;
+  QListWidget* sourceList;
+  QRadioButton* targetBinary;
+  QRadioButton* targetHex;
+  QRadioButton* targetMot;
+  QPushButton* convertButton;
+  QLabel* destinationLabel;
+  QLineEdit* destinationEdit;
+  QProgressBar* progressBar;
+  QPushButton* cancelButton;
 };
 
 // A binary image: no byte of it lies in '0'..'F' or is 'S'.
@@ -224,8 +226,8 @@ class WindowTest : public ::testing::Test {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
   }
 
-  std::unique_ptr<frmMain> openWindow() {
-    auto w = std::make_unique<frmMain>();
+  std::unique_ptr<MainWindow> openWindow() {
+    auto w = std::make_unique<MainWindow>();
     w->show();
     return w;
   }
@@ -240,13 +242,13 @@ class WindowTest : public ::testing::Test {
   }
 
   // Runs Convert by its button, calling onPump(n) at the end of the n-th event pump of the run.
-  void convert(frmMain& w, std::function<void(int)> onPump = nullptr) {
+  void convert(MainWindow& w, std::function<void(int)> onPump = nullptr) {
     int pumps = 0;
-    auto c = QObject::connect(&w, &frmMain::eventsPumped, [&] {
+    auto c = QObject::connect(&w, &MainWindow::eventsPumped, [&] {
       if (onPump) onPump(pumps);
       ++pumps;
     });
-    Controls(w).Command5->click();
+    Controls(w).convertButton->click();
     QObject::disconnect(c);
   }
 
@@ -263,51 +265,51 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   EXPECT_EQ(w->windowTitle(), "Zamverter");
   EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
   EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
-  EXPECT_TRUE(QFontInfo(ctl.Label1->font()).family().startsWith("Noto Sans CJK"));
+  EXPECT_TRUE(QFontInfo(ctl.sourceLabel->font()).family().startsWith("Noto Sans CJK"));
   // Fixed size, no maximize or minimize button.
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
 
-  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(ctl.List1->count(), 0);
-  EXPECT_EQ(ctl.Text1->text(), "");
+  EXPECT_EQ(ctl.sourceLabel->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.sourceList->count(), 0);
+  EXPECT_EQ(ctl.destinationEdit->text(), "");
   const std::tuple<QRadioButton*, const char*, const char*> options[] = {
-      {ctl.Option1, "Binary", "バイナリ－形式に変換します．"},
-      {ctl.Option2, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
-      {ctl.Option3, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
+      {ctl.targetBinary, "Binary", "バイナリ－形式に変換します．"},
+      {ctl.targetHex, "Intel HEX", "Intel HEX形式②変換します．4GByteまで変換可能です．"},
+      {ctl.targetMot, "Motorola S", "Motorola S形式に変換します．16MBまで変換可能です．"}};
   for (const auto& [option, label, hover] : options) {
     EXPECT_EQ(option->text(), label);
     EXPECT_EQ(option->toolTip(), q(hover));
     EXPECT_FALSE(option->isEnabled());
     EXPECT_FALSE(option->isChecked());
   }
-  EXPECT_EQ(ctl.Command5->text(), q("変換"));
-  EXPECT_EQ(ctl.Command3->text(), q("中止"));
-  EXPECT_FALSE(ctl.Command5->isEnabled());
-  EXPECT_FALSE(ctl.Command3->isEnabled());
-  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
+  EXPECT_EQ(ctl.convertButton->text(), q("変換"));
+  EXPECT_EQ(ctl.cancelButton->text(), q("中止"));
+  EXPECT_FALSE(ctl.convertButton->isEnabled());
+  EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  EXPECT_EQ(ctl.progressBar->value(), 0);
 
   // Every text fits its control in the font at hand.
-  for (QWidget* c :
-       std::initializer_list<QWidget*>{ctl.Label1, ctl.Label2, ctl.Option1, ctl.Option2,
-                                       ctl.Option3, ctl.Command5, ctl.Command3}) {
+  for (QWidget* c : std::initializer_list<QWidget*>{ctl.sourceLabel, ctl.destinationLabel,
+                                                    ctl.targetBinary, ctl.targetHex, ctl.targetMot,
+                                                    ctl.convertButton, ctl.cancelButton}) {
     EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
     EXPECT_GE(c->height(), c->sizeHint().height()) << c->objectName().toStdString();
   }
 
   const QList<QAction*> bar = w->menuBar()->actions();
   ASSERT_EQ(bar.size(), 3);
-  EXPECT_EQ(bar[0]->menu(), ctl.mnuFile);
-  EXPECT_EQ(ctl.mnuFile->title(), q("ファイル(&F)"));
-  EXPECT_EQ(bar[1], child<QAction>(*w, "mnuSettings"));
+  EXPECT_EQ(bar[0]->menu(), ctl.fileMenu);
+  EXPECT_EQ(ctl.fileMenu->title(), q("ファイル(&F)"));
+  EXPECT_EQ(bar[1], child<QAction>(*w, "settingsAction"));
   EXPECT_EQ(bar[1]->text(), q("設定(&S)..."));
   EXPECT_EQ(bar[1]->menu(), nullptr);
-  EXPECT_EQ(bar[2], ctl.mnuHelpAbout);
-  EXPECT_EQ(ctl.mnuHelpAbout->text(), q("Ver情報(&A)..."));
-  EXPECT_EQ(ctl.mnuHelpAbout->menu(), nullptr);
-  const QList<QAction*> file = ctl.mnuFile->actions();
+  EXPECT_EQ(bar[2], ctl.aboutAction);
+  EXPECT_EQ(ctl.aboutAction->text(), q("Ver情報(&A)..."));
+  EXPECT_EQ(ctl.aboutAction->menu(), nullptr);
+  const QList<QAction*> file = ctl.fileMenu->actions();
   ASSERT_EQ(file.size(), 3);
   EXPECT_EQ(file[0]->text(), q("開く(&O)"));
   EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+O"));
@@ -316,9 +318,9 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
   EXPECT_EQ(file[2]->text(), q("終了(&X)"));
 
   // The two buttons, then the settings in force.
-  QList<QAction*> buttons = ctl.tbToolBar->actions();
+  QList<QAction*> buttons = ctl.toolBar->actions();
   ASSERT_EQ(buttons.size(), 3);
-  EXPECT_EQ(ctl.tbToolBar->widgetForAction(buttons.takeLast()), child<QLabel>(*w, "lblSettings"));
+  EXPECT_EQ(ctl.toolBar->widgetForAction(buttons.takeLast()), child<QLabel>(*w, "settingsInForce"));
   EXPECT_EQ(buttons[0]->data().toString(), "Open");
   EXPECT_EQ(buttons[0]->toolTip(), q("開く"));
   EXPECT_EQ(buttons[1]->data().toString(), "Exit");
@@ -327,9 +329,10 @@ TEST_F(WindowTest, StartsWithItsControlsTextsMenusAndPictures) {
     EXPECT_TRUE(b->text().isEmpty());
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull());
   }
-  EXPECT_EQ(ctl.tbToolBar->iconSize(), QSize(16, 16));
+  EXPECT_EQ(ctl.toolBar->iconSize(), QSize(16, 16));
 }
 
+// A drop of each kind, and the widgets show what the detection offers.
 TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
   struct Case {
     const char* file;
@@ -339,18 +342,15 @@ TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
     QRadioButton* Controls::*selected;
     const char* label2;
     const char* proposal;
-    SourceKind kind;
   };
   const Case cases[] = {
-      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true, &Controls::Option1,
-       "変換後ファイル名 [BIN]", "PROG.bin", SourceKind::IntelHex},
-      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &Controls::Option1,
-       "変換後ファイル名 [BIN]", "code.bin", SourceKind::MotorolaS},
+      {"hex/PROG.V1.HEX", ":00000001FF\r\n", "変換するファイル [HEX]", true,
+       &Controls::targetBinary, "変換後ファイル名 [BIN]", "PROG.bin"},
+      {"mot/code.s19", "S804000000FB\r\n", "変換するファイル [MOT]", true, &Controls::targetBinary,
+       "変換後ファイル名 [BIN]", "code.bin"},
       // After a text source the binary one offers Intel HEX and Motorola S again.
-      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &Controls::Option2,
-       "変換後ファイル名 [HEX]", "ROM.hex", SourceKind::MotorolaS},
-      {"bin/IMAGE", "", "変換するファイル [BIN]", false, &Controls::Option2,
-       "変換後ファイル名 [HEX]", "IMAGE.hex", SourceKind::MotorolaS},
+      {"bin/ROM.BIN", kBinary, "変換するファイル [BIN]", false, &Controls::targetHex,
+       "変換後ファイル名 [HEX]", "ROM.hex"},
   };
   auto w = openWindow();
   const Controls ctl(*w);
@@ -358,22 +358,21 @@ TEST_F(WindowTest, DropOfEachKindOffersItsTargets) {
     SCOPED_TRACE(c.file);
     fs::path file = makeFile(tmp_.path() / c.file, c.bytes);
     EXPECT_TRUE(dropFiles(*w, {file}));
-    ASSERT_EQ(ctl.List1->count(), 1);
-    EXPECT_EQ(ctl.List1->item(0)->text(), q(file.filename()));
+    ASSERT_EQ(ctl.sourceList->count(), 1);
+    EXPECT_EQ(ctl.sourceList->item(0)->text(), q(file.filename()));
     EXPECT_EQ(currentFolder(), file.parent_path());
-    EXPECT_EQ(ctl.Label1->text(), q(c.label1));
-    EXPECT_EQ(ctl.Label2->text(), q(c.label2));
-    EXPECT_EQ(ctl.Option1->isEnabled(), c.binaryOffered);
-    EXPECT_EQ(ctl.Option2->isEnabled(), !c.binaryOffered);
-    EXPECT_EQ(ctl.Option3->isEnabled(), !c.binaryOffered);
+    EXPECT_EQ(ctl.sourceLabel->text(), q(c.label1));
+    EXPECT_EQ(ctl.destinationLabel->text(), q(c.label2));
+    EXPECT_EQ(ctl.targetBinary->isEnabled(), c.binaryOffered);
+    EXPECT_EQ(ctl.targetHex->isEnabled(), !c.binaryOffered);
+    EXPECT_EQ(ctl.targetMot->isEnabled(), !c.binaryOffered);
     EXPECT_TRUE((ctl.*c.selected)->isChecked());
-    EXPECT_EQ(ctl.Text1->text(), c.proposal);
-    EXPECT_EQ(w->focusWidget(), ctl.Text1);
-    EXPECT_EQ(ctl.Text1->selectedText(), c.proposal);
-    EXPECT_TRUE(ctl.Command5->isEnabled());
-    EXPECT_EQ(w->frame().state().SourceKind, c.kind);
+    EXPECT_EQ(ctl.destinationEdit->text(), c.proposal);
+    EXPECT_EQ(w->focusWidget(), ctl.destinationEdit);
+    EXPECT_EQ(ctl.destinationEdit->selectedText(), c.proposal);
+    EXPECT_TRUE(ctl.convertButton->isEnabled());
     QCoreApplication::sendPostedEvents();  // the layout follows the longer label
-    EXPECT_GE(ctl.Label1->width(), ctl.Label1->sizeHint().width());
+    EXPECT_GE(ctl.sourceLabel->width(), ctl.sourceLabel->sizeHint().width());
   }
 }
 
@@ -383,7 +382,7 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   fs::path a = makeFile(tmp_.path() / "a" / "FIRST.BIN", kBinary);
   fs::path b = makeFile(tmp_.path() / "b" / "SECOND.HEX", ":00000001FF\r\n");
   EXPECT_TRUE(dropFiles(*w, {a, b, b}));
-  EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
+  EXPECT_EQ(ctl.sourceList->item(0)->text(), "FIRST.BIN");
   EXPECT_EQ(currentFolder(), a.parent_path());
 
   // Text and remote addresses are refused while dragging and change nothing when dropped.
@@ -393,109 +392,45 @@ TEST_F(WindowTest, TakesTheFirstOfSeveralFilesAndRefusesOtherData) {
   remote.setUrls({QUrl("http://example.com/ROM.BIN")});
   for (const QMimeData* data : {&text, &remote}) {
     EXPECT_FALSE(dragAndDrop(*w, data));
-    EXPECT_EQ(ctl.List1->item(0)->text(), "FIRST.BIN");
-    EXPECT_EQ(ctl.Text1->text(), "FIRST.hex");
-    EXPECT_TRUE(ctl.Command5->isEnabled());
+    EXPECT_EQ(ctl.sourceList->item(0)->text(), "FIRST.BIN");
+    EXPECT_EQ(ctl.destinationEdit->text(), "FIRST.hex");
+    EXPECT_TRUE(ctl.convertButton->isEnabled());
   }
 }
 
 // The window after a source that failed: no source, plain labels, nothing to convert.
 void expectNoSource(const Controls& ctl) {
-  EXPECT_EQ(ctl.List1->count(), 0);
-  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル"));
-  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名"));
-  EXPECT_EQ(ctl.Text1->text(), "");
-  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_EQ(ctl.sourceList->count(), 0);
+  EXPECT_EQ(ctl.sourceLabel->text(), q("変換するファイル"));
+  EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名"));
+  EXPECT_EQ(ctl.destinationEdit->text(), "");
+  EXPECT_FALSE(ctl.convertButton->isEnabled());
 }
 
 // The options as the detection leaves them before it opens the file: Intel HEX and Motorola S
 // offered, none selected.
 void expectOptionsReset(const Controls& ctl) {
-  EXPECT_FALSE(ctl.Option1->isEnabled());
-  EXPECT_TRUE(ctl.Option2->isEnabled());
-  EXPECT_TRUE(ctl.Option3->isEnabled());
-  for (const QRadioButton* o : {ctl.Option1, ctl.Option2, ctl.Option3})
+  EXPECT_FALSE(ctl.targetBinary->isEnabled());
+  EXPECT_TRUE(ctl.targetHex->isEnabled());
+  EXPECT_TRUE(ctl.targetMot->isEnabled());
+  for (const QRadioButton* o : {ctl.targetBinary, ctl.targetHex, ctl.targetMot})
     EXPECT_FALSE(o->isChecked());
-}
-
-TEST_F(WindowTest, FailedDropResetsTheWindowSilently) {
-  auto w = openWindow();
-  const Controls ctl(*w);
-  // A text source offers Binary only, so what the detection resets shows.
-  fs::path good = makeFile(tmp_.path() / "a" / "A.HEX", ":00000001FF\r\n");
-  fs::create_directories(tmp_.path() / "b" / "sub");
-  struct Case {
-    fs::path dropped;
-    fs::path current;   // the current folder afterwards
-    bool detectionRan;  // the folder was made current and the detection failed
-  };
-  const Case cases[] = {
-      {tmp_.path() / "b" / "sub", tmp_.path() / "b", true},
-      {tmp_.path() / "b" / "gone.bin", tmp_.path() / "b", true},
-      // The folder cannot be made current: the options stay as the last source left them.
-      {tmp_.path() / "nowhere" / "ROM.BIN", good.parent_path(), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dropped.string());
-    ASSERT_TRUE(dropFiles(*w, {good}));
-    ASSERT_TRUE(ctl.Option1->isChecked());
-    EXPECT_TRUE(dropFiles(*w, {c.dropped}));
-    expectNoSource(ctl);
-    EXPECT_EQ(currentFolder(), fs::canonical(c.current));
-    if (c.detectionRan) {
-      expectOptionsReset(ctl);
-    } else {
-      EXPECT_TRUE(ctl.Option1->isEnabled() && ctl.Option1->isChecked());
-      EXPECT_FALSE(ctl.Option2->isEnabled() || ctl.Option3->isEnabled());
-    }
-  }
-  EXPECT_TRUE(boxes_.boxes.empty());
-}
-
-// A binary source above 4 GiB fits no target: the drop shows the Intel HEX writer's size box at
-// once and leaves no source, as a failed drop does; a text source of that size is taken.
-TEST_F(WindowTest, DropOfABinarySourceAboveFourGiBShowsTheSizeBox) {
-  auto w = openWindow();
-  const Controls ctl(*w);
-  const uint64_t kLength = (uint64_t{1} << 32) + 1;
-  fs::create_directories(tmp_.path() / "big");
-  test::writeFile(tmp_.path() / "big" / "ROM.BIN", "");
-  test::writeFile(tmp_.path() / "big" / "ROM.HEX", ":00000001FF\r\n");
-  for (const char* name : {"big/ROM.BIN", "big/ROM.HEX"})
-    fs::resize_file(tmp_.path() / name, kLength);
-  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.BIN"}));
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(
-      boxes_.boxes[0].text,
-      q("ROM.BINのサイズが4Gを超えています．\nZAMは4Gを超えるIntel HEX変換に対応していません．"));
-  EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes_.boxes[0].title, "Error");
-  expectNoSource(ctl);
-  expectOptionsReset(ctl);
-  EXPECT_EQ(test::listFolder(tmp_.path() / "big"),
-            (std::vector<std::string>{"ROM.BIN", "ROM.HEX"}));
-
-  EXPECT_TRUE(dropFiles(*w, {tmp_.path() / "big" / "ROM.HEX"}));
-  EXPECT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(ctl.Label1->text(), q("変換するファイル [HEX]"));
-  EXPECT_EQ(ctl.Text1->text(), "ROM.bin");
-  EXPECT_TRUE(ctl.Command5->isEnabled());
 }
 
 TEST_F(WindowTest, OptionClicksProposeTheirNames) {
   auto w = openWindow();
   const Controls ctl(*w);
   dropFiles(*w, {makeFile(tmp_.path() / "ROM.V2.BIN", kBinary)});
-  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
-  EXPECT_TRUE(ctl.Option3->isChecked());
-  EXPECT_EQ(ctl.Text1->text(), "ROM.mot");
-  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [MOT]"));
-  ctl.Text1->setText("typed.txt");
-  ctl.Command5->setEnabled(false);
-  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
-  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
-  EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [HEX]"));
-  EXPECT_TRUE(ctl.Command5->isEnabled());
+  QTest::mouseClick(ctl.targetMot, Qt::LeftButton);
+  EXPECT_TRUE(ctl.targetMot->isChecked());
+  EXPECT_EQ(ctl.destinationEdit->text(), "ROM.mot");
+  EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名 [MOT]"));
+  ctl.destinationEdit->setText("typed.txt");
+  ctl.convertButton->setEnabled(false);
+  QTest::mouseClick(ctl.targetHex, Qt::LeftButton);
+  EXPECT_EQ(ctl.destinationEdit->text(), "ROM.hex");
+  EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名 [HEX]"));
+  EXPECT_TRUE(ctl.convertButton->isEnabled());
 }
 
 TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
@@ -503,7 +438,7 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   const Controls ctl(*w);
   fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
   dropFiles(*w, {source});
-  QTest::keyClick(ctl.Text1, Qt::Key_Return);
+  QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
 
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   const auto& box = boxes_.boxes[0];
@@ -511,20 +446,12 @@ TEST_F(WindowTest, EnterInTheDestinationBoxConvertsAndShowsTheSummary) {
   EXPECT_EQ(box.icon, QMessageBox::Information);
   EXPECT_EQ(box.text, q("Bin to HEX 変換終了．\nデータサイズ: 4Byte\n変換時間: 0:00:00\n"
                         "トータルサム: 000000018F"));
-  fs::path dest = tmp_.path() / "ROM.hex";
-  EXPECT_EQ(detectFormat(dest).format, SourceFormat::IntelHex);
   EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
-  if (test::peerAbsence(ZAM_OBJCOPY, "objcopy").empty()) {
-    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", dest.string(),
-                                (tmp_.path() / "back.bin").string()}),
-              0);
-    EXPECT_EQ(test::readFile(tmp_.path() / "back.bin"), kBinary);
-  }
   // After the run Convert waits for a new choice; Enter then does nothing.
-  EXPECT_FALSE(ctl.Command5->isEnabled());
-  EXPECT_FALSE(ctl.Command3->isEnabled());
-  EXPECT_EQ(ctl.ProgressBar1->value(), 0);
-  QTest::keyClick(ctl.Text1, Qt::Key_Return);
+  EXPECT_FALSE(ctl.convertButton->isEnabled());
+  EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  EXPECT_EQ(ctl.progressBar->value(), 0);
+  QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
 }
 
@@ -540,14 +467,14 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     convert(*w, [&](int pump) {
       // Pumps 0 and 1 come before the run has begun; from 2 on they are the poll points.
       if (pump != 3) return;
-      EXPECT_TRUE(ctl.Command3->isEnabled());
-      EXPECT_FALSE(ctl.Command5->isEnabled());
-      EXPECT_GT(ctl.ProgressBar1->value(), 0);
-      maximum = ctl.ProgressBar1->maximum();
+      EXPECT_TRUE(ctl.cancelButton->isEnabled());
+      EXPECT_FALSE(ctl.convertButton->isEnabled());
+      EXPECT_GT(ctl.progressBar->value(), 0);
+      maximum = ctl.progressBar->maximum();
       if (byEsc)
-        QTest::keyClick(ctl.Text1, Qt::Key_Escape);
+        QTest::keyClick(ctl.destinationEdit, Qt::Key_Escape);
       else
-        QTest::mouseClick(ctl.Command3, Qt::LeftButton);
+        QTest::mouseClick(ctl.cancelButton, Qt::LeftButton);
     });
     EXPECT_EQ(maximum, 11);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
@@ -556,43 +483,43 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
     // Nothing half-written is left behind.
     EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
-    EXPECT_FALSE(ctl.Command3->isEnabled());
-    EXPECT_FALSE(ctl.Command5->isEnabled());
-    EXPECT_EQ(ctl.ProgressBar1->value(), 0);
+    EXPECT_FALSE(ctl.cancelButton->isEnabled());
+    EXPECT_FALSE(ctl.convertButton->isEnabled());
+    EXPECT_EQ(ctl.progressBar->value(), 0);
   }
 }
 
 TEST_F(WindowTest, DuringARunTheWindowShowsTheRunItDoes) {
   auto w = openWindow();
   const Controls ctl(*w);
-  auto* mnuSettings = child<QAction>(*w, "mnuSettings");
+  auto* settingsAction = child<QAction>(*w, "settingsAction");
   fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x02'));
   fs::path other = makeFile(tmp_.path() / "OTHER.BIN", kBinary);
   dropFiles(*w, {source});
-  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
+  QTest::mouseClick(ctl.targetMot, Qt::LeftButton);
   convert(*w, [&](int pump) {
     if (pump != 3) return;
     // What the user could change is disabled; Cancel, Exit and the close box are not.
-    for (const QRadioButton* o : {ctl.Option1, ctl.Option2, ctl.Option3})
+    for (const QRadioButton* o : {ctl.targetBinary, ctl.targetHex, ctl.targetMot})
       EXPECT_FALSE(o->isEnabled()) << o->objectName().toStdString();
-    for (const QAction* a : {ctl.mnuFileOpen, ctl.tbOpen, mnuSettings})
+    for (const QAction* a : {ctl.openAction, ctl.openButton, settingsAction})
       EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(ctl.Text1->isReadOnly());
+    EXPECT_TRUE(ctl.destinationEdit->isReadOnly());
     EXPECT_FALSE(w->acceptDrops());
-    EXPECT_TRUE(ctl.Command3->isEnabled());
-    EXPECT_TRUE(ctl.mnuFileExit->isEnabled());
-    EXPECT_TRUE(ctl.tbExit->isEnabled());
+    EXPECT_TRUE(ctl.cancelButton->isEnabled());
+    EXPECT_TRUE(ctl.exitAction->isEnabled());
+    EXPECT_TRUE(ctl.exitButton->isEnabled());
     // Clicks, a drop, Ctrl+O, Enter and Convert change nothing.
-    QTest::mouseClick(ctl.Option2, Qt::LeftButton);
+    QTest::mouseClick(ctl.targetHex, Qt::LeftButton);
     EXPECT_FALSE(dropFiles(*w, {other}));
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
-    QTest::keyClicks(ctl.Text1, "x");
-    QTest::keyClick(ctl.Text1, Qt::Key_Return);
-    ctl.Command5->click();
-    EXPECT_TRUE(ctl.Option3->isChecked());
-    EXPECT_EQ(ctl.List1->item(0)->text(), "BIG.BIN");
-    EXPECT_EQ(ctl.Text1->text(), "BIG.mot");
-    EXPECT_EQ(ctl.Label2->text(), q("変換後ファイル名 [MOT]"));
+    QTest::keyClicks(ctl.destinationEdit, "x");
+    QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
+    ctl.convertButton->click();
+    EXPECT_TRUE(ctl.targetMot->isChecked());
+    EXPECT_EQ(ctl.sourceList->item(0)->text(), "BIG.BIN");
+    EXPECT_EQ(ctl.destinationEdit->text(), "BIG.mot");
+    EXPECT_EQ(ctl.destinationLabel->text(), q("変換後ファイル名 [MOT]"));
   });
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_TRUE(
@@ -600,60 +527,18 @@ TEST_F(WindowTest, DuringARunTheWindowShowsTheRunItDoes) {
   EXPECT_EQ(test::listFolder(tmp_.path()),
             (std::vector<std::string>{"BIG.BIN", "BIG.mot", "OTHER.BIN"}));
   // After the run everything is as the source left it; Convert waits for a new pick.
-  EXPECT_FALSE(ctl.Option1->isEnabled());
-  EXPECT_TRUE(ctl.Option2->isEnabled());
-  EXPECT_TRUE(ctl.Option3->isEnabled());
-  for (const QAction* a : {ctl.mnuFileOpen, ctl.tbOpen, mnuSettings}) EXPECT_TRUE(a->isEnabled());
-  EXPECT_FALSE(ctl.Text1->isReadOnly());
+  EXPECT_FALSE(ctl.targetBinary->isEnabled());
+  EXPECT_TRUE(ctl.targetHex->isEnabled());
+  EXPECT_TRUE(ctl.targetMot->isEnabled());
+  for (const QAction* a : {ctl.openAction, ctl.openButton, settingsAction})
+    EXPECT_TRUE(a->isEnabled());
+  EXPECT_FALSE(ctl.destinationEdit->isReadOnly());
   EXPECT_TRUE(w->acceptDrops());
-  EXPECT_FALSE(ctl.Command5->isEnabled());
-  QTest::mouseClick(ctl.Option2, Qt::LeftButton);
-  EXPECT_TRUE(ctl.Command5->isEnabled());
+  EXPECT_FALSE(ctl.convertButton->isEnabled());
+  QTest::mouseClick(ctl.targetHex, Qt::LeftButton);
+  EXPECT_TRUE(ctl.convertButton->isEnabled());
   EXPECT_TRUE(dropFiles(*w, {other}));
-  EXPECT_EQ(ctl.Text1->text(), "OTHER.hex");
-}
-
-TEST_F(WindowTest, ADropDuringARunIsRefusedAndMovesNothing) {
-  // Pump 1 comes right after the run has read the names; pump 4 is a poll point.
-  for (int at : {1, 4}) {
-    SCOPED_TRACE(at);
-    boxes_.boxes.clear();
-    fs::path here = tmp_.path() / ("run" + std::to_string(at));
-    fs::path there = tmp_.path() / ("new" + std::to_string(at));
-    fs::path source = makeFile(here / "BIG.BIN", std::string(640 * 1024, '\x03'));
-    fs::path other = makeFile(there / "BIG.BIN", kBinary);
-    auto w = openWindow();
-    const Controls ctl(*w);
-    dropFiles(*w, {source});
-    convert(*w, [&](int pump) {
-      if (pump == at) {
-        EXPECT_FALSE(dropFiles(*w, {other}));
-      }
-    });
-    ASSERT_EQ(boxes_.boxes.size(), 1u);
-    EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
-    EXPECT_EQ(test::listFolder(here), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
-    EXPECT_EQ(test::listFolder(there), std::vector<std::string>{"BIG.BIN"});
-    EXPECT_EQ(test::readFile(there / "BIG.BIN"), kBinary);
-    EXPECT_EQ(currentFolder(), fs::canonical(here));
-    EXPECT_EQ(ctl.List1->item(0)->text(), "BIG.BIN");
-  }
-}
-
-// A run works in the folder that its source's selection made current, even when the process's
-// current folder has moved since.
-TEST_F(WindowTest, ARunWorksBesideItsSourceWhateverFolderIsCurrentNow) {
-  auto w = openWindow();
-  fs::path source = makeFile(tmp_.path() / "roms" / "ROM.BIN", kBinary);
-  fs::create_directory(tmp_.path() / "elsewhere");
-  dropFiles(*w, {source});
-  ASSERT_TRUE(QDir::setCurrent(q(tmp_.path() / "elsewhere")));
-  convert(*w);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
-  EXPECT_EQ(test::listFolder(tmp_.path() / "roms"),
-            (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
-  EXPECT_TRUE(test::listFolder(tmp_.path() / "elsewhere").empty());
+  EXPECT_EQ(ctl.destinationEdit->text(), "OTHER.hex");
 }
 
 TEST_F(WindowTest, ClosingDuringARunCancelsItThenCloses) {
@@ -726,7 +611,7 @@ TEST_F(WindowTest, TerminationRequestsCloseTheWindowLikeItsCloseBox) {
             d->reject();
           });
         });
-        ctl.mnuFileOpen->trigger();
+        ctl.openAction->trigger();
         EXPECT_TRUE(shown);
         EXPECT_FALSE(hung);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
@@ -749,7 +634,7 @@ TEST_F(WindowTest, TerminationRequestsCloseTheWindowLikeItsCloseBox) {
 
 // The window's position is its client area's top-left corner, where it was placed and where it
 // is read back; this platform gives the window a frame around it.
-QPoint placeOf(const frmMain& w) { return w.geometry().topLeft(); }
+QPoint placeOf(const MainWindow& w) { return w.geometry().topLeft(); }
 
 TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   // An unmoved window stores the twips it was given, start after start (the default 1000 lies
@@ -760,7 +645,7 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
     const Controls ctl(*w);
     EXPECT_EQ(placeOf(*w), QPoint(67, 67));
     EXPECT_NE(w->frameGeometry().topLeft(), placeOf(*w));
-    ctl.mnuFileExit->trigger();
+    ctl.exitAction->trigger();
     EXPECT_EQ(stored("MainLeft").toString(), "1000");
     EXPECT_EQ(stored("MainTop").toString(), "1000");
   }
@@ -769,7 +654,7 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
     const Controls ctl(*w);
     w->setGeometry(QRect(QPoint(300, 150), w->size()));
     // The toolbar's Exit button closes the window like File > Exit.
-    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbExit), Qt::LeftButton);
+    QTest::mouseClick(ctl.toolBar->widgetForAction(ctl.exitButton), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
@@ -784,7 +669,7 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
     w->showMinimized();
     ASSERT_TRUE(w->isMinimized());
     ASSERT_EQ(placeOf(*w), QPoint(420, 90));
-    ctl.mnuFileExit->trigger();
+    ctl.exitAction->trigger();
   }
   EXPECT_EQ(stored("MainLeft").toString(), "4500");
   EXPECT_EQ(stored("MainTop").toString(), "2250");
@@ -800,10 +685,10 @@ TEST_F(WindowTest, PositionIsRestoredAndSavedInTwips) {
   EXPECT_EQ(stored("MainLeft").toString(), "1010");
   EXPECT_EQ(stored("MainTop").toString(), "2020");
 
+  // A value that is no number gives the default; the others are placed unchanged.
   store("MainLeft", "a lot");
   store("MainTop", "-1500");
   auto w = openWindow();
-  const Controls ctl(*w);
   EXPECT_EQ(placeOf(*w), QPoint(67, -100));
 }
 
@@ -813,13 +698,13 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   auto aboutWindows = [] {
     int n = 0;
     for (QWidget* t : QApplication::topLevelWidgets())
-      n += qobject_cast<frmAbout*>(t) && t->isVisible();
+      n += qobject_cast<AboutWindow*>(t) && t->isVisible();
     return n;
   };
-  ctl.mnuHelpAbout->trigger();
-  frmAbout* about = w->about();
+  ctl.aboutAction->trigger();
+  AboutWindow* about = w->about();
   ASSERT_NE(about, nullptr);
-  ctl.mnuHelpAbout->trigger();
+  ctl.aboutAction->trigger();
   EXPECT_EQ(w->about(), about);
   EXPECT_EQ(aboutWindows(), 1);
   EXPECT_FALSE(about->isModal());
@@ -828,23 +713,23 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   EXPECT_EQ(about->parentWidget(), w.get());
   EXPECT_EQ(about->windowType(), Qt::Dialog);
   EXPECT_EQ(about->windowTitle(), q("ﾊﾞｰｼﾞｮﾝ情報 ZAM"));
-  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
-  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
-  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(),
+  EXPECT_EQ(child<QLabel>(*about, "title")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "version")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "description")->text(),
             q("ROMライターに使用するソースファイルの形式を変更するソフトです．"));
-  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q("変換可能な形式: "));
-  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(),
+  EXPECT_EQ(child<QLabel>(*about, "formatsLabel")->text(), q("変換可能な形式: "));
+  EXPECT_EQ(child<QLabel>(*about, "formats")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "disclaimer")->text(),
             q("警告: ... このソフトは製作途上のβバージョンです．"
               "このソフトを使用して発生した損害について，作者はこれを保証しません．"));
-  EXPECT_EQ(child<QFrame>(*about, "Line1")->frameShadow(), QFrame::Sunken);
-  EXPECT_FALSE(child<QLabel>(*about, "picIcon")->pixmap().isNull());
-  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
+  EXPECT_EQ(child<QFrame>(*about, "separator")->frameShadow(), QFrame::Sunken);
+  EXPECT_FALSE(child<QLabel>(*about, "icon")->pixmap().isNull());
+  EXPECT_EQ(child<QPushButton>(*about, "okButton")->text(), "OK");
 
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     QTest::keyClick(w->about(), key);
     EXPECT_EQ(aboutWindows(), 0);
-    ctl.mnuHelpAbout->trigger();
+    ctl.aboutAction->trigger();
     EXPECT_EQ(aboutWindows(), 1);
   }
   // Closing the main window closes the About window first.
@@ -853,20 +738,17 @@ TEST_F(WindowTest, AboutWindowIsOneModelessWindowThatEnterAndEscClose) {
   EXPECT_TRUE(stored("MainLeft").isValid());
 }
 
+// The program's arguments, its name first, as QApplication gives them.
 TEST_F(WindowTest, FileOnTheCommandLineIsTakenLikeADrop) {
   makeFile(tmp_.path() / "sub" / "ROM.BIN", kBinary);
   auto w = openWindow();
   const Controls ctl(*w);
   w->takeArguments({"zamverter"});
-  EXPECT_EQ(ctl.List1->count(), 0);
+  EXPECT_EQ(ctl.sourceList->count(), 0);
   w->takeArguments({"zamverter", "sub/ROM.BIN"});
-  EXPECT_EQ(ctl.List1->item(0)->text(), "ROM.BIN");
+  EXPECT_EQ(ctl.sourceList->item(0)->text(), "ROM.BIN");
   EXPECT_EQ(currentFolder(), fs::canonical(tmp_.path() / "sub"));
-  EXPECT_EQ(ctl.Text1->text(), "ROM.hex");
-  EXPECT_TRUE(ctl.Command5->isEnabled());
-  w->takeArguments({"zamverter", "no-such-file"});
-  EXPECT_EQ(ctl.List1->count(), 0);
-  EXPECT_FALSE(ctl.Command5->isEnabled());
+  EXPECT_EQ(ctl.destinationEdit->text(), "ROM.hex");
 }
 
 TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
@@ -883,22 +765,22 @@ TEST_F(WindowTest, OpenDialogTakesTheChosenFileAndItsFolder) {
       d->selectFile(q(file));
       static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept() checks the choice
     });
-    QTest::mouseClick(ctl.tbToolBar->widgetForAction(ctl.tbOpen), Qt::LeftButton);
+    QTest::mouseClick(ctl.toolBar->widgetForAction(ctl.openButton), Qt::LeftButton);
   }
   EXPECT_EQ(filters, QStringList{q("すべてのファイル形式 (*.*) (*)")});
   EXPECT_EQ(shownFilter, q("すべてのファイル形式 (*.*)"));
-  EXPECT_EQ(ctl.List1->item(0)->text(), "IMAGE");
+  EXPECT_EQ(ctl.sourceList->item(0)->text(), "IMAGE");
   EXPECT_EQ(currentFolder(), file.parent_path());
-  EXPECT_EQ(ctl.Text1->text(), "IMAGE.hex");
+  EXPECT_EQ(ctl.destinationEdit->text(), "IMAGE.hex");
 
   // A cancelled dialog leaves the list and the box empty; Convert keeps its state.
   {
     DialogDriver driver([](QFileDialog* d) { d->reject(); });
-    ctl.mnuFileOpen->trigger();
+    ctl.openAction->trigger();
   }
-  EXPECT_EQ(ctl.List1->count(), 0);
-  EXPECT_EQ(ctl.Text1->text(), "");
-  EXPECT_TRUE(ctl.Command5->isEnabled());
+  EXPECT_EQ(ctl.sourceList->count(), 0);
+  EXPECT_EQ(ctl.destinationEdit->text(), "");
+  EXPECT_TRUE(ctl.convertButton->isEnabled());
 }
 
 TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
@@ -908,7 +790,7 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
   auto w = openWindow();
   const Controls ctl(*w);
   dropFiles(*w, {hex});
-  ASSERT_TRUE(ctl.Option1->isChecked());
+  ASSERT_TRUE(ctl.targetBinary->isChecked());
   bool closedByAccept = false;
   {
     DialogDriver driver([&](QFileDialog* d) {
@@ -920,7 +802,7 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
       closedByAccept = !d->isVisible();
       if (d->isVisible()) d->reject();
     });
-    ctl.mnuFileOpen->trigger();
+    ctl.openAction->trigger();
   }
   EXPECT_TRUE(closedByAccept);
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -931,40 +813,41 @@ TEST_F(WindowTest, OpenDialogTakesATypedMissingNameAndResetsSilently) {
 
 // The settings dialog's controls, found by their object names.
 struct SettingsControls {
-  explicit SettingsControls(const frmSettings& d)
-      : chkAllRecords(child<QCheckBox>(d, "chkAllRecords")),
-        txtBase(child<QLineEdit>(d, "txtBase")),
-        cboRomSize(child<QComboBox>(d, "cboRomSize")),
-        txtFill(child<QLineEdit>(d, "txtFill")),
-        spnRecordLength(child<QSpinBox>(d, "spnRecordLength")),
-        chkLinear(child<QCheckBox>(d, "chkLinear")),
-        cmdDefaults(child<QPushButton>(d, "cmdDefaults")),
-        cmdOK(child<QPushButton>(d, "cmdOK")),
-        cmdCancel(child<QPushButton>(d, "cmdCancel")) {}
+  explicit SettingsControls(const SettingsDialog& d)
+      : allRecordsCheck(child<QCheckBox>(d, "allRecordsCheck")),
+        baseEdit(child<QLineEdit>(d, "baseEdit")),
+        romSizeCombo(child<QComboBox>(d, "romSizeCombo")),
+        fillEdit(child<QLineEdit>(d, "fillEdit")),
+        recordLengthSpin(child<QSpinBox>(d, "recordLengthSpin")),
+        linearCheck(child<QCheckBox>(d, "linearCheck")),
+        defaultsButton(child<QPushButton>(d, "defaultsButton")),
+        okButton(child<QPushButton>(d, "okButton")),
+        cancelButton(child<QPushButton>(d, "cancelButton")) {}
 
   // The six values as the controls show them.
   std::string shown() const {
-    return std::string(chkAllRecords->isChecked() ? "all " : "") + txtBase->text().toStdString() +
-           " " + cboRomSize->currentText().toStdString() + " " + txtFill->text().toStdString() +
-           " " + std::to_string(spnRecordLength->value()) +
-           (chkLinear->isChecked() ? " linear" : "");
+    return std::string(allRecordsCheck->isChecked() ? "all " : "") +
+           baseEdit->text().toStdString() + " " + romSizeCombo->currentText().toStdString() + " " +
+           fillEdit->text().toStdString() + " " + std::to_string(recordLengthSpin->value()) +
+           (linearCheck->isChecked() ? " linear" : "");
   }
 
-  QCheckBox* chkAllRecords;
-  QLineEdit* txtBase;
-  QComboBox* cboRomSize;
-  QLineEdit* txtFill;
-  QSpinBox* spnRecordLength;
-  QCheckBox* chkLinear;
-  QPushButton* cmdDefaults;
-  QPushButton* cmdOK;
-  QPushButton* cmdCancel;
+  QCheckBox* allRecordsCheck;
+  QLineEdit* baseEdit;
+  QComboBox* romSizeCombo;
+  QLineEdit* fillEdit;
+  QSpinBox* recordLengthSpin;
+  QCheckBox* linearCheck;
+  QPushButton* defaultsButton;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 // Opens the settings dialog from the menu bar and lets `act` work its controls and close it.
-void inSettingsDialog(frmMain& w, std::function<void(frmSettings*, const SettingsControls&)> act) {
-  ModalDriver<frmSettings> driver([&](frmSettings* d) { act(d, SettingsControls(*d)); });
-  child<QAction>(w, "mnuSettings")->trigger();
+void inSettingsDialog(MainWindow& w,
+                      std::function<void(SettingsDialog*, const SettingsControls&)> act) {
+  ModalDriver<SettingsDialog> driver([&](SettingsDialog* d) { act(d, SettingsControls(*d)); });
+  child<QAction>(w, "settingsAction")->trigger();
 }
 
 const char* const kSettingKeys[] = {"AllRecords", "BaseAddress",  "RomSize",
@@ -972,49 +855,49 @@ const char* const kSettingKeys[] = {"AllRecords", "BaseAddress",  "RomSize",
 
 TEST_F(WindowTest, SettingsDialogSavesItsKeysAndRestoresTheDefaults) {
   auto w = openWindow();
-  inSettingsDialog(*w, [](frmSettings* d, const SettingsControls& c) {
+  inSettingsDialog(*w, [](SettingsDialog* d, const SettingsControls& c) {
     EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->windowTitle(), q("設定"));
-    EXPECT_EQ(c.cboRomSize->itemText(0), q("自動"));
+    EXPECT_EQ(c.romSizeCombo->itemText(0), q("自動"));
     EXPECT_EQ(c.shown(), "0x00000000 自動 0xFF 32");
-    EXPECT_EQ(c.chkAllRecords->text(), q("開始アドレス・レコード数のレコードも読み込む(&A)"));
-    EXPECT_EQ(c.chkLinear->text(), q("Intel HEXのアドレスを04レコードだけで指定する(&I)"));
-    EXPECT_EQ(c.cmdDefaults->text(), q("既定値に戻す(&D)"));
-    EXPECT_EQ(c.cmdCancel->text(), q("キャンセル"));
-    EXPECT_TRUE(c.cmdOK->isDefault());
-    c.chkAllRecords->setChecked(true);
-    c.txtBase->setText("0x8000000");
-    c.cboRomSize->setCurrentText("32k");
-    c.txtFill->setText("0");
-    c.spnRecordLength->setValue(16);
-    c.chkLinear->setChecked(true);
-    c.cmdOK->click();
+    EXPECT_EQ(c.allRecordsCheck->text(), q("開始アドレス・レコード数のレコードも読み込む(&A)"));
+    EXPECT_EQ(c.linearCheck->text(), q("Intel HEXのアドレスを04レコードだけで指定する(&I)"));
+    EXPECT_EQ(c.defaultsButton->text(), q("既定値に戻す(&D)"));
+    EXPECT_EQ(c.cancelButton->text(), q("キャンセル"));
+    EXPECT_TRUE(c.okButton->isDefault());
+    c.allRecordsCheck->setChecked(true);
+    c.baseEdit->setText("0x8000000");
+    c.romSizeCombo->setCurrentText("32k");
+    c.fillEdit->setText("0");
+    c.recordLengthSpin->setValue(16);
+    c.linearCheck->setChecked(true);
+    c.okButton->click();
   });
   const std::vector<std::string> saved = {"1", "0x08000000", "32K", "0x00", "16", "1"};
   for (size_t i = 0; i < saved.size(); ++i)
     EXPECT_EQ(stored(kSettingKeys[i]).toString().toStdString(), saved[i]) << kSettingKeys[i];
-  EXPECT_EQ(w->settings().base, 0x08000000u);
-  EXPECT_EQ(w->settings().romSize, 32768u);
+  EXPECT_EQ(w->model().settings().base, 0x08000000u);
+  EXPECT_EQ(w->model().settings().romSize, 32768u);
 
   // Cancel keeps what was there, even after the defaults were put into the controls.
-  inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
+  inSettingsDialog(*w, [](SettingsDialog*, const SettingsControls& c) {
     EXPECT_EQ(c.shown(), "all 0x08000000 32K 0x00 16 linear");
-    c.cmdDefaults->click();
+    c.defaultsButton->click();
     EXPECT_EQ(c.shown(), "0x00000000 自動 0xFF 32");
-    c.cmdCancel->click();
+    c.cancelButton->click();
   });
   EXPECT_EQ(stored("BaseAddress").toString(), "0x08000000");
-  EXPECT_FALSE(w->settings().isDefault());
+  EXPECT_FALSE(w->model().settings().isDefault());
 
   // The defaults and OK: the defaults are stored and shown.
-  inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
-    c.cmdDefaults->click();
-    QTest::keyClick(c.txtFill, Qt::Key_Return);  // Enter presses OK
+  inSettingsDialog(*w, [](SettingsDialog*, const SettingsControls& c) {
+    c.defaultsButton->click();
+    QTest::keyClick(c.fillEdit, Qt::Key_Return);  // Enter presses OK
   });
   const std::vector<std::string> defaults = {"0", "0x00000000", "0", "0xFF", "32", "0"};
   for (size_t i = 0; i < defaults.size(); ++i)
     EXPECT_EQ(stored(kSettingKeys[i]).toString().toStdString(), defaults[i]) << kSettingKeys[i];
-  EXPECT_TRUE(w->settings().isDefault());
+  EXPECT_TRUE(w->model().settings().isDefault());
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
@@ -1023,19 +906,17 @@ TEST_F(WindowTest, StoredSettingsComeBackAtTheNextStart) {
   for (size_t i = 0; i < std::size(kSettingKeys); ++i) store(kSettingKeys[i], values[i]);
   {
     auto w = openWindow();
-    inSettingsDialog(*w, [](frmSettings*, const SettingsControls& c) {
+    inSettingsDialog(*w, [](SettingsDialog*, const SettingsControls& c) {
       EXPECT_EQ(c.shown(), "all 0x00010000 2M 0x5A 250 linear");
-      c.cmdCancel->click();
+      c.cancelButton->click();
     });
   }
-  // Values that are not what the store would hold give those settings their defaults.
-  const char* const bad[] = {"yes", "0x12345", "0", "256", "0", "-1"};
-  for (size_t i = 0; i < std::size(kSettingKeys); ++i) store(kSettingKeys[i], bad[i]);
-  auto w = openWindow();
-  EXPECT_TRUE(w->settings().isDefault());
+  // A value that is not what the store would hold gives that setting its default.
   store("RomSize", "64K");
   store("RecordLength", "x");
-  EXPECT_EQ(openWindow()->settings().romSize, 65536u);
+  auto w = openWindow();
+  EXPECT_EQ(w->model().settings().romSize, 65536u);
+  EXPECT_EQ(w->model().settings().recordLength, 32);
 }
 
 TEST_F(WindowTest, SettingsDialogRefusesWrongValuesAndStaysOpen) {
@@ -1047,45 +928,42 @@ TEST_F(WindowTest, SettingsDialogRefusesWrongValuesAndStaysOpen) {
     const char* message;  // the first line of the box
     const char* field;    // the control that gets the focus
   };
+  // One wrong value of each field (the model's tests have the values and the order).
   const Row rows[] = {
-      {"0x8001", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
-      {"0x100000000", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
-      {"base", "自動", "0xFF", "ベースアドレスが正しくありません．", "txtBase"},
-      {"0", "0", "0xFF", "ROMサイズが正しくありません．", "cboRomSize"},
-      {"0", "32KB", "0xFF", "ROMサイズが正しくありません．", "cboRomSize"},
-      {"0", "32K", "0x100", "空き領域の値が正しくありません．", "txtFill"},
-      {"0", "32K", "", "空き領域の値が正しくありません．", "txtFill"},
+      {"0x8001", "自動", "0xFF", "ベースアドレスが正しくありません．", "baseEdit"},
+      {"0", "32KB", "0xFF", "ROMサイズが正しくありません．", "romSizeCombo"},
+      {"0", "32K", "0x100", "空き領域の値が正しくありません．", "fillEdit"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.base + std::string(" ") + row.romSize + " " + row.fill);
     boxes_.boxes.clear();
     bool stayedOpen = false;
-    inSettingsDialog(*w, [&](frmSettings* d, const SettingsControls& c) {
-      c.txtBase->setText(q(row.base));
-      c.cboRomSize->setCurrentText(q(row.romSize));
-      c.txtFill->setText(q(row.fill));
-      c.cmdOK->click();
+    inSettingsDialog(*w, [&](SettingsDialog* d, const SettingsControls& c) {
+      c.baseEdit->setText(q(row.base));
+      c.romSizeCombo->setCurrentText(q(row.romSize));
+      c.fillEdit->setText(q(row.fill));
+      c.okButton->click();
       stayedOpen = d->isVisible();
       QWidget* focus = d->focusWidget();
       ASSERT_NE(focus, nullptr);
-      EXPECT_EQ(focus == c.cboRomSize->lineEdit() ? std::string("cboRomSize")
-                                                  : focus->objectName().toStdString(),
+      EXPECT_EQ(focus == c.romSizeCombo->lineEdit() ? std::string("romSizeCombo")
+                                                    : focus->objectName().toStdString(),
                 row.field);
-      c.cmdCancel->click();
+      c.cancelButton->click();
     });
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].title, "Error");
     EXPECT_EQ(boxes_.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q(row.message)))
+    EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q(row.message) + "\n"))
         << boxes_.boxes[0].text.toStdString();
-    EXPECT_TRUE(w->settings().isDefault());
+    EXPECT_TRUE(w->model().settings().isDefault());
     EXPECT_FALSE(stored("BaseAddress").isValid());
   }
 }
 
 // Where every control of the window lies, and how large the window is.
-std::vector<QRect> layoutOf(const frmMain& w) {
+std::vector<QRect> layoutOf(const MainWindow& w) {
   std::vector<QRect> out{QRect(QPoint(), w.size())};
   for (const QWidget* c : w.findChildren<QWidget*>())
     if (c->isVisible()) out.push_back(QRect(c->mapTo(&w, QPoint()), c->size()));
@@ -1097,22 +975,22 @@ TEST_F(WindowTest, TheWindowSaysWhichSettingsAreInForceWithoutMovingAnything) {
   fs::path source = makeFile(tmp_.path() / "ROM.BIN", kBinary);
   dropFiles(*w, {source});
   QCoreApplication::sendPostedEvents();
-  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "lblSettings"));
+  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "settingsInForce"));
   const std::vector<QRect> before = layoutOf(*w);
   EXPECT_TRUE(indicator->shownLines().isEmpty());
   EXPECT_EQ(indicator->toolTip(), "");
 
   auto apply = [&](std::function<void(const SettingsControls&)> change) {
-    inSettingsDialog(*w, [&](frmSettings*, const SettingsControls& c) {
+    inSettingsDialog(*w, [&](SettingsDialog*, const SettingsControls& c) {
       change(c);
-      c.cmdOK->click();
+      c.okButton->click();
     });
     QCoreApplication::sendPostedEvents();
   };
   // Two settings: each with its value.
   apply([](const SettingsControls& c) {
-    c.txtBase->setText("0x08000000");
-    c.cboRomSize->setCurrentText("32K");
+    c.baseEdit->setText("0x08000000");
+    c.romSizeCombo->setCurrentText("32K");
   });
   EXPECT_TRUE(indicator->isVisible());
   EXPECT_EQ(indicator->shownLines().join(' '), q("ベース0x08000000 ROM32K"));
@@ -1120,10 +998,10 @@ TEST_F(WindowTest, TheWindowSaysWhichSettingsAreInForceWithoutMovingAnything) {
   EXPECT_EQ(layoutOf(*w), before);
   // All six: each is named, even where their values have no room.
   apply([](const SettingsControls& c) {
-    c.chkAllRecords->setChecked(true);
-    c.txtFill->setText("0");
-    c.spnRecordLength->setValue(16);
-    c.chkLinear->setChecked(true);
+    c.allRecordsCheck->setChecked(true);
+    c.fillEdit->setText("0");
+    c.recordLengthSpin->setValue(16);
+    c.linearCheck->setChecked(true);
   });
   const QString shown = indicator->shownLines().join(' ');
   for (const char* word : {"全レコード", "ベース", "ROM", "空き", "長さ", "04のみ"})
@@ -1135,60 +1013,9 @@ TEST_F(WindowTest, TheWindowSaysWhichSettingsAreInForceWithoutMovingAnything) {
               "Intel HEXのアドレスを04レコードだけで指定する"));
   EXPECT_EQ(layoutOf(*w), before);
   // Back to the defaults: nothing shown.
-  apply([](const SettingsControls& c) { c.cmdDefaults->click(); });
+  apply([](const SettingsControls& c) { c.defaultsButton->click(); });
   EXPECT_TRUE(indicator->shownLines().isEmpty());
   EXPECT_EQ(layoutOf(*w), before);
-}
-
-TEST_F(WindowTest, SettingsApplyToTheConversions) {
-  store("BaseAddress", "0x08000000");
-  store("RecordLength", "2");
-  store("LinearAddress", "1");
-  auto w = openWindow();
-  const Controls ctl(*w);
-  fs::path source = makeFile(tmp_.path() / "ROM.BIN", std::string("\x01\x02\x03", 3));
-  dropFiles(*w, {source});
-  convert(*w);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
-  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"),
-            ":020000040800F2\r\n:020000000102FB\r\n:0100020003FA\r\n:00000001FF\r\n");
-  // The Motorola S target has no linear layout: the other two settings apply.
-  dropFiles(*w, {source});
-  QTest::mouseClick(ctl.Option3, Qt::LeftButton);
-  convert(*w);
-  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.mot"),
-            "S0130000436F6E766572746564206279205A414D3F\r\nS307080000000102ED\r\n"
-            "S3060800000203EC\r\nS70500000000FA\r\n");
-  // A record length that Motorola S cannot hold ends the run with its box.
-  store("RecordLength", "251");
-  auto again = openWindow();
-  dropFiles(*again, {source});
-  QTest::mouseClick(Controls(*again).Option3, Qt::LeftButton);
-  boxes_.boxes.clear();
-  convert(*again);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].text, q("251バイトのレコード長はMotorola S変換に使用できません．\n"
-                                    "レコード長は1～250バイトで指定してください．"));
-}
-
-// The readers' settings too: a start-address record is taken, and the image is the ROM size in
-// the fill.
-TEST_F(WindowTest, ReaderSettingsApplyToTheConversions) {
-  store("AllRecords", "1");
-  store("RomSize", "32K");
-  store("FillByte", "0x00");
-  auto w = openWindow();
-  fs::path source = makeFile(tmp_.path() / "ROM.HEX",
-                             ":0400000500000100F6\r\n:0200100001FFEE\r\n:00000001FF\r\n");
-  dropFiles(*w, {source});
-  convert(*w);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!") << boxes_.boxes[0].text.toStdString();
-  std::string want(32768, '\0');
-  want[0x10] = '\x01';
-  want[0x11] = '\xFF';
-  EXPECT_EQ(test::readFile(tmp_.path() / "ROM.bin"), want);
 }
 
 TEST_F(WindowTest, FileUrlsOfThisHostAreLocalFiles) {
@@ -1210,11 +1037,11 @@ TEST_F(WindowTest, FileUrlsOfThisHostAreLocalFiles) {
     SCOPED_TRACE(row.url.toStdString());
     QMimeData data;
     data.setUrls({QUrl(row.url)});
-    ctl.List1->clear();
+    ctl.sourceList->clear();
     EXPECT_EQ(dragAndDrop(*w, &data), row.taken);
-    EXPECT_EQ(ctl.List1->count(), row.taken ? 1 : 0);
+    EXPECT_EQ(ctl.sourceList->count(), row.taken ? 1 : 0);
     if (row.taken) {
-      EXPECT_EQ(ctl.List1->item(0)->text(), "ROM.BIN");
+      EXPECT_EQ(ctl.sourceList->item(0)->text(), "ROM.BIN");
       EXPECT_EQ(currentFolder(), file.parent_path());
     }
   }
@@ -1226,12 +1053,12 @@ TEST_F(WindowTest, AnElidedSourceNameShowsItsWholePathAsHoverText) {
   const std::string name = "A_SOURCE_NAME_FAR_TOO_LONG_FOR_THE_LIST_OF_THE_WINDOW.BIN";
   fs::path file = makeFile(tmp_.path() / "long" / name, kBinary);
   dropFiles(*w, {file});
-  ASSERT_EQ(ctl.List1->count(), 1);
-  EXPECT_GT(ctl.List1->fontMetrics().horizontalAdvance(q(name.c_str())),
-            ctl.List1->viewport()->width())
+  ASSERT_EQ(ctl.sourceList->count(), 1);
+  EXPECT_GT(ctl.sourceList->fontMetrics().horizontalAdvance(q(name.c_str())),
+            ctl.sourceList->viewport()->width())
       << "the name does not fit";
-  EXPECT_EQ(ctl.List1->item(0)->text(), q(name.c_str()));
-  EXPECT_EQ(ctl.List1->item(0)->toolTip(), q(file));
+  EXPECT_EQ(ctl.sourceList->item(0)->text(), q(name.c_str()));
+  EXPECT_EQ(ctl.sourceList->item(0)->toolTip(), q(file));
 }
 
 TEST_F(WindowTest, TheIdleProgressBarIsNoWhiteField) {
@@ -1242,8 +1069,8 @@ TEST_F(WindowTest, TheIdleProgressBarIsNoWhiteField) {
     const QImage image = c->grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
   };
-  const QColor bar = middle(ctl.ProgressBar1);
-  const QColor box = middle(ctl.Text1);
+  const QColor bar = middle(ctl.progressBar);
+  const QColor box = middle(ctl.destinationEdit);
   EXPECT_NE(bar, box);
   EXPECT_LT(bar.lightness(), box.lightness());
 }
@@ -1372,24 +1199,24 @@ TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
   auto w = openWindow();
   const Controls ctl(*w);
   EXPECT_EQ(w->windowTitle(), "Zamverter");
-  EXPECT_EQ(ctl.Label1->text(), q(t.label1));
-  EXPECT_EQ(ctl.Label2->text(), q(t.label2));
+  EXPECT_EQ(ctl.sourceLabel->text(), q(t.label1));
+  EXPECT_EQ(ctl.destinationLabel->text(), q(t.label2));
   const std::tuple<QRadioButton*, const char*, const char*> options[] = {
-      {ctl.Option1, "Binary", t.option1Hover},
-      {ctl.Option2, "Intel HEX", t.option2Hover},
-      {ctl.Option3, "Motorola S", t.option3Hover}};
+      {ctl.targetBinary, "Binary", t.option1Hover},
+      {ctl.targetHex, "Intel HEX", t.option2Hover},
+      {ctl.targetMot, "Motorola S", t.option3Hover}};
   for (const auto& [option, label, hover] : options) {
     EXPECT_EQ(option->text(), label);
     EXPECT_EQ(option->toolTip(), q(hover));
   }
-  EXPECT_EQ(ctl.Command5->text(), q(t.convert));
-  EXPECT_EQ(ctl.Command3->text(), q(t.cancel));
-  EXPECT_EQ(ctl.mnuFile->title(), q(t.file));
-  EXPECT_EQ(ctl.mnuFileOpen->text(), q(t.open));
-  EXPECT_EQ(ctl.mnuFileExit->text(), q(t.exit));
-  EXPECT_EQ(ctl.mnuHelpAbout->text(), q(t.about));
-  EXPECT_EQ(ctl.tbOpen->toolTip(), q(t.openHover));
-  EXPECT_EQ(ctl.tbExit->toolTip(), q(t.exitHover));
+  EXPECT_EQ(ctl.convertButton->text(), q(t.convert));
+  EXPECT_EQ(ctl.cancelButton->text(), q(t.cancel));
+  EXPECT_EQ(ctl.fileMenu->title(), q(t.file));
+  EXPECT_EQ(ctl.openAction->text(), q(t.open));
+  EXPECT_EQ(ctl.exitAction->text(), q(t.exit));
+  EXPECT_EQ(ctl.aboutAction->text(), q(t.about));
+  EXPECT_EQ(ctl.openButton->toolTip(), q(t.openHover));
+  EXPECT_EQ(ctl.exitButton->toolTip(), q(t.exitHover));
   {
     SCOPED_TRACE("at start");
     expectRoomForEveryWidget(*w);
@@ -1398,18 +1225,18 @@ TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
   // The longest texts: the labels with their kinds.
   dropFiles(*w, {makeFile(tmp_.path() / "ROM.BIN", kBinary)});
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [BIN]");
-  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [HEX]");
-  for (QRadioButton* o : {ctl.Option3, ctl.Option2}) {
+  EXPECT_EQ(ctl.sourceLabel->text(), q(t.label1) + " [BIN]");
+  EXPECT_EQ(ctl.destinationLabel->text(), q(t.label2) + " [HEX]");
+  for (QRadioButton* o : {ctl.targetMot, ctl.targetHex}) {
     QTest::mouseClick(o, Qt::LeftButton);
     QCoreApplication::sendPostedEvents();
-    SCOPED_TRACE(ctl.Label2->text().toStdString());
+    SCOPED_TRACE(ctl.destinationLabel->text().toStdString());
     expectRoomForEveryWidget(*w);
   }
   dropFiles(*w, {makeFile(tmp_.path() / "ROM.HEX", ":00000001FF\r\n")});
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(ctl.Label1->text(), q(t.label1) + " [HEX]");
-  EXPECT_EQ(ctl.Label2->text(), q(t.label2) + " [BIN]");
+  EXPECT_EQ(ctl.sourceLabel->text(), q(t.label1) + " [HEX]");
+  EXPECT_EQ(ctl.destinationLabel->text(), q(t.label2) + " [BIN]");
   {
     SCOPED_TRACE("a text source");
     expectRoomForEveryWidget(*w);
@@ -1417,13 +1244,13 @@ TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
 
   // The run's boxes speak the same language.
   dropFiles(*w, {tmp_.path() / "ROM.BIN"});
-  QTest::keyClick(ctl.Text1, Qt::Key_Return);
+  QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, q(t.summary));
   EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
 
   // The destination box's context menu is Qt's, in the window's language.
-  std::unique_ptr<QMenu> menu(ctl.Text1->createStandardContextMenu());
+  std::unique_ptr<QMenu> menu(ctl.destinationEdit->createStandardContextMenu());
   QList<QAction*> entries = menu->actions();
   entries.removeIf([](const QAction* a) { return a->isSeparator(); });
   ASSERT_GE(entries.size(), 3);
@@ -1434,17 +1261,17 @@ TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
 TEST_P(WindowLanguageTest, AboutWindowTextsAndRoom) {
   const WindowTexts& t = GetParam();
   auto w = openWindow();
-  Controls(*w).mnuHelpAbout->trigger();
-  frmAbout* about = w->about();
+  Controls(*w).aboutAction->trigger();
+  AboutWindow* about = w->about();
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->windowTitle(), q(t.aboutTitle));
-  EXPECT_EQ(child<QLabel>(*about, "lblTitle")->text(), "ZAM");
-  EXPECT_EQ(child<QLabel>(*about, "lblVersion")->text(), "Version 0.72.0");
-  EXPECT_EQ(child<QLabel>(*about, "lblDescription")->text(), q(t.description));
-  EXPECT_EQ(child<QLabel>(*about, "Label1")->text(), q(t.formats));
-  EXPECT_EQ(child<QLabel>(*about, "Label2")->text(), "Binary, Intel HEX, Motorola S");
-  EXPECT_EQ(child<QLabel>(*about, "lblDisclaimer")->text(), q(t.disclaimer));
-  EXPECT_EQ(child<QPushButton>(*about, "cmdOK")->text(), "OK");
+  EXPECT_EQ(child<QLabel>(*about, "title")->text(), "ZAM");
+  EXPECT_EQ(child<QLabel>(*about, "version")->text(), "Version 0.72.0");
+  EXPECT_EQ(child<QLabel>(*about, "description")->text(), q(t.description));
+  EXPECT_EQ(child<QLabel>(*about, "formatsLabel")->text(), q(t.formats));
+  EXPECT_EQ(child<QLabel>(*about, "formats")->text(), "Binary, Intel HEX, Motorola S");
+  EXPECT_EQ(child<QLabel>(*about, "disclaimer")->text(), q(t.disclaimer));
+  EXPECT_EQ(child<QPushButton>(*about, "okButton")->text(), "OK");
   expectRoomForEveryWidget(*about);
   about->close();
 }
@@ -1465,7 +1292,7 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
         cancel = b->button(QDialogButtonBox::Cancel)->text();
       d->reject();
     });
-    ctl.mnuFileOpen->trigger();
+    ctl.openAction->trigger();
   }
   EXPECT_EQ(filters, QStringList{q(t.filter)});
   EXPECT_EQ(title, q(t.dialogTitle));
@@ -1477,9 +1304,9 @@ TEST_P(WindowLanguageTest, OpenDialogSpeaksTheWindowsLanguage) {
 TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
   const bool english = GetParam().language == Language::English;
   auto w = openWindow();
-  inSettingsDialog(*w, [&](frmSettings* d, const SettingsControls& c) {
+  inSettingsDialog(*w, [&](SettingsDialog* d, const SettingsControls& c) {
     EXPECT_EQ(d->windowTitle(), english ? "Settings" : q("設定"));
-    EXPECT_EQ(c.cboRomSize->itemText(0), english ? "Automatic" : q("自動"));
+    EXPECT_EQ(c.romSizeCombo->itemText(0), english ? "Automatic" : q("自動"));
     if (english) {
       for (const QWidget* widget : d->findChildren<QWidget*>()) {
         SCOPED_TRACE(widget->objectName().toStdString());
@@ -1492,16 +1319,16 @@ TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
     }
     expectRoomForEveryWidget(*d);
     // Every setting changed: the toolbar names each of them.
-    c.chkAllRecords->setChecked(true);
-    c.txtBase->setText("0x08000000");
-    c.cboRomSize->setCurrentText("32K");
-    c.txtFill->setText("0");
-    c.spnRecordLength->setValue(16);
-    c.chkLinear->setChecked(true);
-    c.cmdOK->click();
+    c.allRecordsCheck->setChecked(true);
+    c.baseEdit->setText("0x08000000");
+    c.romSizeCombo->setCurrentText("32K");
+    c.fillEdit->setText("0");
+    c.recordLengthSpin->setValue(16);
+    c.linearCheck->setChecked(true);
+    c.okButton->click();
   });
   QCoreApplication::sendPostedEvents();
-  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "lblSettings"));
+  auto* indicator = static_cast<FitLabel*>(child<QLabel>(*w, "settingsInForce"));
   const QString shown = indicator->shownLines().join(' ');
   EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_EQ(shown, indicator->texts().last());
@@ -1514,42 +1341,29 @@ TEST_P(WindowLanguageTest, SettingsDialogAndTheSettingsInForce) {
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest, ::testing::ValuesIn(kLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The window's translation: every text of the window's source has an English form, none keeps a
-// Japanese character, and none is left over from a text that the source no longer has. lupdate
-// brings the source's texts into a copy of the translation, as `update_translations` would.
-TEST(Translation, EveryWindowTextHasAnEnglishForm) {
-  test::TempFolder dir;
-  const std::string root = ZAM_SOURCE_DIR;
-  const QString copy = q(dir / "copy.ts");
-  ASSERT_TRUE(QFile::copy(ZAM_TS_FILE, copy));
-  QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-  ASSERT_EQ(test::runProgram({ZAM_LUPDATE, "-silent", "-no-obsolete", "-locations", "none", "-I",
-                              root, root + "/ui", "-ts", "copy.ts"},
-                             "lupdate.txt", "lupdate.txt", dir.path()),
-            0)
-      << test::readFile(dir / "lupdate.txt");
-  QFile file(copy);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  QXmlStreamReader xml(&file);
-  int messages = 0;
-  QString source;
-  while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
-    if (!xml.isStartElement()) continue;
-    if (xml.name() == QLatin1String("source")) {
-      source = xml.readElementText();
-    } else if (xml.name() == QLatin1String("translation")) {
-      ++messages;
-      SCOPED_TRACE(source.toStdString());
-      const QString type = xml.attributes().value("type").toString();
-      const QString english = xml.readElementText();
-      EXPECT_EQ(type.toStdString(), "");  // not "unfinished", nor "vanished"
-      EXPECT_FALSE(english.isEmpty());
-      EXPECT_FALSE(test::hasJapanese(english.toStdString())) << english.toStdString();
-      EXPECT_EQ(source.contains('&'), english.contains('&')) << "access key";
+// Every text the window shows comes from the catalogs, where each has its English form (the
+// texts' tests check them): no source of the views or the model holds a Japanese text of its
+// own, and every text of the window's catalog is used by one of them.
+TEST(Texts, TheViewsTakeEveryTextFromTheCatalog) {
+  const fs::path root = ZAM_SOURCE_DIR;
+  std::string sources;
+  for (const char* folder : {"ui", "window", "win32"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      const fs::path& file = entry.path();
+      if (file.extension() != ".cpp" && file.extension() != ".h") continue;
+      const std::string text = test::readFile(file);
+      if (file.filename() != "texts.h") {
+        EXPECT_FALSE(test::hasJapanese(text)) << file.string();
+      }
+      sources += text;
     }
   }
-  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-  EXPECT_GT(messages, 0);
+  for (const text::Entry& e : window::text::kCatalog) {
+    const std::string name = e.name;
+    // Used by its name, except by the catalog's own list.
+    EXPECT_NE(sources.find("text::" + name), std::string::npos) << name;
+  }
 }
 
 }  // namespace

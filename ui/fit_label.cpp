@@ -3,35 +3,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <algorithm>
 #include <cmath>
 
+#include "window/fit.h"
+
 namespace zam::ui {
-namespace {
-
-// The words of the text in lines of at most `width` pixels, filled from the first line on.
-// False when they need more than maxLines lines or a word is wider than a line.
-bool wrap(const QString& text, const QFontMetrics& metrics, int width, int maxLines,
-          QStringList& lines) {
-  lines.clear();
-  QString line;
-  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-    if (metrics.horizontalAdvance(longer) <= width) {
-      line = longer;
-      continue;
-    }
-    if (!line.isEmpty()) lines << line;
-    line = word;
-  }
-  if (!line.isEmpty()) lines << line;
-  if (lines.size() > maxLines) return false;
-  for (const QString& l : lines)
-    if (metrics.horizontalAdvance(l) > width) return false;
-  return true;
-}
-
-}  // namespace
 
 FitLabel::FitLabel(QWidget* parent) : QLabel(parent) {}
 
@@ -47,28 +23,29 @@ int FitLabel::lineStep(const QFont& font) {
   return static_cast<int>(std::ceil(QFontInfo(font).pixelSize() * 1.15));
 }
 
+QFont FitLabel::scaled(double scale) const {
+  QFont f = font();
+  f.setPointSizeF(font().pointSizeF() * scale);
+  return f;
+}
+
 QStringList FitLabel::fitted(QFont& used) const {
+  std::vector<std::string> texts;
+  for (const QString& t : texts_) texts.push_back(t.toStdString());
+  const window::TextMeasure measure{
+      [this](const std::string& text, double scale) {
+        return QFontMetrics(scaled(scale)).horizontalAdvance(QString::fromStdString(text));
+      },
+      [this](double scale) { return lineStep(scaled(scale)); }};
   const QRect room = contentsRect();
-  QStringList lines;
-  if (texts_.isEmpty()) return lines;
-  // The label's font first, then a little smaller ones, before anything is elided.
-  for (double scale : {1.0, 0.9, 0.8}) {
-    used = font();
-    used.setPointSizeF(font().pointSizeF() * scale);
-    const QFontMetrics metrics(used);
-    const int maxLines = std::max(1, room.height() / lineStep(used));
-    for (const QString& text : texts_)
-      if (wrap(text, metrics, room.width(), maxLines, lines)) return lines;
-  }
-  // What does not fit goes into the last line, elided there.
+  const window::Fitting fit = window::fitTexts(texts, room.width(), room.height(), measure);
+  used = scaled(fit.scale);
   const QFontMetrics metrics(used);
-  const int maxLines = std::max(1, room.height() / lineStep(used));
-  wrap(texts_.last(), metrics, room.width(), maxLines, lines);
-  while (lines.size() > maxLines) {
-    const QString last = lines.takeLast();
-    lines.last() += QLatin1Char(' ') + last;
+  QStringList lines;
+  for (const std::string& l : fit.lines) {
+    const QString line = QString::fromStdString(l);
+    lines << (fit.elide ? metrics.elidedText(line, Qt::ElideRight, room.width()) : line);
   }
-  for (QString& l : lines) l = metrics.elidedText(l, Qt::ElideRight, room.width());
   return lines;
 }
 

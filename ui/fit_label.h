@@ -6,10 +6,8 @@
 namespace zam::ui {
 
 // A label that takes the room its layout gives it and asks for none, so that no text of it can
-// widen a fixed window. It is given texts from the fullest to the shortest, each made of words
-// separated by blanks, and shows the first that fits its room whole, wrapped into as many lines
-// as the room's height holds, in its font or else in one a little smaller; when none fits, the
-// last one, its last line elided.
+// widen a fixed window. It is given texts from the fullest to the shortest and shows what
+// window::fitTexts chooses for its room and font.
 class FitLabel : public QLabel {
  public:
   explicit FitLabel(QWidget* parent);
@@ -27,6 +25,7 @@ class FitLabel : public QLabel {
 
  private:
   static int lineStep(const QFont& font);
+  QFont scaled(double scale) const;
   // The lines to draw and the font they fit in.
   QStringList fitted(QFont& used) const;
 

@@ -1,6 +1,7 @@
 #include "ui/look.h"
 
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -26,5 +27,23 @@ int twips(const QWidget* widget, int value) {
 QString iconPath() { return QStringLiteral(":/data/zamverter.svg"); }
 QString openPicturePath() { return QStringLiteral(":/ui/pictures/open.svg"); }
 QString exitPicturePath() { return QStringLiteral(":/ui/pictures/exit.svg"); }
+
+std::filesystem::path filePath(const QString& name) {
+#ifdef _WIN32
+  return std::filesystem::path(name.toStdWString());
+#else
+  return std::filesystem::path(name.toStdString());
+#endif
+}
+
+void showBox(QWidget* parent, const std::string& text, Icon icon, const std::string& title) {
+  QString shown = fromUtf8(text);
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information,
+                  fromUtf8(title), shown, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
 
 }  // namespace zam::ui

@@ -2,13 +2,14 @@
 
 #include <QFont>
 #include <QString>
+#include <filesystem>
+#include <string>
+
+#include "core/run_host.h"
 
 class QWidget;
 
 namespace zam::ui {
-
-// The application title: it names the per-user settings and heads the About window.
-inline constexpr char kAppTitle[] = "ZAM";
 
 // The windows' font: a Japanese UI font at 9.75 points, with fallbacks for machines that lack it.
 QFont uiFont();
@@ -21,5 +22,13 @@ int twips(const QWidget* widget, int value);
 QString iconPath();
 QString openPicturePath();
 QString exitPicturePath();
+
+// Texts cross between the widgets and the model in UTF-8; a name of a file crosses as a path
+// (UTF-16 inside on Windows, where a narrow string would be the ANSI code page).
+inline QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+std::filesystem::path filePath(const QString& name);
+
+// A modal box with an OK button over `parent`; lines of `text` are separated by "\r".
+void showBox(QWidget* parent, const std::string& text, Icon icon, const std::string& title);
 
 }  // namespace zam::ui

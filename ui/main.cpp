@@ -4,20 +4,21 @@
 
 #include "core/os/process.h"
 #include "core/os/user_language.h"
-#include "ui/frm_main.h"
 #include "ui/language.h"
 #include "ui/look.h"
+#include "ui/main_window.h"
+#include "window/store.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The user's language, for the window, its boxes and Qt's dialogs alike.
   zam::ui::setLanguage(zam::os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                               std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
-  QApplication::setApplicationName(QString::fromLatin1(zam::ui::kAppTitle));
+  QApplication::setApplicationName(QString::fromLatin1(zam::window::kStoreName));
   QApplication::setFont(zam::ui::uiFont());
   // Lets the desktop match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("zamverter"));
-  zam::ui::frmMain window;
+  zam::ui::MainWindow window;
   // SIGTERM and SIGHUP close the window as its close box does: a run is cancelled first.
   zam::os::installQuitRequests();
   window.show();

@@ -1,0 +1,158 @@
+#include "ui/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "core/texts.h"
+#include "ui/look.h"
+#include "window/texts.h"
+
+namespace zam::ui {
+namespace {
+
+std::string utf8Of(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      settings_(settings) {
+  namespace text = window::text;
+  setObjectName("settingsDialog");
+  setModal(true);
+  setWindowTitle(fromUtf8(text::kSettings));
+  setWindowIcon(QIcon(iconPath()));
+
+  allRecordsCheck_ = new QCheckBox(fromUtf8(text::kReadAllRecordsItem), this);
+  allRecordsCheck_->setToolTip(fromUtf8(text::kReadAllRecordsHint));
+  baseEdit_ = new QLineEdit(this);
+  baseEdit_->setToolTip(fromUtf8(text::kBaseAddressHint));
+  baseLabel_ = new QLabel(fromUtf8(text::kBaseAddressItem), this);
+  romSizeCombo_ = new QComboBox(this);
+  romSizeCombo_->setEditable(true);
+  romSizeCombo_->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string& size : window::romSizeChoices()) romSizeCombo_->addItem(fromUtf8(size));
+  romSizeCombo_->setToolTip(fromUtf8(text::kRomSizeHint));
+  romSizeLabel_ = new QLabel(fromUtf8(text::kRomSizeItem), this);
+  fillEdit_ = new QLineEdit(this);
+  fillEdit_->setToolTip(fromUtf8(text::kFillHint));
+  fillLabel_ = new QLabel(fromUtf8(text::kFillItem), this);
+  recordLengthSpin_ = new QSpinBox(this);
+  recordLengthSpin_->setRange(window::kRecordLengthMin, window::kRecordLengthMax);
+  recordLengthSpin_->setSuffix(fromUtf8(text::kBytesAfterLength));
+  recordLengthSpin_->setToolTip(fromUtf8(text::kRecordLengthHint));
+  recordLengthLabel_ = new QLabel(fromUtf8(text::kRecordLengthItem), this);
+  linearCheck_ = new QCheckBox(fromUtf8(text::kLinearItem), this);
+  linearCheck_->setToolTip(fromUtf8(text::kLinearHint));
+  defaultsButton_ = new QPushButton(fromUtf8(text::kRestoreDefaults), this);
+  okButton_ = new QPushButton(fromUtf8(text::kOk), this);
+  cancelButton_ = new QPushButton(fromUtf8(text::kCancel), this);
+  baseLabel_->setBuddy(baseEdit_);
+  romSizeLabel_->setBuddy(romSizeCombo_);
+  fillLabel_->setBuddy(fillEdit_);
+  recordLengthLabel_->setBuddy(recordLengthSpin_);
+  const std::pair<QWidget*, const char*> names[] = {{allRecordsCheck_, "allRecordsCheck"},
+                                                    {baseLabel_, "baseLabel"},
+                                                    {baseEdit_, "baseEdit"},
+                                                    {romSizeLabel_, "romSizeLabel"},
+                                                    {romSizeCombo_, "romSizeCombo"},
+                                                    {fillLabel_, "fillLabel"},
+                                                    {fillEdit_, "fillEdit"},
+                                                    {recordLengthLabel_, "recordLengthLabel"},
+                                                    {recordLengthSpin_, "recordLengthSpin"},
+                                                    {linearCheck_, "linearCheck"},
+                                                    {defaultsButton_, "defaultsButton"},
+                                                    {okButton_, "okButton"},
+                                                    {cancelButton_, "cancelButton"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
+
+  // Enter presses OK; Esc and Cancel close the dialog and change nothing.
+  okButton_->setDefault(true);
+  for (QPushButton* b : {defaultsButton_, okButton_, cancelButton_})
+    b->setMinimumWidth(twips(this, 1140));
+  connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::ok);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(defaultsButton_, &QPushButton::clicked, this,
+          [this] { showEntry(window::entryOf(ConversionSettings{})); });
+
+  auto* form = new QFormLayout;
+  form->setHorizontalSpacing(twips(this, 120));
+  form->setVerticalSpacing(twips(this, 90));
+  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  form->addRow(allRecordsCheck_);
+  form->addRow(baseLabel_, baseEdit_);
+  form->addRow(romSizeLabel_, romSizeCombo_);
+  form->addRow(fillLabel_, fillEdit_);
+  form->addRow(recordLengthLabel_, recordLengthSpin_);
+  form->addRow(linearCheck_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(defaultsButton_);
+  buttons->addStretch(1);
+  buttons->addSpacing(twips(this, 240));
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(twips(this, 240), twips(this, 240), twips(this, 240),
+                             twips(this, 195));
+  column->setSpacing(twips(this, 240));
+  column->addLayout(form);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  showEntry(window::entryOf(settings));
+}
+
+void SettingsDialog::showEntry(const window::SettingsEntry& e) {
+  allRecordsCheck_->setChecked(e.allRecords);
+  baseEdit_->setText(fromUtf8(e.base));
+  const QString size = fromUtf8(e.romSize);
+  if (const int choice = romSizeCombo_->findText(size); choice >= 0)
+    romSizeCombo_->setCurrentIndex(choice);
+  else
+    romSizeCombo_->setEditText(size);
+  fillEdit_->setText(fromUtf8(e.fill));
+  recordLengthSpin_->setValue(e.recordLength);
+  linearCheck_->setChecked(e.linear);
+}
+
+window::SettingsEntry SettingsDialog::entry() const {
+  window::SettingsEntry e;
+  e.allRecords = allRecordsCheck_->isChecked();
+  e.base = utf8Of(baseEdit_->text());
+  e.romSize = utf8Of(romSizeCombo_->currentText());
+  e.fill = utf8Of(fillEdit_->text());
+  e.recordLength = recordLengthSpin_->value();
+  e.linear = linearCheck_->isChecked();
+  return e;
+}
+
+void SettingsDialog::ok() {
+  const window::SettingsCheck check = window::checkEntry(entry());
+  if (check.refused == window::SettingsField::None) {
+    settings_ = check.settings;
+    accept();
+    return;
+  }
+  showBox(this, check.message, Icon::Error, zam::text::kTitleError);
+  // The faulty field gets the focus, its text selected.
+  QLineEdit* field = check.refused == window::SettingsField::Base      ? baseEdit_
+                     : check.refused == window::SettingsField::RomSize ? romSizeCombo_->lineEdit()
+                                                                       : fillEdit_;
+  field->setFocus();
+  field->selectAll();
+}
+
+}  // namespace zam::ui

@@ -1,0 +1,172 @@
+#pragma once
+
+// The main window's behaviour, with no toolkit: everything the window does that is not drawing.
+// A view (Qt in ui/, Win32 in win32/) builds the controls, passes the user's events in and draws
+// what the model says the window shows; the tests drive the model with a fake view and a map
+// store.
+//
+//     view  --events-->  Model  --render(Screen), boxes, dialogs, pump-->  View
+//                          |  \--read/write-->  Store (the per-user store: QSettings in Qt)
+//                          |
+//                          `-- is the RunHost of the conversion runs (app/convert.h)
+//
+// Events, in the view's words:
+//     load()                         the window is built, before it is first shown
+//     takeArguments(arguments)       the program's arguments after its name
+//     openSource()                   File > Open, its toolbar button, Ctrl+O
+//     acceptsDrop(items), drop(items)  a drag over the window, a drop on it
+//     chooseTarget(target)           a click on a target option
+//     editDestination(text)          the user changed the destination box's text
+//     pressEnter(), pressEscape()    the window's default and cancel keys
+//     convert(), cancel()            the Convert and Cancel buttons
+//     openSettings(), openAbout(), aboutClosed()
+//     requestClose()                 the close box, File > Exit, the toolbar's Exit button
+//     checkQuitRequest()             now and then while the window waits (a timer)
+// After each, the view has been given the new Screen (View::render).
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/run_frame.h"
+#include "core/run_host.h"
+#include "core/settings.h"
+#include "window/store.h"
+#include "window/view.h"
+
+namespace zam::window {
+
+// Where the requests to end the program come from (SIGTERM and SIGHUP, or the console's events on
+// Windows): the process's own (core/os/process.h) unless a test gives its own.
+struct QuitRequests {
+  std::function<bool()> take;        // true once for each request that came
+  std::function<void()> carriedOut;  // the window has closed: the request is carried out
+  static QuitRequests ofProcess();
+};
+
+// The stored position's keys, its default and the twips of a device-independent pixel.
+inline constexpr char kLeftKey[] = "MainLeft";
+inline constexpr char kTopKey[] = "MainTop";
+inline constexpr double kDefaultTwips = 1000;
+inline constexpr double kTwipsPerPixel = 15;
+
+// A stored position in twips: the default when the key is missing or holds no finite decimal
+// number of at most 1e8 in size.
+double storedTwips(Store& store, const char* key);
+// A position as the store keeps it: the shortest decimal of 6 significant digits ("4500",
+// "1000.5", "1.23457e+07").
+std::string twipsText(double twips);
+
+// The About window's texts in the chosen language.
+AboutTexts aboutTexts();
+
+// The local file that a dropped item names, or empty: a file without a host or naming this
+// host ("localhost", or the machine's name, in any case) is a path on this machine; on Windows
+// one naming another host is a network share (\\host\path).
+std::filesystem::path localFileOf(const DropItem& item);
+
+class Model final : public RunHost {
+ public:
+  Model(View& view, Store& store, QuitRequests quitRequests = QuitRequests::ofProcess());
+
+  // The window's start: its position from the store (MainLeft, MainTop in twips, 1000 when absent
+  // or bad, applied unchanged), the stored settings, and the first screen: an empty source, the
+  // plain labels, the three options, Convert and Cancel disabled.
+  void load();
+
+  // The program's arguments after its name: a file named first is taken as if it were dropped.
+  void takeArguments(const std::vector<std::filesystem::path>& arguments);
+  // File > Open: the list and the destination box are emptied, then the Open dialog asks; a
+  // chosen file is taken as a drop of it is, a cancelled dialog leaves the rest as it was.
+  void openSource();
+  // Whether the window takes this drag: not during a run, and only when the first item is a
+  // local file (localFileOf). The view shows the copy effect then, and refuses the drop else.
+  bool acceptsDrop(const std::vector<DropItem>& items) const;
+  // A drop: the first item, when acceptsDrop.
+  void drop(const std::vector<DropItem>& items);
+  // Takes a file as the source, as a drop of that one file does: its folder becomes the current
+  // folder and the runs' folder, its bare name the source, and the detection offers the targets
+  // and proposes the destination; any failure resets the window silently (a source too large for
+  // every target with its box first).
+  void takeSource(const std::filesystem::path& file);
+
+  // A click on an enabled target option: selects it, offers Convert (not during a run) and
+  // proposes the destination for it, replacing what was typed.
+  void chooseTarget(Target target);
+  void editDestination(const std::string& text);
+
+  // The Convert button: one run at a time, with everything the user could change locked while it
+  // goes (the options, Open, the settings, drops, the destination box); afterwards these are as
+  // before and Convert waits for a new choice. A close asked for during the run closes the window
+  // once it has ended.
+  void convert();
+  // The Cancel button: the run cancels at its next poll point.
+  void cancel();
+  // Enter presses Convert and Esc presses Cancel while it is enabled; true when the key was used.
+  bool pressEnter();
+  bool pressEscape();
+
+  // The settings dialog (not during a run); the settings it takes are stored and shown.
+  void openSettings();
+  // The About window: one, modeless; asking again while it is open brings it to the front.
+  void openAbout();
+  void aboutClosed();
+
+  // The window is asked to close. During a run the run is cancelled first and the window closes
+  // when the run has ended (false: keep it open for now). Otherwise the About window is closed,
+  // the position is stored unless the window is minimized (an unmoved window keeps the twips it
+  // was placed at), and true: close now.
+  bool requestClose();
+  // A request to end the program came (checked here and at every pump of a run): dialogs that
+  // wait for the user are dismissed and the window closes as its close box would.
+  void checkQuitRequest();
+
+  const Screen& screen() const { return screen_; }
+  const ConversionSettings& settings() const { return settings_; }
+  RunFrame& frame() { return frame_; }
+  bool running() const { return frame_.running(); }
+
+  // RunHost: what the runs see of the window.
+  std::filesystem::path workFolder() override { return sourceFolder_; }
+  std::string sourceEntry() override { return screen_.sourceName; }
+  std::string destinationText() override { return screen_.destination; }
+  double progressMaximum() override { return progressMax_; }
+  void setProgressMaximum(double maximum) override;
+  void setProgressValue(double value) override;
+  void pumpEvents() override;
+  void message(const std::string& text, Icon icon, const std::string& title) override;
+  void setCancelEnabled(bool enabled) override;
+  void setConvertEnabled(bool enabled) override;
+  bool targetSelected(Target target) override { return screen_.target(target).selected; }
+
+ private:
+  void render() { view_.render(screen_); }
+  bool detectSource();
+  void resetSource();
+  void proposeDestination(Target target);
+  void offerConvert();
+  void holdForRun(bool running);
+  void showSettingsInForce();
+  void quit();
+
+  View& view_;
+  Store& store_;
+  QuitRequests quit_;
+  RunFrame frame_;
+  Screen screen_;
+  ConversionSettings settings_;
+  // The folder of the latest source, which its selection made current; runs resolve their names
+  // against it.
+  std::filesystem::path sourceFolder_;
+  std::array<bool, 3> targetsEnabled_ = {};  // the options' state before the run that locked them
+  double progressMax_ = 100;
+  double progressScale_ = 1;
+  int loadedLeft_ = 0;  // where load() placed the window, in pixels, and the twips it was given
+  int loadedTop_ = 0;
+  double loadedLeftTwips_ = 0;
+  double loadedTopTwips_ = 0;
+  bool aboutOpen_ = false;
+  bool closePending_ = false;  // a close came during a run: cancel it, then close
+};
+
+}  // namespace zam::window

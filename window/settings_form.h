@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "window/store.h"
+
+// The rules of the settings dialog and of the settings as the window keeps them, for every view:
+// what the dialog's fields show, how OK checks what was typed (in which order, with which
+// message), the forms of the six values in the per-user store, and the words that show the
+// settings in force.
+namespace zam::window {
+
+// The dialog's six fields as the user sees and types them.
+struct SettingsEntry {
+  bool allRecords = false;
+  std::string base;       // "0x08000000"
+  std::string romSize;    // text::kAutomatic, a choice of romSizeChoices() or a typed size
+  std::string fill;       // "0xFF"
+  int recordLength = 32;  // a spin field of kRecordLengthRange
+  bool linear = false;
+};
+
+// The record length field's range: what a writer takes at most (Intel HEX; Motorola S takes less,
+// which its conversion tells).
+inline constexpr int kRecordLengthMin = 1;
+inline constexpr int kRecordLengthMax = kMaxHexRecordLength;
+
+// The ROM size field's choices: text::kAutomatic first, then the sizes of the usual EPROMs and
+// flash parts ("2K" ... "64M"). Any other size can be typed.
+std::vector<std::string> romSizeChoices();
+
+// What the fields show for these settings (the defaults button shows entryOf({})).
+SettingsEntry entryOf(const ConversionSettings& settings);
+
+// The field that OK refused, which then gets the focus with its text selected.
+enum class SettingsField { None, Base, RomSize, Fill };
+
+struct SettingsCheck {
+  SettingsField refused = SettingsField::None;
+  std::string message;          // the Error box's text, lines joined by "\r"; "" when none
+  ConversionSettings settings;  // what OK takes, when nothing was refused
+};
+
+// OK: the typed values, checked in the order of the fields (base address, ROM size, fill); the
+// first one that is wrong is refused and the dialog stays open. Blanks around a value do not
+// count.
+SettingsCheck checkEntry(const SettingsEntry& entry);
+
+// The settings as the store keeps them, beside the window's position: AllRecords "1"/"0",
+// BaseAddress "0x08000000", RomSize "32K" ("0" for automatic), FillByte "0xFF", RecordLength "32",
+// LinearAddress "1"/"0". A key that is missing or holds no valid value gives that setting's
+// default.
+ConversionSettings storedSettings(Store& store);
+// Writes all six keys (the caller flushes).
+void storeSettings(Store& store, const ConversionSettings& settings);
+
+// What the window shows of the settings that differ from the defaults: for the toolbar, a short
+// word for each with its value, then the words alone (for when there is no room for the values),
+// each a text of words separated by blanks, for fitTexts; empty for the defaults.
+std::vector<std::string> settingsInForce(const ConversionSettings& settings);
+// Their hover text: a heading, then one line per setting, lines joined by "\n"; "" for the
+// defaults.
+std::string settingsInForceDetails(const ConversionSettings& settings);
+
+}  // namespace zam::window
