@@ -31,7 +31,7 @@ std::string narrow(std::wstring_view text) {
 
 RegistryStore::RegistryStore(std::wstring key) : key_(std::move(key)) {}
 
-std::optional<std::string> RegistryStore::read(std::string_view name) const {
+std::optional<std::string> RegistryStore::read(const std::string& name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<std::string> RegistryStore::read(std::string_view name) const {
   return out;
 }
 
-bool RegistryStore::write(std::string_view name, std::string_view value) {
+bool RegistryStore::put(std::string_view name, std::string_view value) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)

@@ -5,17 +5,18 @@
 //
 // SCENARIO holds one step a line (blank lines and lines starting with '#' are skipped); WORK is
 // the folder of the files (emptied first); PROGRAM is zamverter.exe. A word "@NAME"
-// in a step stands for WORK\NAME. The steps:
+// in a step stands for WORK\NAME, "^NAME" for NAME in SCENARIO's folder. The steps:
 //
 //   copy FROM NAME         copies the file FROM (a path) to WORK\NAME
+//   sparse NAME SIZE       makes WORK\NAME, SIZE bytes of zeros
 //   start [ARG...]         starts PROGRAM with the arguments, in WORK
 //   window                 waits for the main window
 //   dump                   the main window: caption, styles, client area, place, controls
 //   click ID               presses the control of that number (win32/ids.h) as a click does
 //   command ID             gives the window the menu or toolbar command of that number
 //   box TITLE              waits for a message box of that title, shows its text, presses OK
-//   window-of TITLE        waits for a window of that caption and shows its controls
-//   close-window TITLE     closes the window of that caption
+//   window-of TITLE        waits for a window of that caption ("*": a dialog) and shows it
+//   close-window TITLE     closes the window of that caption ("*": a dialog)
 //   drop NAME...           drops the files on the main window (WM_DROPFILES), as Explorer does
 //   wait-progress          waits until the progress bar has moved
 //   end-session            the end of the session: WM_QUERYENDSESSION, then WM_ENDSESSION
@@ -90,8 +91,11 @@ void line(const std::string& text) {
   std::exit(1);
 }
 
+std::wstring scenarioFolder;
+
 std::wstring resolve(const std::string& word) {
   if (!word.empty() && word[0] == '@') return work + L"\\" + widen(word.substr(1));
+  if (!word.empty() && word[0] == '^') return scenarioFolder + L"\\" + widen(word.substr(1));
   return widen(word);
 }
 
@@ -341,10 +345,16 @@ void box(const std::string& title) {
   if (!waitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); })) fail("the box stays");
 }
 
+// A window of the caption; "*" for any dialog but a message box (which has no menu).
+HWND waitTitled(const std::string& title) {
+  if (title == "*") return waitTopWindow(L"#32770", L"");
+  return waitTopWindow(L"", widen(title));
+}
+
 void windowOf(const std::string& title) {
-  HWND w = waitTopWindow(L"", widen(title));
+  HWND w = waitTitled(title);
   if (!w) fail("no window \"" + title + "\"");
-  line("window \"" + title + "\"");
+  line("window \"" + narrow(textOf(w)) + "\"");
   const UINT dpi = dpiOf(w);
   RECT client{};
   GetClientRect(w, &client);
@@ -357,11 +367,12 @@ void windowOf(const std::string& title) {
 }
 
 void closeWindow(const std::string& title) {
-  HWND w = waitTopWindow(L"", widen(title));
+  HWND w = waitTitled(title);
   if (!w) fail("no window \"" + title + "\"");
+  const std::string caption = narrow(textOf(w));
   PostMessageW(w, WM_CLOSE, 0, 0);
   if (!waitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); })) fail("it stays");
-  line("closed \"" + title + "\"");
+  line("closed \"" + caption + "\"");
 }
 
 // A drop from Explorer arrives as WM_DROPFILES with a handle to a DROPFILES block in the
@@ -501,6 +512,18 @@ void files() {
   line(all);
 }
 
+void sparse(const std::string& name, const std::string& size) {
+  HANDLE h = CreateFileW(resolve("@" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER at;
+  at.QuadPart = std::stoll(size);
+  if (h == INVALID_HANDLE_VALUE || !SetFilePointerEx(h, at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(h))
+    fail("cannot make " + name);
+  CloseHandle(h);
+  line("made " + name);
+}
+
 void copy(const std::string& from, const std::string& name) {
   if (!CopyFileW(resolve(from).c_str(), resolve("@" + name).c_str(), FALSE))
     fail("cannot copy " + from);
@@ -529,6 +552,8 @@ void step(const std::string& text) {
   };
   if (verb == "copy")
     need(2), copy(args[0], args[1]);
+  else if (verb == "sparse")
+    need(2), sparse(args[0], args[1]);
   else if (verb == "start")
     start(args);
   else if (verb == "window")
@@ -579,6 +604,7 @@ int wmain(int argc, wchar_t** argv) {
   out = _wfopen(argv[2], L"wb");
   if (!out) return 2;
   work = argv[3];
+  scenarioFolder = std::filesystem::path(argv[1]).parent_path().wstring();
   program = argv[4];
   std::error_code ignored;
   std::filesystem::remove_all(work, ignored);

@@ -40,9 +40,9 @@ class RegistryStoreTest : public ::testing::Test {
 TEST_F(RegistryStoreTest, WritesStringValuesThatReadBack) {
   RegistryStore store(key);
   EXPECT_FALSE(store.read("MainLeft").has_value());  // nothing stored: not even the key
-  ASSERT_TRUE(store.write("MainLeft", "1000"));
-  ASSERT_TRUE(store.write("BaseAddress", "0x08000000"));
-  ASSERT_TRUE(store.write("Note", "変換後ファイル名"));
+  ASSERT_TRUE(store.put("MainLeft", "1000"));
+  ASSERT_TRUE(store.put("BaseAddress", "0x08000000"));
+  ASSERT_TRUE(store.put("Note", "変換後ファイル名"));
   EXPECT_EQ(store.read("MainLeft"), "1000");
   EXPECT_EQ(store.read("mainleft"), "1000");  // the registry's names ignore case
   EXPECT_EQ(store.read("BaseAddress"), "0x08000000");
@@ -51,7 +51,7 @@ TEST_F(RegistryStoreTest, WritesStringValuesThatReadBack) {
   // As QSettings stores a text: REG_SZ, UTF-16.
   EXPECT_EQ(raw(L"MainLeft"), L"1000");
   EXPECT_EQ(raw(L"Note"), L"変換後ファイル名");
-  ASSERT_TRUE(store.write("MainLeft", ""));
+  ASSERT_TRUE(store.put("MainLeft", ""));
   EXPECT_EQ(store.read("MainLeft"), "");
 }
 
@@ -76,7 +76,7 @@ TEST_F(RegistryStoreTest, ReadsWhatQSettingsWouldRead) {
   EXPECT_FALSE(store.read("Variant").has_value());
   EXPECT_EQ(store.read("Escaped"), "@at");
   // A text that starts with '@' is written as QSettings writes it, and reads back.
-  ASSERT_TRUE(store.write("At", "@home"));
+  ASSERT_TRUE(store.put("At", "@home"));
   EXPECT_EQ(raw(L"At"), L"@@home");
   EXPECT_EQ(store.read("At"), "@home");
 }
