@@ -7,8 +7,10 @@
 namespace zam::win32 {
 namespace {
 
-// The Japanese UI font of the window, under its Japanese and its English name.
-constexpr const wchar_t* kJapaneseFaces[] = {L"ＭＳ Ｐゴシック", L"MS PGothic"};
+// The Japanese UI font of the window, MS PGothic, under its Japanese name (full-width "MS P",
+// then "Gothic" in katakana) and its English one.
+constexpr const wchar_t* kJapaneseFaces[] = {L"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF",
+                                             L"MS PGothic"};
 // Its size: 9.75 points, in hundredths.
 constexpr int kPointsX100 = 975;
 
@@ -64,7 +66,8 @@ double roomScale(HFONT font, UINT dpi) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size{};
-  GetTextExtentPoint32W(dc, L"変", 1, &size);
+  // A full-width character (U+5909, the first of the Convert button's text).
+  GetTextExtentPoint32W(dc, L"\u5909", 1, &size);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   const double reference = 13.0 * dpi / 96.0;

@@ -4,8 +4,9 @@
 
 namespace zam::win32 {
 
-// The windows' font: "ＭＳ Ｐゴシック" at 9.75 points (Shift-JIS character set) where the system
-// has it, else the system's own UI font for its language (the message font), both at `dpi`.
+// The windows' font: MS PGothic (under its Japanese name) at 9.75 points, Shift-JIS character
+// set, where the system has it, else the system's own UI font for its language (the message
+// font), both at `dpi`.
 LOGFONTW uiLogFont(UINT dpi);
 
 // Whether the system has a font family of that name.

@@ -15,6 +15,8 @@
 //   click ID               presses the control of that number (win32/ids.h) as a click does
 //   command ID             gives the window the menu or toolbar command of that number
 //   box TITLE              waits for a message box of that title, shows its text, presses OK
+//   wait-box TITLE         waits for a message box of that title and leaves it open
+//   shot NAME              the screen as it is, into WORK\NAME.bmp (for the README's pictures)
 //   window-of TITLE        waits for a window of that caption ("*": a dialog) and shows it
 //   close-window TITLE     closes the window of that caption ("*": a dialog)
 //   drop NAME...           drops the files on the main window (WM_DROPFILES), as Explorer does
@@ -351,6 +353,47 @@ HWND waitTitled(const std::string& title) {
   return waitTopWindow(L"", widen(title));
 }
 
+void waitBox(const std::string& title) {
+  if (!waitTopWindow(L"#32770", widen(title))) fail("no box \"" + title + "\"");
+  // Drawn by now: the box is shown before its first paint ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  line("box \"" + title + "\" open");
+}
+
+void shot(const std::string& name) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  HDC screen = GetDC(nullptr);
+  const int w = GetDeviceCaps(screen, HORZRES), h = GetDeviceCaps(screen, VERTRES);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  const DWORD rowBytes = static_cast<DWORD>((w * 3 + 3) & ~3);
+  const DWORD size = rowBytes * static_cast<DWORD>(h);
+  BITMAPFILEHEADER head{};
+  head.bfType = 0x4D42;  // "BM"
+  head.bfOffBits = sizeof head + sizeof info.bmiHeader;
+  head.bfSize = head.bfOffBits + size;
+  std::ofstream file(std::filesystem::path(resolve("@" + name + ".bmp")), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(&head), sizeof head);
+  file.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  file.write(static_cast<const char*>(bits), size);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!file) fail("cannot write " + name + ".bmp");
+  line("shot " + name);
+}
+
 void windowOf(const std::string& title) {
   HWND w = waitTitled(title);
   if (!w) fail("no window \"" + title + "\"");
@@ -554,6 +597,10 @@ void step(const std::string& text) {
     need(2), copy(args[0], args[1]);
   else if (verb == "sparse")
     need(2), sparse(args[0], args[1]);
+  else if (verb == "wait-box")
+    waitBox(rest(text));
+  else if (verb == "shot")
+    need(1), shot(args[0]);
   else if (verb == "start")
     start(args);
   else if (verb == "window")
