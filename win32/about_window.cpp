@@ -99,14 +99,8 @@ void AboutWindow::build() {
   MoveWindow(GetDlgItem(window_, IDOK), m.x(4365), m.y(2760) + footTop, m.x(1140),
              std::max(m.y(345), m.lineHeight() + 8), TRUE);
 
-  RECT frame{0, 0, m.x(5655), m.y(3300) + extra};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
   // Beside the main window's top-left corner.
-  RECT owner{};
-  GetWindowRect(GetWindow(window_, GW_OWNER), &owner);
-  SetWindowPos(window_, nullptr, owner.left + m.y(480), owner.top + m.y(480),
-               frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER);
+  placeDialog(window_, m.x(5655), m.y(3300) + extra, m.y(480));
   ShowWindow(window_, SW_SHOW);
   SetFocus(GetDlgItem(window_, IDOK));
 }

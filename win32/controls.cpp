@@ -116,6 +116,16 @@ const DLGTEMPLATE* emptyDialog() {
   return &t.head;
 }
 
+void placeDialog(HWND dialog, int clientWidth, int clientHeight, int offset) {
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+  RECT owner{};
+  GetWindowRect(GetWindow(dialog, GW_OWNER), &owner);
+  SetWindowPos(dialog, nullptr, owner.left + offset, owner.top + offset, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER);
+}
+
 HICON programIcon(int size) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZAM_IDI_PROGRAM),
                                        IMAGE_ICON, size, size, LR_DEFAULTCOLOR));

@@ -62,6 +62,10 @@ void showBox(HWND owner, const std::string& text, Icon icon, const std::string& 
 // caption, a system menu with the close box, no minimize or maximize box.
 const DLGTEMPLATE* emptyDialog();
 
+// Gives a dialog the frame for a client area of that size and places it `offset` pixels right
+// of and below its owner's top-left corner.
+void placeDialog(HWND dialog, int clientWidth, int clientHeight, int offset);
+
 // The program's icon at the size asked for.
 HICON programIcon(int size);
 

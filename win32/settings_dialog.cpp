@@ -136,13 +136,7 @@ void SettingsDialog::build() {
   at(IDOK, width - margin - 2 * button - m.x(90), y, button, buttonHeight);
   y += buttonHeight + m.y(195);
 
-  RECT frame{0, 0, width, y};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
-  RECT owner{};
-  GetWindowRect(GetWindow(window_, GW_OWNER), &owner);
-  SetWindowPos(window_, nullptr, owner.left + m.y(240), owner.top + m.y(240),
-               frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER);
+  placeDialog(window_, width, y, m.y(240));
   show(window::entryOf(current_));
 }
 
