@@ -17,10 +17,25 @@ struct LocaleVariables {
 };
 
 // True when a locale name names English: "en", "en_US.UTF-8", "en_GB@euro", "EN"...
-bool namesEnglish(std::string_view locale);
+inline bool namesEnglish(std::string_view locale) {
+  // The language code is what stands before the territory, the code set and the modifier.
+  const std::string_view code = locale.substr(0, locale.find_first_of("_.@-"));
+  return code.size() == 2 && (code[0] == 'e' || code[0] == 'E') &&
+         (code[1] == 'n' || code[1] == 'N');
+}
 
 // The first of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG that is set decides:
-// English when it names English, Japanese otherwise (C, POSIX and nothing set included).
-Language languageOf(const LocaleVariables& locale);
+// English when it names English, Japanese otherwise (C, POSIX and nothing set included). Inline,
+// so that the OS library's choice of the user's language (core/os/user_language.h) uses it too.
+inline Language languageOf(const LocaleVariables& locale) {
+  std::string_view chosen;
+  if (locale.language && *locale.language) {
+    const std::string_view list = locale.language;
+    chosen = list.substr(0, list.find(':'));
+  }
+  for (const char* v : {locale.lcAll, locale.lcMessages, locale.lang})
+    if (chosen.empty() && v && *v) chosen = v;
+  return namesEnglish(chosen) ? Language::English : Language::Japanese;
+}
 
 }  // namespace zam

@@ -3,8 +3,8 @@
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
 # gcc-arm-none-eabi links the small ARM program whose Intel HEX and S-records the readers are
 # checked against.
-# The window's translation is built with Qt's linguist tools (qt6-tools-dev for CMake's
-# LinguistTools, qt6-l10n-tools for lupdate and lrelease); qt6-translations-l10n holds Qt's own.
+# qt6-translations-l10n holds Qt's own texts in Japanese and English (the window's own are in its
+# catalog, window/texts.h).
 # The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
 # (googletest); its tests run under wine64, in a Japanese (and an English) locale made with
 # localedef from the definitions in locales; the native window's tests run it on an Xvfb display
@@ -19,7 +19,7 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   clang libclang-rt-14-dev llvm imagemagick file dpkg-dev
   librsvg2-bin desktop-file-utils man-db
   libqt6svg6 xdotool openbox
-  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  qt6-translations-l10n
   g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales lintian icoutils wixl
   msitools
   gcc-arm-none-eabi binutils-arm-none-eabi"

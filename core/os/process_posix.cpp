@@ -13,6 +13,7 @@
 
 #include "core/os/file_system.h"
 #include "core/os/process.h"
+#include "core/os/quit_request.h"
 
 namespace zam::os {
 namespace {
@@ -29,10 +30,6 @@ std::atomic<bool> runEnded{false};
 std::atomic<bool> hintShown{false};
 char hintText[512];
 size_t hintLength = 0;
-
-// The window's request to quit: none, asked, or taken by the window.
-enum QuitState : int { kNoQuit, kQuitAsked, kQuitTaken };
-std::atomic<int> quitState{kNoQuit};
 
 void writeAll(int fd, const char* data, size_t n) {
   while (n > 0) {
@@ -90,8 +87,7 @@ void onAlarm(int) {
 void onEnd(int sig) { stopNow(sig); }
 
 void onQuitRequest(int sig) {
-  int none = kNoQuit;
-  if (!quitState.compare_exchange_strong(none, kQuitAsked)) stopNow(sig);
+  if (!quit::ask()) stopNow(sig);
 }
 
 // Installs the handler unless the signal was ignored when the program started (nohup, a job
@@ -146,16 +142,6 @@ void consoleRunEnded() {
 
 void installQuitRequests() {
   for (int sig : {SIGTERM, SIGHUP}) handle(sig, onQuitRequest);
-}
-
-bool takeQuitRequest() {
-  int asked = kQuitAsked;
-  return quitState.compare_exchange_strong(asked, kQuitTaken);
-}
-
-void quitCarriedOut() {
-  int taken = kQuitTaken;
-  quitState.compare_exchange_strong(taken, kNoQuit);
 }
 
 unsigned availableProcessors() {

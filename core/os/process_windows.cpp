@@ -20,6 +20,7 @@
 
 #include "core/os/file_system.h"
 #include "core/os/process.h"
+#include "core/os/quit_request.h"
 
 namespace zam::os {
 namespace {
@@ -34,9 +35,6 @@ std::atomic<unsigned> polls{0};
 std::atomic<bool> runEnded{false};
 char hintText[512];
 size_t hintLength = 0;
-
-enum QuitState : int { kNoQuit, kQuitAsked, kQuitTaken };
-std::atomic<int> quitState{kNoQuit};
 
 UINT savedOutputCodePage = 0;
 
@@ -88,12 +86,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 
 BOOL WINAPI onQuitEvent(DWORD event) {
-  int none = kNoQuit;
-  if (!quitState.compare_exchange_strong(none, kQuitAsked)) stopNow(statusFor(event));
+  if (!quit::ask()) stopNow(statusFor(event));
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The system ends the process when this returns (a closed console waits five seconds at most):
   // meanwhile the window cancels its run and closes.
-  for (int i = 0; i < 45 && quitState.load() != kNoQuit; ++i) Sleep(100);
+  for (int i = 0; i < 45 && quit::pending(); ++i) Sleep(100);
   removeRunFilesNow();
   return TRUE;
 }
@@ -144,16 +141,6 @@ void notePoll() { polls.fetch_add(1); }
 void consoleRunEnded() { runEnded.store(true); }
 
 void installQuitRequests() { SetConsoleCtrlHandler(onQuitEvent, TRUE); }
-
-bool takeQuitRequest() {
-  int asked = kQuitAsked;
-  return quitState.compare_exchange_strong(asked, kQuitTaken);
-}
-
-void quitCarriedOut() {
-  int taken = kQuitTaken;
-  quitState.compare_exchange_strong(taken, kNoQuit);
-}
 
 unsigned availableProcessors() {
   DWORD_PTR process = 0, system = 0;
