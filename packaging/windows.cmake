@@ -105,7 +105,8 @@ if(TARGET zamverter_win32 AND WIXL)
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test-msi.sh ${PROJECT_BINARY_DIR} ${msi_file}
                      ${PROJECT_BINARY_DIR}/wine-run.sh ${ZAM_WINESERVER}
                      ${PROJECT_BINARY_DIR}/wine-gui)
-    set_tests_properties(msi PROPERTIES RESOURCE_LOCK wine_gui TIMEOUT 300)
+    # It builds the zip's files as the zip's test does: one at a time.
+    set_tests_properties(msi PROPERTIES RESOURCE_LOCK "wine_gui;windows_packages" TIMEOUT 300)
   endif()
 elseif(TARGET zamverter_win32)
   message(WARNING "wixl (Debian package wixl) not found: no Windows installer")
@@ -119,5 +120,5 @@ if(ZAM_TESTS)
                    -DVERSION=${PROJECT_VERSION} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR}
                    -DWINDOW=$<TARGET_EXISTS:zamverter_win32>
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/test-zip.cmake)
-  set_tests_properties(zip PROPERTIES TIMEOUT 300)
+  set_tests_properties(zip PROPERTIES TIMEOUT 300 RESOURCE_LOCK windows_packages)
 endif()
