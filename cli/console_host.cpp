@@ -52,8 +52,12 @@ void ConsoleHost::drawBar(int percent) {
 
 void ConsoleHost::pumpEvents() {
   os::notePoll();
-  if (os::cancelRequested() && frame_) frame_->cancel();
+  deliverCancel();
   if (progressBar_) redrawAfterResize();
+}
+
+void ConsoleHost::deliverCancel() {
+  if (os::cancelRequested() && frame_) frame_->cancel();
 }
 
 // After a resize the bar is drawn again in the new width, over a clean line.
@@ -65,6 +69,11 @@ void ConsoleHost::redrawAfterResize() {
   drawBar(drawn_);
 }
 
+std::unique_ptr<os::File> ConsoleHost::standardInput(uint64_t& length) {
+  length = input_ ? input_->length() : 0;
+  return input_ ? input_->reader() : nullptr;
+}
+
 void ConsoleHost::clearBar() {
   if (drawn_ < 0) return;
   std::fputs("\r\033[K", stderr);
@@ -74,7 +83,7 @@ void ConsoleHost::clearBar() {
 namespace {
 
 // A box's lines on `out`, each after `prefix`.
-void printLines(FILE* out, const char* prefix, const std::string& text) {
+void printLines(std::FILE* out, const char* prefix, const std::string& text) {
   size_t from = 0;
   for (;;) {
     const size_t end = text.find('\r', from);
@@ -88,6 +97,8 @@ void printLines(FILE* out, const char* prefix, const std::string& text) {
 
 }  // namespace
 
+void printLines(std::FILE* out, const std::string& text) { printLines(out, "", text); }
+
 void printError(const std::string& text) { printLines(stderr, "zam: ", text); }
 
 void ConsoleHost::message(const std::string& text, Icon icon, const std::string&) {
@@ -95,7 +106,7 @@ void ConsoleHost::message(const std::string& text, Icon icon, const std::string&
   if (icon == Icon::Error)
     printError(text);
   else
-    printLines(stdout, "", text);
+    printLines(infoOut_, text);
 }
 
 std::string ConsoleHost::settingName(Setting setting) {

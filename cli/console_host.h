@@ -1,18 +1,19 @@
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/run_frame.h"
 #include "core/run_host.h"
+#include "core/standard_input.h"
 
 namespace zam {
 
-// An error's lines (joined by "\r", as in a box) on standard error, each after "zam: ", so that a
-// terminal or a log shows which program said it.
-void printError(const std::string& text);
-
-// The console's RunHost: information boxes go to standard output and error boxes to standard
-// error, a line of text per line of the box; the event pump passes a Ctrl+C on to the run as its
+// The console's RunHost: information boxes go to standard output (unless it takes the image) and
+// error boxes to standard error, a line of text per line of the box, each error line after
+// "zam: "; "-" names the standard streams; the event pump passes a Ctrl+C on to the run as its
 // Cancel command, at every pump until the run ends (so that a run's start, which clears the
 // request, does not lose it), and the progress bar is drawn on standard error when it is a
 // terminal, as wide as the terminal lets it be without wrapping (redrawn after a resize).
@@ -22,12 +23,20 @@ class ConsoleHost : public RunHost {
 
   // The frame whose Cancel command a Ctrl+C presses.
   void attach(RunFrame& frame) { frame_ = &frame; }
+  // The source "-" is this copy of standard input.
+  void readFrom(const StandardInput& input) { input_ = &input; }
+  // Standard output takes the image: the information boxes (the summary, the cancel) go to
+  // standard error too, so that standard output holds the image alone.
+  void keepStandardOutputForTheImage() { infoOut_ = stderr; }
 
   double progressMaximum() override { return maximum_; }
   void setProgressMaximum(double maximum) override { maximum_ = maximum; }
   void setProgressValue(double value) override;
   void pumpEvents() override;
+  void deliverCancel() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
+  bool standardStreams() override { return true; }
+  std::unique_ptr<os::File> standardInput(uint64_t& length) override;
   void setCancelEnabled(bool) override {}
   void setConvertEnabled(bool) override {}
   std::string settingName(Setting setting) override;
@@ -39,10 +48,18 @@ class ConsoleHost : public RunHost {
 
   bool progressBar_;
   RunFrame* frame_ = nullptr;
+  const StandardInput* input_ = nullptr;
+  std::FILE* infoOut_ = stdout;
   double maximum_ = 1;
   double value_ = 0;
   int drawn_ = -1;   // percent last drawn, -1 when no bar is on the screen
   int columns_ = 0;  // the terminal's width, read at the start and after each resize; 0: unknown
 };
+
+// The text of a box as lines on `out`: its lines, separated by "\r", each ended by "\n".
+void printLines(std::FILE* out, const std::string& text);
+// An error's lines (separated by "\r", as in a box) on standard error, each after "zam: ", so
+// that a terminal or a log shows which program said it.
+void printError(const std::string& text);
 
 }  // namespace zam

@@ -1,5 +1,5 @@
 // zam: the command-line host of the conversion core.
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "core/os/file_system.h"
 #include "core/os/process.h"
 #include "core/os/user_language.h"
+#include "core/standard_input.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -62,36 +63,84 @@ int main(int argc, char** argv) {
 
   // Like the window, the run works in the source's folder with the source's bare name, so the
   // default destination (and any work file) lands beside the source. -o is taken relative to
-  // the folder the shell is in.
+  // the folder the shell is in; "-" is standard output, and as SOURCE standard input.
+  const bool fromInput = options.source == kStandardStream;
+  if (fromInput && !options.dest) return usageError("a SOURCE of - (standard input) needs -o DEST");
   std::error_code ec;
-  fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
-  os::Error lookup;
-  const os::NodeKind kind =
-      ec ? os::NodeKind::Missing : os::systemFileSystem().inspect(sourcePath, lookup).kind;
-  if (kind == os::NodeKind::Directory) {
-    printError(options.source + " " + text::kIsAFolder + "\r" + text::kAbort);
-    return cli::kExitFailed;
-  }
-  if (kind != os::NodeKind::Regular) {
-    printError(text::kNoInputFile);
-    return cli::kExitFailed;
-  }
   std::string destText;
-  if (options.dest) destText = os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec));
-  fs::path folder = sourcePath.parent_path();
-  std::string bare = os::utf8(sourcePath.filename());
+  if (options.dest)
+    destText = *options.dest == kStandardStream
+                   ? *options.dest
+                   : os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec));
+  const bool imageToOutput =
+      destText == kStandardStream || (!destText.empty() && os::isStandardOutput(destText));
 
-  Detection d = detectFormat(sourcePath);
-  if (!d.readable) {
-    // The system's reason on the second line, as the run's own boxes give it.
-    printError(bare + " " + text::kCannotOpen + "\r" +
-               (d.error.reason.empty() ? std::string(text::kAbort) : d.error.reason));
-    return cli::kExitFailed;
+  fs::path folder;
+  std::string bare;
+  StandardInput input;
+  Detection d;
+  d.format = options.from.value_or(SourceFormat::Binary);
+  if (fromInput) {
+    folder = fs::current_path(ec);
+    bare = options.source;
+    // Standard input is copied whole before its first record is looked for; Ctrl+C stops the
+    // copy, and the run is cancelled before it began.
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = input.copy([] { return !os::cancelRequested(); });
+    switch (outcome) {
+      case StandardInput::Outcome::Copied:
+        break;
+      case StandardInput::Outcome::Stopped: {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - started);
+        printLines(imageToOutput ? stderr : stdout, canceledText(seconds.count()));
+        return cli::kExitCanceled;
+      }
+      case StandardInput::Outcome::ReadFailed:
+        printError(bare + " " + text::kReadError + "\r" + text::kAbort);
+        return cli::kExitFailed;
+      case StandardInput::Outcome::CreateFailed:
+      case StandardInput::Outcome::WriteFailed: {
+        // Named by the work file's folder, as the Intel HEX reader's work file is.
+        const bool created = outcome == StandardInput::Outcome::WriteFailed;
+        printError(os::utf8(input.folder()) + " " +
+                   (created ? text::kWorkWrite : text::kWorkCreate) + "\r" + input.error().reason);
+        return cli::kExitFailed;
+      }
+    }
+  } else {
+    fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
+    os::Error lookup;
+    const os::NodeKind kind =
+        ec ? os::NodeKind::Missing : os::systemFileSystem().inspect(sourcePath, lookup).kind;
+    if (kind == os::NodeKind::Directory) {
+      printError(options.source + " " + text::kIsAFolder + "\r" + text::kAbort);
+      return cli::kExitFailed;
+    }
+    if (kind != os::NodeKind::Regular) {
+      printError(text::kNoInputFile);
+      return cli::kExitFailed;
+    }
+    folder = sourcePath.parent_path();
+    bare = os::utf8(sourcePath.filename());
+    // -f takes the source as that format without looking at it; the converters check it all.
+    if (!options.from) d = detectFormat(sourcePath);
   }
-  if (d.tooBig) {
-    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
-    printError(sourceTooBigText(bare));
-    return cli::kExitFailed;
+  if (!options.from) {
+    if (fromInput) d = detectFormat([&] { return input.reader(); }, input.length());
+    if (!d.readable) {
+      // The system's reason on the second line, as the run's own boxes give it.
+      printError(bare + " " + text::kCannotOpen + "\r" +
+                 (d.error.reason.empty() ? std::string(text::kAbort) : d.error.reason));
+      return cli::kExitFailed;
+    }
+    // No conversion takes either, whatever the target: a binary source too big for the writers
+    // is refused as the Intel HEX writer refuses it, a text source whose first record fails
+    // with that record's error.
+    if (d.tooBig || d.firstRecordFails) {
+      printError(d.tooBig ? sourceTooBigText(bare) : firstRecordErrorText(bare, d));
+      return cli::kExitFailed;
+    }
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));
   if (!targetOffered(d.format, chosen))
@@ -107,12 +156,16 @@ int main(int argc, char** argv) {
           ? *options.dest
           : os::utf8(os::pathFromUtf8(options.source).parent_path() / os::pathFromUtf8(destText));
 
+  // A file named "-" is named so that the run does not take it for standard input.
+  const std::string entry = !fromInput && bare == kStandardStream ? "./" + bare : bare;
   ConsoleHost host(!options.quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
+  if (fromInput) host.readFrom(input);
+  if (imageToOutput) host.keepStandardOutputForTheImage();
   RunRequest request;
   request.folder = folder;
-  request.source = bare;
+  request.source = entry;
   request.destination = destText;
   request.target = chosen;
   request.sourceKind = sourceKindOf(d.format);
@@ -123,7 +176,8 @@ int main(int argc, char** argv) {
 
   switch (frame.lastEnding()) {
     case RunEnding::Succeeded:
-      std::printf("%s%s\n", text::kWrittenTo, written.c_str());
+      // After the summary; standard output as the destination is no file to name.
+      if (!imageToOutput) printLines(stdout, text::kWrittenTo + written);
       return cli::kExitOk;
     case RunEnding::Canceled:
       return cli::kExitCanceled;

@@ -1,5 +1,6 @@
 #include "core/run_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,14 +70,17 @@ bool RunFrame::begin(const ConverterParams& params) {
   params_ = &params;
   destSize_ = 0;
   const bool writer = params.kind == ConverterKind::Writer;
+  // A run's result, put in place before, is no longer what a signal would end.
+  os::forgetResultInPlace();
   // The run's files are resolved once, here, with the names: a later change of the host's folder
   // (a new source chosen during the run, even in the pump just below) does not move them.
   workFolder_ = request_.folder;
   if (writer) host_.pumpEvents();
 
   const std::string& source = request_.source;
-  sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
-  if (source.empty() || !isRegularFile(sourcePath_)) {
+  fromInput_ = source == kStandardStream && host_.standardStreams();
+  sourcePath_ = source.empty() || fromInput_ ? fs::path() : workFolder_ / os::pathFromUtf8(source);
+  if (!fromInput_ && (source.empty() || !isRegularFile(sourcePath_))) {
     host_.message(text::kNoInputFile, Icon::Error, text::kTitleError);
     // A writer's missing source ends as a failure does; a reader's only closes its files.
     if (writer) {
@@ -91,12 +95,22 @@ bool RunFrame::begin(const ConverterParams& params) {
   if (!checkDestination()) return false;
 
   slots_.closeAll();
-  if (!slots_.source.open(sourcePath_)) {
+  if (fromInput_) {
+    uint64_t length = 0;
+    std::unique_ptr<os::File> input = host_.standardInput(length);
+    slots_.source.open(std::move(input), length);
+  } else {
+    slots_.source.open(sourcePath_);
+  }
+  if (!slots_.source.isOpen()) {
     endFailed(
         join(sourceLookupName() + " " + text::kCannotOpen, reasonLine(slots_.source.openError())));
     return false;
   }
-  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
+  const bool destOpen = destToOutput_   ? slots_.dest.openStandardOutput()
+                        : destIsStream_ ? slots_.dest.openStream(destPath_)
+                                        : slots_.dest.create(destPath_);
+  if (!destOpen) {
     endFailed(join(destShown_ + " " + text::kCannotCreate, reasonLine(slots_.dest.openError())));
     return false;
   }
@@ -106,6 +120,7 @@ bool RunFrame::begin(const ConverterParams& params) {
   state_.sumHigh = 0;
   state_.imageSum = -1;
   state_.lowestData = RunState::kNoData;
+  outputSincePoll_ = 0;
   startTime_ = clock_();
   if (!writer) {
     state_.recordNumber = 0;
@@ -127,10 +142,19 @@ bool RunFrame::begin(const ConverterParams& params) {
 // straight into), and a name that cannot work is refused. False after the failure ending.
 bool RunFrame::checkDestination() {
   destIsStream_ = false;
+  destToOutput_ = false;
   const std::string& destination = request_.destination;
   if (destination.empty()) {
     endFailed(join(text::kNoDestinationName, text::kAbort));
     return false;
+  }
+  os::FileSystem& files = slots_.fileSystem();
+  if (destination == kStandardStream && host_.standardStreams()) {
+    // Standard output is written into as it stands, as a device or a pipe is.
+    destIsStream_ = destToOutput_ = true;
+    destShown_ = destination;
+    bankFolder_ = files.tempFolder();
+    return true;
   }
   const fs::path given = os::pathFromUtf8(destination);
   destPath_ = workFolder_ / given;
@@ -142,8 +166,7 @@ bool RunFrame::checkDestination() {
     endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
-  os::FileSystem& files = slots_.fileSystem();
-  if (files.sameFile(sourcePath_, destPath_)) {
+  if (!fromInput_ && files.sameFile(sourcePath_, destPath_)) {
     endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
@@ -202,6 +225,7 @@ std::string RunFrame::sumText() const {
 }
 
 std::optional<RunOutcome> RunFrame::poll(double progressValue) {
+  outputSincePoll_ = 0;
   host_.setProgressValue(progressValue);
   host_.pumpEvents();
   foldSum();
@@ -210,20 +234,36 @@ std::optional<RunOutcome> RunFrame::poll(double progressValue) {
   return std::nullopt;
 }
 
-std::string RunFrame::elapsedText() const {
-  return elapsedClock(static_cast<int64_t>(clock_() - startTime_));
+std::optional<RunOutcome> RunFrame::writeOutput(const uint8_t* data, size_t n,
+                                                double progressValue) {
+  while (n > 0) {
+    if (outputSincePoll_ == kOutputStep)
+      if (auto end = poll(progressValue)) return end;
+    const size_t piece = std::min(n, kOutputStep - outputSincePoll_);
+    // The pieces are written as they stand: copying them into the blocks would cost more.
+    slots_.dest.writeNow(data, piece);
+    outputSincePoll_ += piece;
+    data += piece;
+    n -= piece;
+  }
+  return std::nullopt;
+}
+
+int64_t RunFrame::elapsedSeconds() const { return static_cast<int64_t>(clock_() - startTime_); }
+
+std::string canceledText(int64_t seconds) {
+  return join(text::kConversionCanceled, std::string(text::kElapsedTime) + elapsedClock(seconds));
 }
 
 void RunFrame::showCanceled() {
-  host_.message(join(text::kConversionCanceled, std::string(text::kElapsedTime) + elapsedText()),
-                Icon::Information, text::kTitleCanceled);
+  host_.message(canceledText(elapsedSeconds()), Icon::Information, text::kTitleCanceled);
 }
 
 void RunFrame::showSummary() {
   const bool writer = params_->kind == ConverterKind::Writer;
   host_.setProgressValue(host_.progressMaximum());
   if (writer) host_.pumpEvents();
-  std::string elapsed = elapsedText();
+  std::string elapsed = elapsedClock(elapsedSeconds());
   foldSum();
   std::string sum = sumText();
   // A writer tells the bytes it read, a reader those it wrote.
@@ -298,6 +338,15 @@ void RunFrame::endSucceeded() {
   // replaced only now, by a complete one.
   destSize_ = slots_.dest.position();
   slots_.source.close();
+  // Until then the run can still be cancelled: a cancel asked for after its last poll point, or
+  // while the last writes and the sync took their time, ends it as at a poll point.
+  if (slots_.dest.complete()) {
+    host_.deliverCancel();
+    if (cancelRequested()) {
+      endCanceled();
+      return;
+    }
+  }
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
     endFailed(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
@@ -363,6 +412,7 @@ void RunFrame::finish(RunEnding ending) {
 }
 
 std::string RunFrame::sourceLookupName() const {
+  if (fromInput_) return kStandardStream;
   if (sourcePath_.empty() || !isRegularFile(sourcePath_)) return "";
   return os::utf8(sourcePath_.filename());
 }

@@ -94,6 +94,9 @@ struct Converter {
   RunOutcome (*work)(RunFrame& frame);
 };
 
+// The name of the standard streams, as a source or a destination, where the host has them.
+inline constexpr char kStandardStream[] = "-";
+
 // How the latest run ended.
 enum class RunEnding { None, NoInput, Failed, Canceled, Succeeded };
 
@@ -131,6 +134,12 @@ class RunFrame {
   // A poll point: progress value, event pump, foldSum, then the cancel test and a check for read
   // and write failures. The outcome that ends the run there, or none while it goes on.
   std::optional<RunOutcome> poll(double progressValue);
+  // Writes n bytes of a long step without records (an image written bank by bank, a fill) to the
+  // destination in pieces of at most kOutputStep bytes, with a poll point (at progressValue)
+  // wherever kOutputStep bytes have been written since the last one, so that such a step can
+  // be cancelled too. The outcome that ends the run at one of them, or none.
+  static constexpr size_t kOutputStep = 64 << 10;
+  std::optional<RunOutcome> writeOutput(const uint8_t* data, size_t n, double progressValue);
 
   // A read or write of the run failed (the end of the source is no failure).
   bool ioFailed() const;
@@ -170,7 +179,7 @@ class RunFrame {
   void showSummary();
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
-  std::string elapsedText() const;
+  int64_t elapsedSeconds() const;
   bool isRegularFile(const std::filesystem::path& path) const;
 
   RunHost& host_;
@@ -185,8 +194,11 @@ class RunFrame {
   std::filesystem::path destPath_;  // where the destination goes, its symbolic links followed
   std::string destShown_;           // the destination's name in the boxes
   bool destIsStream_ = false;       // a device or a pipe, written straight into
+  bool destToOutput_ = false;       // standard output, named "-" on a host that allows it
+  bool fromInput_ = false;          // the source is standard input, named "-" likewise
   std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
+  size_t outputSincePoll_ = 0;  // bytes writeOutput() has written since the last poll point
   bool running_ = false;
   RunEnding lastEnding_ = RunEnding::None;
   int outputWhileReading_ = -1;  // -1: by the processors
@@ -198,5 +210,7 @@ std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -
 // 24 bits in 6, "000000018F".
 std::string sumDigits(uint64_t sum);
 std::string elapsedClock(int64_t seconds);  // H:MM:SS, 65 -> "0:01:05"
+// The text of the cancel box after `seconds`.
+std::string canceledText(int64_t seconds);
 
 }  // namespace zam

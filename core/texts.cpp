@@ -33,4 +33,9 @@ std::string withValues(const char* form, std::initializer_list<std::string> valu
   return out;
 }
 
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine) {
+  return name + " " + kRecord + std::to_string(record) + what + "\r" + secondLine;
+}
+
 }  // namespace zam::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -57,15 +58,18 @@
   X(kDataBeginAt,                                                                                  \
     "データは{1}から始まります．{2}に{3}を指定すると，イメージは{3}から始まります．",              \
     "The data begin at {1}: set {2} to {3} to start the image at {3}.")                            \
+  /* A line that is a record but for its damaged mark: the record it stands for. */                \
+  X(kDamagedMark, "行目のレコードマークが壊れています．", ": the record mark is damaged.")         \
                                                                                                    \
-  /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */   \
-  /* while looking for the next record's mark. Each follows the name and a blank. */               \
+  /* Missing end record: the first pair when the source ends where a record should begin, */       \
+  /* the second when it ends while looking for the next record's mark. Each follows the name */    \
+  /* and a blank. */                                                                               \
   X(kHasNoEndRecord, "にはエンドレコードがありません．", "has no end record.")                     \
   X(kCannotConvertCorrectly, "ファイルを正しく変換できません．",                                   \
     "The file cannot be converted correctly.")                                                     \
   X(kNoEndRecord, "にエンドレコードがありません．", "has no end record.")                          \
   X(kCannotConvert, "ファイルを変換できません．", "The file cannot be converted.")                 \
-  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */         \
+  /* Both readers: a data record that runs past the top of the 4 GiB address space. */             \
   X(kBeyond4G, "行目のレコードが4Gのアドレス範囲を超えています．",                                 \
     ": the record goes beyond the 4 GB address range.")                                            \
                                                                                                    \
@@ -198,6 +202,10 @@ std::string withValues(const char* form, std::initializer_list<std::string> valu
 namespace zam::text {
 
 ZAM_CATALOG(ZAM_TEXTS)
+
+// The box of a record error: "<name> <record number><what>", then the second line.
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine);
 
 // Chooses the language of every text of this catalog; the host calls it once, before anything
 // is shown.

@@ -8,7 +8,9 @@
 
 #include "core/byte_sum.h"
 #include "core/hex_codec.h"
+#include "core/record_gap.h"
 #include "core/record_scan.h"
+#include "core/records.h"
 #include "core/rom_size.h"
 #include "core/settings.h"
 #include "core/source_digits.h"
@@ -60,16 +62,26 @@ class MotRun {
 
   RunOutcome run() {
     RunState& st = frame_.state();
+    bool afterRecord = false;
     for (;;) {
-      plainDataRecords();
-      switch (src_.skipPast('S')) {
-        case SourceSlot::Mark::EndedBefore:
+      afterRecord |= plainDataRecords();
+      // Line ends and any other text up to the next 'S' are skipped, but for a damaged record.
+      switch (skipToMark(src_, 'S', afterRecord, damagedMotorolaRecord)) {
+        case Gap::EndedBefore:
           return missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
-        case SourceSlot::Mark::EndedWhileLooking:
+        case Gap::EndedWhileLooking:
           return missingEnd(text::kNoEndRecord, text::kCannotConvert);
-        case SourceSlot::Mark::Found:
+        case Gap::DigitAfterRecord:  // the record is longer than its count says
+          checksumError();
+          return outcome_;
+        case Gap::DamagedRecord:
+          st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
+          addressErr(text::kDamagedMark, text::kAbort);
+          return outcome_;
+        case Gap::Mark:
           break;
       }
+      afterRecord = true;
       st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
       if (st.recordNumber % 100 == 0) {
         if (auto o = frame_.poll(static_cast<double>(src_.position() / kBankSize))) return *o;
@@ -93,13 +105,13 @@ class MotRun {
             stop(RunOutcome::refusedRecord(type == '5' ? text::kS5Records : text::kS6Records));
             return outcome_;
           }
-          if (!countRecord(type - '0' - 3)) return outcome_;
+          if (!countRecord(static_cast<unsigned>(motorolaAddressBytes(type)))) return outcome_;
           break;
         case '7':
         case '8':
         case '9':
           // S7, S8 and S9 carry 4, 3 and 2 address bytes.
-          if (terminationRecord(11 - (type - '0'))) output();
+          if (terminationRecord(static_cast<unsigned>(motorolaAddressBytes(type)))) output();
           return outcome_;
         case -1:  // an 'S' as the source's last byte: a record cut off
           checksumError();
@@ -122,26 +134,24 @@ class MotRun {
   // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
   // buffer, decoded a record at a time straight from the buffer into the banks. It stops before
   // the first record that is anything else (another type or length, an error, a poll point, a
-  // record cut by the end of the buffer) and leaves the cursor where that record's search for
-  // 'S' begins, so that the exact path takes it from there with its own messages and record
-  // numbers. What it did for the records before is what the exact path would have done for them.
-  void plainDataRecords() {
-    if (base_ != 0 || romSize_ != 0) {
-      plainDataRecordsOf<true>();
-    } else {
-      plainDataRecordsOf<false>();
-    }
+  // record cut by the end of the buffer, text between records other than a line end) and leaves
+  // the cursor where that record's search for 'S' begins, so that the exact path takes it from
+  // there with its own messages and record numbers. What it did for the records before is what
+  // the exact path would have done for them. True when it took a record.
+  bool plainDataRecords() {
+    if (base_ != 0 || romSize_ != 0) return plainDataRecordsOf<true>();
+    return plainDataRecordsOf<false>();
   }
 
   // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
   // against; else it is the default image from address 0 over the whole 16 MiB.
   template <bool kPlaced>
-  void plainDataRecordsOf() {
+  bool plainDataRecordsOf() {
     const uint8_t* next = src_.cursor();  // the end of the last record taken
     const uint8_t* const end = src_.limit();
     Tally tally;
     for (;;) {
-      const uint8_t* p = nextMark(next, end, 'S');
+      const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, 'S') : nullptr;
       if (!p || end - p < 4) break;
       const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
       if ((hi | lo) < 0) break;
@@ -170,13 +180,14 @@ class MotRun {
       if (after == p) break;
       next = after;
     }
-    if (tally.records == 0) return;
+    if (tally.records == 0) return false;
     src_.advanceTo(next);
     RunState& st = frame_.state();
     st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
     st.sumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
     if (tally.lowest != UINT32_MAX) noteData(tally.lowest);
+    return true;
   }
 
   // A data byte was read at start from the base: the run's lowest data address, for the hint on
@@ -360,13 +371,11 @@ class MotRun {
 
   // S1, S2, S3: kind 1, 2, 3 with 2, 3, 4 address bytes.
   bool dataRecord(int kind) {
-    const unsigned addressBytes = static_cast<unsigned>(kind) + 1;
+    const unsigned addressBytes = static_cast<unsigned>(motorolaAddressBytes('0' + kind));
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
     // A count that leaves no room for address and checksum would mean fewer than no data.
-    if (count < addressBytes + 1) {
-      return badRecordType();
-    }
+    if (count < addressBytes + 1) return badRecordType();
     const unsigned n = count - addressBytes - 1;
     unsigned recordSum = count;
     uint32_t address = 0;
@@ -387,8 +396,10 @@ class MotRun {
     const uint64_t top = uint64_t{base_} + kSpace;
     if (kind == 3 && address >= top) return addressErr(text::kS3Beyond16M, text::kNoFilesFrom16M);
     if (n > 0 && address < base_) return addressErr(text::kBelowBase, text::kAbort);
-    // A record that runs past the end of its bank goes on in the next; none goes past the top.
+    // A record that runs past the end of its bank goes on in the next; none goes past the top
+    // of the 4 GiB space or of the image's 16 MiB.
     const uint64_t last = uint64_t{address} + n - 1;
+    if (n > 0 && last >= k4GiB) return addressErr(text::kBeyond4G, text::kAbort);
     if (n > 0 && last >= top) return addressErr(text::kBeyond16M, text::kNoFilesFrom16M);
     if (n > 0 && last - base_ >= limit_) return addressErr(text::kPastRomSize, text::kAbort);
     // A record without data below the base stores nothing; it is read at the image's start.
@@ -415,11 +426,9 @@ class MotRun {
   bool countRecord(unsigned countBytes) {
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
-    if (count != countBytes + 1) {
-      return badRecordType();
-    }
+    if (count != countBytes + 1) return badRecordType();
     unsigned recordSum = count;
-    uint8_t value[3];
+    uint8_t value[16];  // wider than needed: GCC 12 cannot see that only countBytes are stored
     if (!fields(value, countBytes, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
     uint32_t records = 0;
@@ -440,14 +449,18 @@ class MotRun {
     return true;
   }
 
-  // S7, S8, S9: the count is not used; the start address is read and ignored.
+  // S7, S8, S9: the count covers the address and the checksum, as every record's does; the
+  // start address is read and ignored. Nothing after the record is read but its next byte: a hex
+  // digit there makes the record longer than its count says.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
+    if (count != addressBytes + 1) return badRecordType();
     unsigned recordSum = count;
     uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
     if (!fields(address, addressBytes, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
+    if (hexDigit(peekByte(src_)) >= 0) return checksumError();
     return true;
   }
 
