@@ -44,14 +44,25 @@ const char kHelp[] =
     "                     64 KiB, and no type-02 records\n"
     "Numbers are decimal or hexadecimal with 0x.\n"
     "\n"
-    "The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.\n"
+    "The summary (the sum of the data bytes and, for a binary image, of the whole image with\n"
+    "its fill, then the file written) goes to standard output, errors to standard error, each\n"
+    "line after \"zam: \". An existing destination is replaced. Ctrl+C cancels the run.\n"
     "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
     "names English, in Japanese otherwise.\n"
     "A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's\n"
     "files go and an earlier destination stays as it was; a signal that comes once the new\n"
     "image has replaced it ends zam with 0.\n"
     "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,\n"
-    "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n";
+    "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n"
+    "\n"
+    "Examples:\n"
+    "  zam ROM.BIN                      ROM.BIN to Intel HEX, in ROM.hex beside it\n"
+    "  zam -t mot -o out/rom.mot ROM.BIN\n"
+    "                                   to Motorola S records in out/rom.mot\n"
+    "  zam -a -b 0x08000000 prog.hex    objcopy's Intel HEX of an STM32 program to prog.bin,\n"
+    "                                   the image from 0x08000000\n"
+    "  zam -q -o - rom.hex | sha256sum  the image on standard output, the summary on\n"
+    "                                   standard error\n";
 
 namespace {
 

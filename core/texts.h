@@ -27,14 +27,14 @@
 // (ZAM_CATALOG below), window/texts.h; the programs without a window do not carry them.
 #define ZAM_TEXTS(X)                                                                               \
   X(kTitleError, "Error", "Error")                                                                 \
-  X(kTitleFinish, "Finish!!", "Finish!!")                                                          \
+  X(kTitleFinish, "Finish!!", "Finished")                                                          \
   X(kTitleCanceled, "Canceled", "Canceled")                                                        \
                                                                                                    \
   X(kNoInputFile, "入力ファイルがありません", "The source file does not exist.")                   \
   X(kConversionCanceled, "変換中止します．", "Conversion canceled.")                               \
   X(kElapsedTime, "経過時間 ", "Elapsed time: ")                                                   \
   X(kConversionTime, "変換時間: ", "Conversion time: ")                                            \
-  X(kTotalSum, "トータルサム: ", "Total sum: ")                                                    \
+  X(kTotalSum, "トータルサム: ", "Sum of the data bytes: ")                                        \
   /* A reader's second sum: every byte of the image written, the fill included. */                 \
   X(kImageSum, "イメージ全体のサム(空き領域を含む): ", "Sum of the whole image (fill included): ") \
   X(kByte, "Byte", " bytes")                                                                       \
@@ -131,7 +131,7 @@
   X(kRomSizeTooLarge, "のROMサイズは変換できる範囲を超えています．",                               \
     " is too large a ROM size for this conversion.")                                               \
   X(kRomSizeAtMost, "以下のROMサイズを指定してください．",                                         \
-    " or less is the ROM size this conversion takes.")                                             \
+    " is the largest ROM size this conversion takes.")                                             \
   X(kNoMemory, "変換に必要なメモリを確保できません．", "Not enough memory for the conversion.")    \
                                                                                                    \
   /* Both writers: a source that, placed at the base address, reaches past the top of 4 GiB: */    \
@@ -142,23 +142,23 @@
   X(kGoesBeyond4G, ")に置くと4Gのアドレス範囲を超えます．",                                        \
     ") goes beyond the 4 GB address range.")                                                       \
   X(kNoMotBeyond4G, "ZAMは4Gを超えるMotorola S変換に対応していません．",                           \
-    "ZAM cannot convert beyond 4 GB to Motorola S.")                                               \
+    "ZAM cannot convert more than 4 GB to Motorola S.")                                            \
   /* Both writers: a record length the format cannot hold. The length, then the first line; */     \
   /* the second line gives the range. */                                                           \
   X(kHexRecordLength, "バイトのレコード長はIntel HEX変換に使用できません．",                       \
-    " bytes a record cannot be used for Intel HEX.")                                               \
+    " bytes per record cannot be used for Intel HEX.")                                             \
   X(kHexRecordLengths, "レコード長は1～255バイトで指定してください．",                             \
     "Please give a record length of 1 to 255 bytes.")                                              \
   X(kMotRecordLength, "バイトのレコード長はMotorola S変換に使用できません．",                      \
-    " bytes a record cannot be used for Motorola S.")                                              \
+    " bytes per record cannot be used for Motorola S.")                                            \
   X(kMotRecordLengths, "レコード長は1～250バイトで指定してください．",                             \
     "Please give a record length of 1 to 250 bytes.")                                              \
                                                                                                    \
   /* Summary first lines and size labels of the four converters. */                                \
-  X(kBinToHexDone, "Bin to HEX 変換終了．", "Bin to HEX conversion finished.")                     \
-  X(kHexToBinDone, "HEX to Bin 変換終了．", "HEX to Bin conversion finished.")                     \
-  X(kBinToMotDone, "Bin to Mot 変換終了．", "Bin to Mot conversion finished.")                     \
-  X(kMotToBinDone, "MOT to Bin 変換終了．", "MOT to Bin conversion finished.")                     \
+  X(kBinToHexDone, "Bin to HEX 変換終了．", "Binary to Intel HEX conversion finished.")            \
+  X(kHexToBinDone, "HEX to Bin 変換終了．", "Intel HEX to binary conversion finished.")            \
+  X(kBinToMotDone, "Bin to Mot 変換終了．", "Binary to Motorola S conversion finished.")           \
+  X(kMotToBinDone, "MOT to Bin 変換終了．", "Motorola S to binary conversion finished.")           \
   X(kDataSize, "データサイズ: ", "Data size: ")                                                    \
   /* zam, after its summary: the file it wrote, as its command line named it. */                   \
   X(kWrittenTo, "変換後ファイル: ", "Written to: ")                                                \

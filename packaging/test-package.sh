@@ -109,7 +109,7 @@ grep -q . "$scratch/summary.txt" || fail "no summary"
 # Its lines follow the locale: Japanese by default, English where the locale names English.
 (cd "$scratch" && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 "$zam" -q image.bin \
   >summary-en.txt) || fail "zam image.bin failed under LANG=en_US.UTF-8"
-grep -q "^Bin to HEX conversion finished\.$" "$scratch/summary-en.txt" ||
+grep -q "^Binary to Intel HEX conversion finished\.$" "$scratch/summary-en.txt" ||
   fail "no English summary under LANG=en_US.UTF-8"
 (cd "$scratch" && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$zam" -q image.bin \
   >summary-ja.txt) || fail "zam image.bin failed without a locale"

@@ -75,9 +75,9 @@ start @ROM.BIN
 window
 shot main-window
 click 1
-wait-box Finish!!
+wait-box *
 shot summary
-box Finish!!
+box *
 command 202
 window-of *
 shot settings

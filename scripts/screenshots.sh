@@ -22,8 +22,8 @@ language=${LANGUAGE:-}
 language=${language%%:*}
 for v in "${LC_ALL:-}" "${LC_MESSAGES:-}" "${LANG:-}"; do [ -n "$language" ] || language=$v; done
 case $language in
-  [eE][nN] | [eE][nN][_.@-]*) suffix=-en settings_title=Settings ;;
-  *) suffix= settings_title=設定 ;;
+  [eE][nN] | [eE][nN][_.@-]*) suffix=-en settings_title=Settings summary_title=Finished ;;
+  *) suffix= settings_title=設定 summary_title='Finish!!' ;;
 esac
 
 if [ "${ZAM_SCREENSHOT_INNER:-}" != 1 ]; then
@@ -57,7 +57,7 @@ import -window "$main" -frame "$root/docs/main-window$suffix.png"
 
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 xdotool key --window "$main" Return
-box=$(xdotool search --sync --name '^Finish!!$' | head -n 1)
+box=$(xdotool search --sync --name "^$summary_title\$" | head -n 1)
 sleep 1
 import -window "$box" -frame "$root/docs/summary$suffix.png"
 xdotool key --window "$box" Return 2>/dev/null || true

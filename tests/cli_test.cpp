@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/options.h"
 #include "core/os/file_system.h"
 #include "core/texts.h"
 #include "support/failing_file_system.h"
@@ -86,7 +87,9 @@ Settings, each for the conversions it names (for any other one it is a usage err
                      64 KiB, and no type-02 records
 Numbers are decimal or hexadecimal with 0x.
 
-The summary goes to standard output, errors to standard error. Ctrl+C cancels the run.
+The summary (the sum of the data bytes and, for a binary image, of the whole image with
+its fill, then the file written) goes to standard output, errors to standard error, each
+line after "zam: ". An existing destination is replaced. Ctrl+C cancels the run.
 They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
 names English, in Japanese otherwise.
 A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's
@@ -94,6 +97,15 @@ files go and an earlier destination stays as it was; a signal that comes once th
 image has replaced it ends zam with 0.
 Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
 128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
+
+Examples:
+  zam ROM.BIN                      ROM.BIN to Intel HEX, in ROM.hex beside it
+  zam -t mot -o out/rom.mot ROM.BIN
+                                   to Motorola S records in out/rom.mot
+  zam -a -b 0x08000000 prog.hex    objcopy's Intel HEX of an STM32 program to prog.bin,
+                                   the image from 0x08000000
+  zam -q -o - rom.hex | sha256sum  the image on standard output, the summary on
+                                   standard error
 )help");
   // A usage error: its line and the usage on standard error, nothing on standard output, 2.
   const std::pair<std::vector<std::string>, const char*> errors[] = {
@@ -111,6 +123,52 @@ Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
     EXPECT_EQ(r.err, std::string("zam: ") + problem + "\n" + usage);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// The manual pages describe the programs as they are: every option of the usage in zam(1),
+// every key the window stores and every setting in zamverter(1), the languages in both, and the
+// 4 GiB reach of a binary source, not the 2 GiB of earlier versions.
+TEST(Manual, DescribesEveryOptionSettingAndStoredKey) {
+  const fs::path root = ZAM_SOURCE_DIR;
+  const std::string zam = test::readFile(root / "packaging" / "zam.1");
+  const std::string window = test::readFile(root / "packaging" / "zamverter.1");
+  // An option as troff writes it: each '-' escaped.
+  auto roff = [](const std::string& option) {
+    std::string out;
+    for (char c : option) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  const std::string usage = cli::kUsage;
+  size_t options = 0;
+  for (size_t at = 0; (at = usage.find('-', at)) != std::string::npos;) {
+    const size_t end = usage.find_first_of(" ]|\n", at);
+    const std::string option = usage.substr(at, end - at);
+    at = end;
+    SCOPED_TRACE(option);
+    // As a tag of the options' list or of the synopsis: bold, or bold then roman or italic.
+    const char* const tags[] = {".B ", ".BR ", ".BI ", ".RB [ "};
+    const bool listed = std::any_of(std::begin(tags), std::end(tags), [&](const char* tag) {
+      return zam.find(std::string("\n") + tag + roff(option)) != std::string::npos;
+    });
+    EXPECT_TRUE(listed) << "zam.1 lists no " << option;
+    ++options;
+  }
+  EXPECT_GE(options, 12u);
+  for (const char* long_ : {"--all-records", "--base", "--from", "--"})
+    EXPECT_NE(zam.find(roff(long_)), std::string::npos) << long_;
+  for (const std::string& page : {zam, window}) {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+      EXPECT_NE(page.find(variable), std::string::npos) << variable;
+    EXPECT_NE(page.find("4\\~GiB (4,294,967,296 bytes)"), std::string::npos);
+    EXPECT_EQ(page.find("2,147,418,111"), std::string::npos);
+  }
+  const std::string files = window.substr(window.find(".SH FILES"));
+  for (const char* key : {"MainLeft", "MainTop", "AllRecords", "BaseAddress", "RomSize", "FillByte",
+                          "RecordLength", "LinearAddress"})
+    EXPECT_NE(files.find(key), std::string::npos) << key;
+  for (const char* option : {"zam \\-a", "zam \\-b", "zam \\-\\-rom\\-size", "zam \\-\\-fill",
+                             "zam \\-\\-record\\-length", "zam \\-\\-linear"})
+    EXPECT_NE(window.find(option), std::string::npos) << option;
 }
 
 TEST(Cli, ConvertsBesideTheSourceByDefault) {
@@ -424,8 +482,8 @@ TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
       "Bin to HEX 変換終了．\nデータサイズ: 2Byte\n変換時間: 0:00:00\nトータルサム: 0000000003\n"
       "変換後ファイル: ROM.hex\n";
   const std::string enSummary =
-      "Bin to HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
-      "Total sum: 0000000003\nWritten to: ROM.hex\n";
+      "Binary to Intel HEX conversion finished.\nData size: 2 bytes\nConversion time: 0:00:00\n"
+      "Sum of the data bytes: 0000000003\nWritten to: ROM.hex\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;

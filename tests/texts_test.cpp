@@ -62,7 +62,7 @@ TEST(Texts, SetLanguageSwitchesEveryName) {
   text::setLanguage(Language::English);
   EXPECT_EQ(text::language(), Language::English);
   EXPECT_STREQ(text::kNoInputFile, "The source file does not exist.");
-  EXPECT_STREQ(*kept, "Bin to HEX conversion finished.");
+  EXPECT_STREQ(*kept, "Binary to Intel HEX conversion finished.");
   for (size_t i = 0; i < text::kTextCount; ++i)
     EXPECT_STREQ(text::detail::current[i], text::kCatalog[i].english) << text::kCatalog[i].name;
   text::setLanguage(Language::Japanese);
@@ -153,19 +153,19 @@ TEST_F(EnglishRun, BoxesOfEveryEnding) {
     const char* message;
   };
   const Case cases[] = {
-      {"empty binary", "empty.bin", "", Target::IntelHex, "Finish!!",
-       "Bin to HEX conversion finished.\rData size: 0 bytes\rConversion time: 0:00:00\r"
-       "Total sum: 0000000000"},
-      {"binary to Motorola S", "rom.bin", std::string(1234, '\x01'), Target::MotorolaS, "Finish!!",
-       "Bin to Mot conversion finished.\rData size: 1,234 bytes\rConversion time: 0:00:00\r"
-       "Total sum: 00000004D2"},
-      {"Intel HEX", "rom.hex", ":0100000001FE\r\n:00000001FF\r\n", Target::Binary, "Finish!!",
-       "HEX to Bin conversion finished.\rOutput data size: 65,536 bytes\r"
-       "Conversion time: 0:00:00\rTotal sum: 0000000001\r"
+      {"empty binary", "empty.bin", "", Target::IntelHex, "Finished",
+       "Binary to Intel HEX conversion finished.\rData size: 0 bytes\rConversion time: 0:00:00\r"
+       "Sum of the data bytes: 0000000000"},
+      {"binary to Motorola S", "rom.bin", std::string(1234, '\x01'), Target::MotorolaS, "Finished",
+       "Binary to Motorola S conversion finished.\rData size: 1,234 bytes\r"
+       "Conversion time: 0:00:00\rSum of the data bytes: 00000004D2"},
+      {"Intel HEX", "rom.hex", ":0100000001FE\r\n:00000001FF\r\n", Target::Binary, "Finished",
+       "Intel HEX to binary conversion finished.\rOutput data size: 65,536 bytes\r"
+       "Conversion time: 0:00:00\rSum of the data bytes: 0000000001\r"
        "Sum of the whole image (fill included): 0000FEFF02"},
-      {"Motorola S", "rom.mot", "S104000001FA\r\nS9030000FC\r\n", Target::Binary, "Finish!!",
-       "MOT to Bin conversion finished.\rOutput data size: 65,536 bytes\r"
-       "Conversion time: 0:00:00\rTotal sum: 0000000001\r"
+      {"Motorola S", "rom.mot", "S104000001FA\r\nS9030000FC\r\n", Target::Binary, "Finished",
+       "Motorola S to binary conversion finished.\rOutput data size: 65,536 bytes\r"
+       "Conversion time: 0:00:00\rSum of the data bytes: 0000000001\r"
        "Sum of the whole image (fill included): 0000FEFF02"},
       {"missing source", "gone.bin", "", Target::IntelHex, "Error",
        "The source file does not exist."},

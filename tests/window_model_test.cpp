@@ -1236,9 +1236,10 @@ TEST_F(EnglishWindow, TheModelsTextsAreEnglish) {
   EXPECT_EQ(screen().destinationLabel, "Destination file name [HEX]");
   model_.convert();
   ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0].text,
-            "Bin to HEX conversion finished.\rData size: 4 bytes\rConversion time: 0:00:00\r"
-            "Total sum: 000000018F");
+  EXPECT_EQ(
+      view_.boxes[0].text,
+      "Binary to Intel HEX conversion finished.\rData size: 4 bytes\rConversion time: 0:00:00\r"
+      "Sum of the data bytes: 000000018F");
   model_.openAbout();
   ASSERT_TRUE(view_.about);
   EXPECT_EQ(view_.about->caption, "About ZAM");

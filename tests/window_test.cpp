@@ -1298,8 +1298,8 @@ const WindowTexts kLanguages[] = {
      "File to convert",
      "Destination file name",
      "Converts to a binary image.",
-     "Converts to Intel HEX. Up to 4 GByte can be converted.",
-     "Converts to Motorola S. Up to 16 MB can be converted.",
+     "Converts to Intel HEX (up to 4 GB).",
+     "Converts to Motorola S (up to 16 MB).",
      "Convert",
      "Cancel",
      "&File",
@@ -1309,12 +1309,12 @@ const WindowTexts kLanguages[] = {
      "Open",
      "Exit",
      "About ZAM",
-     "Software that changes the format of the source files used with ROM writers.",
+     "Changes the format of the source files used with ROM writers.",
      "Convertible formats: ",
-     "Warning: ... This software is a beta version under development. The author gives no "
-     "guarantee for any damage caused by its use.",
-     "Bin to HEX conversion finished.\nData size: 4 bytes\nConversion time: 0:00:00\n"
-     "Total sum: 000000018F",
+     "Warning: This software is a beta version under development. The author accepts no "
+     "liability for any damage caused by its use.",
+     "Binary to Intel HEX conversion finished.\nData size: 4 bytes\nConversion time: 0:00:00\n"
+     "Sum of the data bytes: 000000018F",
      "All files (*.*) (*)",
      "Open",
      "File &name:",
@@ -1421,7 +1421,7 @@ TEST_P(WindowLanguageTest, EveryTextOfTheWindowAndItsRoom) {
   QTest::keyClick(ctl.destinationEdit, Qt::Key_Return);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, q(t.summary));
-  EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+  EXPECT_EQ(boxes_.boxes[0].title, t.language == Language::English ? "Finished" : "Finish!!");
 
   // The destination box's context menu is Qt's, in the window's language.
   std::unique_ptr<QMenu> menu(ctl.destinationEdit->createStandardContextMenu());

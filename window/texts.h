@@ -31,9 +31,9 @@
   X(kMotorolaS, "Motorola S", "Motorola S")                                                                                       \
   X(kToBinary, "バイナリ－形式に変換します．", "Converts to a binary image.")                                                     \
   X(kToIntelHex, "Intel HEX形式②変換します．4GByteまで変換可能です．",                                                            \
-    "Converts to Intel HEX. Up to 4 GByte can be converted.")                                                                     \
+    "Converts to Intel HEX (up to 4 GB).")                                                                                        \
   X(kToMotorolaS, "Motorola S形式に変換します．16MBまで変換可能です．",                                                           \
-    "Converts to Motorola S. Up to 16 MB can be converted.")                                                                      \
+    "Converts to Motorola S (up to 16 MB).")                                                                                      \
   /* Convert on a destination that exists: the question and its title. */                                                         \
   X(kReplaceDestination, "{1} は既に存在します．\r置き換えますか？",                                                              \
     "{1} already exists.\rDo you want to replace it?")                                                                            \
@@ -47,14 +47,14 @@
   X(kAboutZam, "ﾊﾞｰｼﾞｮﾝ情報 ZAM", "About ZAM")                                                                                    \
   X(kVersion, "Version ", "Version ")                                                                                             \
   X(kWhatZamDoes, "ROMライターに使用するソースファイルの形式を変更するソフトです．",                                              \
-    "Software that changes the format of the source files used with ROM writers.")                                                \
+    "Changes the format of the source files used with ROM writers.")                                                              \
   X(kConvertibleFormats, "変換可能な形式: ", "Convertible formats: ")                                                             \
   X(kFormatNames, "Binary, Intel HEX, Motorola S", "Binary, Intel HEX, Motorola S")                                               \
   X(kDisclaimer,                                                                                                                  \
     "警告: ... このソフトは製作途上のβバージョンです．"                                                     \
     "このソフトを使用して発生した損害について，作者はこれを保証しません．",                                                       \
-    "Warning: ... This software is a beta version under development. The author gives no "                                        \
-    "guarantee for any damage caused by its use.")                                                                                \
+    "Warning: This software is a beta version under development. The author accepts no liability "                                \
+    "for any damage caused by its use.")                                                                                          \
   X(kOk, "OK", "OK")                                                                                                              \
                                                                                                                                   \
   /* The settings dialog: its fields, their hover texts and its buttons. */                                                       \
@@ -65,7 +65,7 @@
     "Intel HEXのタイプ03・05レコードとMotorola SのS5・S6レコードも読み込みます．"                         \
     "Binaryへの変換で使用します．",                                                                                               \
     "Also reads Intel HEX type 03 and 05 records and Motorola S S5 and S6 records. Used when "                                    \
-    "converting to Binary.")                                                                                                      \
+    "converting to binary.")                                                                                                      \
   X(kBaseAddressItem, "ベースアドレス(&B):", "&Base address:")                                                                    \
   X(kBaseAddressHint,                                                                                                             \
     "イメージの先頭バイトのアドレスです．0x10000の倍数で指定します．すべての変換で使用します．",                                  \
@@ -74,12 +74,12 @@
   X(kRomSizeHint,                                                                                                                 \
     "Binaryに変換するときのイメージのサイズです．自動ではデータに合わせて64K，128K，256K，512K" \
     "またはM単位のサイズにします．",                                                                                              \
-    "The size of the image when converting to Binary. Automatic fits it to the data: 64K, 128K, "                                 \
-    "256K, 512K or whole megabytes.")                                                                                             \
+    "The size of the image when converting to binary. Automatic fits it to the data: 64 KB, "                                     \
+    "128 KB, 256 KB, 512 KB or a whole number of MB.")                                                                            \
   X(kAutomatic, "自動", "Automatic")                                                                                              \
   X(kFillItem, "空き領域の値(&F):", "&Fill byte:")                                                                                \
   X(kFillHint, "Binaryに変換するとき，レコードで指定されないバイトに入れる値です．",                                              \
-    "The value of every byte that no record sets, when converting to Binary.")                                                    \
+    "The value of every byte that no record sets, when converting to binary.")                                                    \
   X(kRecordLengthItem, "レコード長(&L):", "Record &length:")                                                                      \
   X(kRecordLengthHint,                                                                                                            \
     "Intel HEXとMotorola Sに変換するときの1レコードのデータバイト数です．"                                \
@@ -92,7 +92,7 @@
     "Set &Intel HEX addresses with type 04 records only")                                                                         \
   X(kLinearHint,                                                                                                                  \
     "Intel HEXに変換するとき，64Kごとに04レコードを出力し，02レコードを使用しません．",                                           \
-    "When converting to Intel HEX, writes a type 04 record every 64K and no type 02 records.")                                    \
+    "When converting to Intel HEX, writes a type 04 record every 64 KB and no type 02 records.")                                  \
   X(kRestoreDefaults, "既定値に戻す(&D)", "Restore &defaults")                                                                    \
   X(kCancel, "キャンセル", "Cancel")                                                                                              \
   /* The refusals of a typed value: the first line, then the range to give. */                                                    \

@@ -14,8 +14,11 @@
 //   dump                   the main window: caption, styles, client area, place, controls
 //   click ID               presses the control of that number (win32/ids.h) as a click does
 //   command ID             gives the window the menu or toolbar command of that number
-//   box TITLE              waits for a message box of that title, shows its text, presses OK
-//   wait-box TITLE         waits for a message box of that title and leaves it open
+//   box TITLE              waits for a message box of that title ("*": any), shows its text,
+//                          presses OK
+//   answer yes|no|enter TITLE  the same for a question ("*": any box): its buttons (the default
+//                          one marked), then Yes, No, or the default button as Enter presses it
+//   wait-box TITLE         waits for a message box of that title ("*": any) and leaves it open
 //   shot NAME              the screen as it is, into WORK\NAME.bmp (for the README's pictures)
 //   window-of TITLE        waits for a window of that caption ("*": a dialog) and shows it
 //   close-window TITLE     closes the window of that caption ("*": a dialog)
@@ -327,10 +330,18 @@ void command(int id) {
   line("command " + std::to_string(id));
 }
 
-void box(const std::string& title) {
-  HWND w = waitTopWindow(L"#32770", widen(title));
+// A message box of the title: its icon, texts and buttons (the default one marked), then the
+// button `press` pressed: an id, or 0 for the default one, as Enter presses it.
+void pressInBox(const std::string& verb, const std::string& title, int press) {
+  HWND w = waitTopWindow(L"#32770", title == "*" ? L"" : widen(title));
   if (!w) fail("no box \"" + title + "\"");
-  line("box \"" + title + "\"");
+  line(verb + " \"" + narrow(textOf(w)) + "\"");
+  // The default button draws itself so (BS_DEFPUSHBUTTON), whatever the box says of it.
+  int defaultButton = 0;
+  for (HWND kid : childrenOf(w))
+    if (classOf(kid) == L"Button" &&
+        (GetWindowLongW(kid, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      defaultButton = GetDlgCtrlID(kid);
   for (HWND kid : childrenOf(w)) {
     const std::wstring cls = classOf(kid);
     const LONG style = GetWindowLongW(kid, GWL_STYLE);
@@ -340,11 +351,22 @@ void box(const std::string& title) {
       const std::wstring text = textOf(kid);
       if (!text.empty()) line("  \"" + shown(text) + "\"");
     } else if (cls == L"Button") {
-      line("  button \"" + narrow(textOf(kid)) + "\"");
+      const bool marked = verb != "box" && GetDlgCtrlID(kid) == defaultButton;
+      line("  button \"" + narrow(textOf(kid)) + "\"" + (marked ? " default" : ""));
     }
   }
-  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  const int id = press != 0 ? press : defaultButton;
+  if (id == 0) fail("the box has no default button");
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   if (!waitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); })) fail("the box stays");
+}
+
+void box(const std::string& title) { pressInBox("box", title, IDOK); }
+
+// A Yes/No question: "yes", "no", or "enter" for its default button.
+void answer(const std::string& title, const std::string& with) {
+  const int id = with == "yes" ? IDYES : with == "no" ? IDNO : 0;
+  pressInBox("answer " + with, title, id);
 }
 
 // A window of the caption; "*" for any dialog but a message box (which has no menu).
@@ -354,7 +376,8 @@ HWND waitTitled(const std::string& title) {
 }
 
 void waitBox(const std::string& title) {
-  if (!waitTopWindow(L"#32770", widen(title))) fail("no box \"" + title + "\"");
+  if (!waitTopWindow(L"#32770", title == "*" ? L"" : widen(title)))
+    fail("no box \"" + title + "\"");
   // Drawn by now: the box is shown before its first paint ends.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   line("box \"" + title + "\" open");
@@ -613,6 +636,8 @@ void step(const std::string& text) {
     need(1), command(std::stoi(args[0]));
   else if (verb == "box")
     box(rest(text));
+  else if (verb == "answer")
+    need(2), answer(args[1], args[0]);
   else if (verb == "window-of")
     windowOf(rest(text));
   else if (verb == "close-window")
