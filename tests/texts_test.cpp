@@ -54,6 +54,27 @@ TEST(Texts, EveryTextHasAnEnglishFormWithoutJapanese) {
   EXPECT_GT(window::text::kTextCount, 0u);
 }
 
+// The English forms read as an engineer writes them: the formats named one way ("Intel HEX",
+// "Motorola S", a binary image in lower case in a sentence), sizes one way ("4 GB", never "4GB" or
+// "4 GByte"; a K or M right after a number is how a size is typed), no "!!".
+TEST(Texts, EnglishFormsNameFormatsAndUnitsOneWay) {
+  std::vector<text::Entry> entries(std::begin(text::kCatalog), std::end(text::kCatalog));
+  entries.insert(entries.end(), std::begin(window::text::kCatalog),
+                 std::end(window::text::kCatalog));
+  for (const text::Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    const std::string en = e.english;
+    for (const char* odd : {"!!", "GByte", "Bin to", "to Bin", "HEX to Bin", "to HEX", "Mot ",
+                            "MOT", "Intel Hex", "intel", "Motorola-S", "to Binary", "Binary."})
+      EXPECT_EQ(en.find(odd), std::string::npos) << en;
+    for (size_t i = 1; i + 1 < en.size(); ++i) {
+      const bool unitAfterNumber = en[i - 1] >= '0' && en[i - 1] <= '9' && en[i + 1] == 'B' &&
+                                   (en[i] == 'K' || en[i] == 'M' || en[i] == 'G');
+      EXPECT_FALSE(unitAfterNumber) << en;
+    }
+  }
+}
+
 // Every name follows the chosen language, also through an address kept from before the choice.
 TEST(Texts, SetLanguageSwitchesEveryName) {
   EXPECT_EQ(text::language(), Language::Japanese);
