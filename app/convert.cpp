@@ -1,5 +1,10 @@
 #include "app/convert.h"
 
+#include <cstdint>
+
+#include "core/naming.h"
+#include "core/texts.h"
+
 #include "ihex/bin_to_hex.h"
 #include "ihex/hex_to_bin.h"
 #include "srec/bin_to_mot.h"
@@ -8,13 +13,18 @@
 namespace zam {
 namespace {
 
+// The reader of a text source's kind; null for None.
+const Converter* readerOf(SourceKind kind) {
+  if (kind == SourceKind::IntelHex) return &kHexToBin;
+  if (kind == SourceKind::MotorolaS) return &kMotToBin;
+  return nullptr;
+}
+
 // The converter of a request; null for the Binary target without a text source.
 const Converter* converterFor(const RunRequest& request) {
   switch (request.target) {
     case Target::Binary:
-      if (request.sourceKind == SourceKind::IntelHex) return &kHexToBin;
-      if (request.sourceKind == SourceKind::MotorolaS) return &kMotToBin;
-      return nullptr;
+      return readerOf(request.sourceKind);
     case Target::IntelHex:
       return &kBinToHex;
     case Target::MotorolaS:
@@ -23,7 +33,51 @@ const Converter* converterFor(const RunRequest& request) {
   return nullptr;
 }
 
+// A binary source in a look: its bytes to the sink from the request's address on, a block at a
+// time, with a poll point for each.
+RunOutcome binaryLook(RunFrame& frame) {
+  SourceSlot& src = frame.source();
+  ImageSink& sink = *frame.sink();
+  const RunRequest& request = frame.request();
+  uint64_t at = request.address.value_or(request.settings.base);
+  RunState& st = frame.state();
+  for (;;) {
+    if (auto o = frame.poll(static_cast<double>(src.position() / 65536))) return *o;
+    if (src.cursor() == src.limit() && !src.refill()) break;
+    const uint8_t* p = src.cursor();
+    const size_t n = static_cast<size_t>(src.limit() - p);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += p[i];
+    st.sumLow += static_cast<int64_t>(sum);
+    sink.data(at, p, n);
+    at += n;
+    src.advanceTo(p + n);
+  }
+  if (src.error() != 0) return RunOutcome::readFailed();
+  sink.imageSize(src.position());
+  return RunOutcome::done();
+}
+
+const Converter kBinaryLook = {
+    .params = {.kind = ConverterKind::Writer,
+               .summaryFirstLine = &text::kBinToHexDone,
+               .maxSourceLength = UINT64_MAX,
+               .sizeRefusal = nullptr,
+               .progressMaximum = [](uint64_t length) { return static_cast<double>(length / 65536); }},
+    .work = binaryLook,
+};
+
 }  // namespace
+
+RunOutcome look(RunFrame& frame, const RunRequest& request, SourceFormat format, ImageSink& sink) {
+  if (frame.running()) return RunOutcome::failed("");
+  const Converter* reader = format == SourceFormat::Binary ? &kBinaryLook : readerOf(sourceKindOf(format));
+  frame.setRunning(true);
+  frame.takeRequest(request);
+  RunOutcome outcome = frame.look(*reader, sink);
+  frame.setRunning(false);
+  return outcome;
+}
 
 void convert(RunFrame& frame, const RunRequest& request) {
   if (frame.running()) return;

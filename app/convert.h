@@ -10,6 +10,14 @@ namespace zam {
 // Convert while a run is active does nothing, and one Convert runs at most one converter.
 void convert(RunFrame& frame, const RunRequest& request);
 
+// A look at the request's source, of that format: a text source goes through the reader of its
+// format with the request's settings, every record read and checked as Convert would read it, and
+// what the records hold goes to `sink`; a binary source goes to `sink` whole, from the request's
+// address (the base when none), with its bytes summed as a writer sums them. Nothing is written
+// and no box is shown. The outcome, a failure's with its box's text; a look while a run is active
+// fails at once with an empty text.
+RunOutcome look(RunFrame& frame, const RunRequest& request, SourceFormat format, ImageSink& sink);
+
 // The Cancel command: stores the cancel request; the run acts on it at its next poll point.
 inline void cancel(RunFrame& frame) { frame.cancel(); }
 

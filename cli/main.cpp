@@ -8,9 +8,12 @@
 #include <system_error>
 #include <vector>
 
+#include "app/compare.h"
 #include "app/convert.h"
+#include "app/file_info.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
+#include "cli/report.h"
 #include "core/detect.h"
 #include "core/naming.h"
 #include "core/os/file_system.h"
@@ -32,6 +35,171 @@ constexpr char kStopHint[] =
 int usageError(const std::string& what) {
   std::fprintf(stderr, "zam: %s\n%s", what.c_str(), cli::kUsage);
   return cli::kExitUsage;
+}
+
+// A file named on the command line, found and recognised: its folder and bare name (the run's
+// folder and source, as the window has them) and what its first record shows.
+struct NamedFile {
+  fs::path folder;
+  std::string bare;
+  Detection detection;
+  std::string problem;  // why it cannot be read ("" when it can), as the run's box would say it
+};
+
+NamedFile findFile(const std::string& name) {
+  NamedFile f;
+  std::error_code ec;
+  const fs::path path = fs::absolute(os::pathFromUtf8(name), ec);
+  if (ec || !fs::is_regular_file(path, ec)) {
+    f.problem = text::kNoInputFile;
+    return f;
+  }
+  f.folder = path.parent_path();
+  f.bare = os::utf8(path.filename());
+  f.detection = detectFormat(path);
+  if (!f.detection.readable)
+    f.problem = f.bare + " " + text::kCannotOpen + "\n" + text::kAbort;
+  return f;
+}
+
+// The lines of a box as the console prints them.
+std::string consoleLines(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+// FILE@ADDRESS places a binary source only.
+std::string addressProblem(const cli::SourceArgument& s, SourceFormat format) {
+  if (!s.address || format == SourceFormat::Binary) return "";
+  return s.spelled + ": @ADDRESS is for binary sources, and " + s.name + " is " +
+         formatOf(format).wording + " source";
+}
+
+RunRequest requestFor(const NamedFile& f, const cli::Options& options) {
+  RunRequest request;
+  request.folder = f.folder;
+  request.source = f.bare;
+  request.sourceKind = sourceKindOf(f.detection.format);
+  request.settings = options.settings;
+  return request;
+}
+
+// Settings that a look takes (info, compare): the readers' and the base; none of the writers'.
+std::string lookSettingsProblem(const cli::Options& options, const char* command,
+                                std::initializer_list<Setting> taken) {
+  for (Setting setting : kSettings) {
+    const std::string& spelled = options.given[static_cast<size_t>(setting)];
+    if (spelled.empty()) continue;
+    if (std::find(taken.begin(), taken.end(), setting) == taken.end())
+      return spelled + " does not apply to zam " + command;
+  }
+  return "";
+}
+
+// zam info FILE...: what each file holds; status 1 when one of them has an error.
+int info(const cli::Options& options) {
+  if (std::string problem =
+          lookSettingsProblem(options, "info",
+                              {Setting::AllRecords, Setting::Base, Setting::RomSize, Setting::Fill});
+      !problem.empty())
+    return usageError(problem);
+  std::vector<NamedFile> files;
+  for (const cli::SourceArgument& s : options.sources) {
+    files.push_back(findFile(s.name));
+    if (files.back().problem.empty())
+      if (std::string p = addressProblem(s, files.back().detection.format); !p.empty())
+        return usageError(p);
+  }
+  ConsoleHost host(false);
+  RunFrame frame(host);
+  host.attach(frame);
+  int status = cli::kExitOk;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const cli::SourceArgument& s = options.sources[i];
+    const NamedFile& f = files[i];
+    FileInfo found;
+    if (f.problem.empty()) {
+      found = inspectFile(frame, requestFor(f, options), f.detection.format, s.address);
+    } else {
+      found.readable = false;
+      found.failed = true;
+      found.errorMessage = f.problem;
+      std::replace(found.errorMessage.begin(), found.errorMessage.end(), '\n', '\r');
+    }
+    const std::string shown = options.json ? cli::infoJson(s.name, found) + "\n"
+                                           : cli::infoText(s.name, found);
+    std::fputs(shown.c_str(), stdout);
+    std::fflush(stdout);
+    if (found.canceled) return cli::kExitCanceled;
+    if (found.failed) status = cli::kExitFailed;
+  }
+  return status;
+}
+
+// zam compare A B: status 0 when both hold the same bytes at the same addresses, 1 when they do
+// not (the first difference on standard output), 2 when one cannot be read or on a usage error.
+int compare(const cli::Options& options) {
+  if (std::string problem =
+          lookSettingsProblem(options, "compare", {Setting::AllRecords, Setting::Fill});
+      !problem.empty())
+    return usageError(problem);
+  const std::optional<uint8_t> fill =
+      options.given[static_cast<size_t>(Setting::Fill)].empty()
+          ? std::nullopt
+          : std::optional<uint8_t>(options.settings.fill);
+  NamedFile files[2] = {findFile(options.sources[0].name), findFile(options.sources[1].name)};
+  for (int k = 0; k < 2; ++k)
+    if (files[k].problem.empty())
+      if (std::string p = addressProblem(options.sources[k], files[k].detection.format);
+          !p.empty())
+        return usageError(p);
+  ConsoleHost host(false);
+  RunFrame frame(host);
+  host.attach(frame);
+  SparseImage images[2];
+  for (int k = 0; k < 2; ++k) {
+    const NamedFile& f = files[k];
+    if (!f.problem.empty()) {
+      std::fprintf(stderr, "%s\n", f.problem.c_str());
+      return cli::kExitUsage;
+    }
+    RunRequest request = requestFor(f, options);
+    request.settings = ConversionSettings{};
+    request.settings.allRecords = options.settings.allRecords;
+    request.address = options.sources[k].address.value_or(0);
+    const RunOutcome o = look(frame, request, f.detection.format, images[k]);
+    if (o.kind == RunOutcome::Kind::Canceled) return cli::kExitCanceled;
+    if (o.kind != RunOutcome::Kind::Done) {
+      std::fprintf(stderr, "%s\n", consoleLines(o.message).c_str());
+      return cli::kExitUsage;
+    }
+  }
+  const std::string& a = options.sources[0].spelled;
+  const std::string& b = options.sources[1].spelled;
+  const ImageDifference d = compareImages(images[0], images[1], fill);
+  char line[512];
+  switch (d.kind) {
+    case ImageDifference::Kind::Same:
+      std::printf("%s and %s hold the same image (%s)\n", a.c_str(), b.c_str(),
+                  (d.compared == 0 ? std::string("no data")
+                                   : groupedDecimal(d.compared) +
+                                         (d.compared == 1 ? " byte" : " bytes"))
+                      .c_str());
+      return cli::kExitOk;
+    case ImageDifference::Kind::Bytes:
+      std::snprintf(line, sizeof line, "at 0x%08llX: 0x%02X in %s, 0x%02X in %s",
+                    static_cast<unsigned long long>(d.address), d.a, a.c_str(), d.b, b.c_str());
+      break;
+    case ImageDifference::Kind::OnlyA:
+    case ImageDifference::Kind::OnlyB:
+      std::snprintf(line, sizeof line, "0x%08llX-0x%08llX only in %s",
+                    static_cast<unsigned long long>(d.only.start),
+                    static_cast<unsigned long long>(d.only.end - 1),
+                    (d.kind == ImageDifference::Kind::OnlyA ? a : b).c_str());
+      break;
+  }
+  std::printf("%s and %s differ: %s\n", a.c_str(), b.c_str(), line);
+  return cli::kExitFailed;
 }
 
 }  // namespace
@@ -56,6 +224,10 @@ int main(int argc, char** argv) {
       return cli::kExitOk;
     case cli::Options::Request::Usage:
       return usageError(options.problem);
+    case cli::Options::Request::Info:
+      return info(options);
+    case cli::Options::Request::Compare:
+      return compare(options);
     case cli::Options::Request::Convert:
       break;
   }

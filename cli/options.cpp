@@ -145,11 +145,48 @@ std::string settingsProblem(const Options& options, SourceFormat source, Target 
   return "";
 }
 
+namespace {
+
+// FILE@ADDRESS: the part after the last '@' is the address when it is a number; else the whole
+// argument is the name.
+SourceArgument sourceArgument(const std::string& arg) {
+  SourceArgument s{arg, std::nullopt, arg};
+  const size_t at = arg.rfind('@');
+  uint64_t address = 0;
+  if (at != std::string::npos && at > 0 &&
+      parseNumber(std::string_view(arg).substr(at + 1), address) == ValueError::None) {
+    s.name = arg.substr(0, at);
+    s.address = address;
+  }
+  return s;
+}
+
+// The value of --split, --join or --swap: one of the counts it takes.
+std::string readCount(const std::string& option, const std::string& value, unsigned& count,
+                      std::initializer_list<unsigned> counts, const char* range) {
+  uint64_t v = 0;
+  if (parseNumber(value, v) != ValueError::None) return option + ": '" + value + "' is not a number";
+  for (unsigned c : counts)
+    if (v == c) {
+      count = c;
+      return "";
+    }
+  return option + ": " + value + " is out of range (" + range + ")";
+}
+
+}  // namespace
+
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
-  bool haveSource = false;
   bool optionsDone = false;
-  for (size_t i = 0; i < args.size(); ++i) {
+  size_t first = 0;
+  if (!args.empty() && (args[0] == "info" || args[0] == "compare")) {
+    o.request = args[0] == "info" ? Options::Request::Info : Options::Request::Compare;
+    first = 1;
+  }
+  const bool converting = o.request == Options::Request::Convert;
+  const std::string command = converting ? "" : "zam " + args[0];
+  for (size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!optionsDone && a == "--help") {
       o.request = Options::Request::Help;
@@ -161,7 +198,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!optionsDone && a == "--") {
       optionsDone = true;
-    } else if (!optionsDone && (a == "-t" || a == "-o")) {
+    } else if (!optionsDone && converting && (a == "-t" || a == "-o")) {
       if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
       const std::string& v = args[++i];
       if (a == "-t") {
@@ -172,8 +209,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (v.empty()) return usage(o, "-o needs a file name");
         o.dest = v;
       }
-    } else if (!optionsDone && a == "-q") {
+    } else if (!optionsDone && converting && (a == "--split" || a == "--join" || a == "--swap")) {
+      if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
+      const std::string& v = args[++i];
+      std::string problem = a == "--split"  ? readCount(a, v, o.split, {2, 4}, "2 or 4")
+                            : a == "--join" ? readCount(a, v, o.join, {2, 4}, "2 or 4")
+                                            : readCount(a, v, o.swap, {2, 4}, "2 or 4");
+      if (!problem.empty()) return usage(o, problem);
+    } else if (!optionsDone && (a == "-q" && converting)) {
       o.quiet = true;
+    } else if (!optionsDone && a == "--json" && o.request == Options::Request::Info) {
+      o.json = true;
     } else if (const SettingOption* so = optionsDone ? nullptr : settingOption(a)) {
       o.given[indexOf(so->setting)] = a;
       if (so->setting == Setting::AllRecords) o.settings.allRecords = true;
@@ -184,14 +230,35 @@ Options parseOptions(const std::vector<std::string>& args) {
           return usage(o, problem);
       }
     } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      return usage(o, "unknown option '" + a + "'");
+      return usage(o, "unknown option '" + a + "'" + (converting ? "" : " for " + command));
     } else {
-      if (haveSource) return usage(o, "only one SOURCE may be given");
-      o.source = a;
-      haveSource = true;
+      if (a.empty()) return usage(o, converting ? "no SOURCE given" : "an empty FILE name");
+      o.sources.push_back(sourceArgument(a));
     }
   }
-  if (o.source.empty()) return usage(o, "no SOURCE given");
+  if (!o.sources.empty()) o.source = o.sources.front().name;
+  switch (o.request) {
+    case Options::Request::Info:
+      if (o.sources.empty()) return usage(o, "zam info needs a FILE");
+      return o;
+    case Options::Request::Compare:
+      if (o.sources.size() != 2)
+        return usage(o, "zam compare needs two files, " + std::to_string(o.sources.size()) +
+                            " given");
+      return o;
+    default:
+      break;
+  }
+  if (o.sources.empty()) return usage(o, "no SOURCE given");
+  const size_t n = o.sources.size();
+  if (o.split && o.join) return usage(o, "--split and --join cannot be used together");
+  if (o.split && n > 1) return usage(o, "--split takes one SOURCE, " + std::to_string(n) + " given");
+  if (o.join && o.join != n)
+    return usage(o, "--join " + std::to_string(o.join) + " needs " + std::to_string(o.join) +
+                        " sources in chip order, " + std::to_string(n) + " given");
+  if (o.swap && n > 1 && !o.join)
+    return usage(o, "--swap takes one SOURCE or the chips of --join, not several sources to merge");
+  if (n > 1 && !o.dest) return usage(o, "several sources need -o DEST");
   return o;
 }
 

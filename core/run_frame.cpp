@@ -84,23 +84,56 @@ bool RunFrame::begin(const ConverterParams& params) {
     return false;
   }
   slots_.bank.begin(bankFolder_);
+  std::string refusal;
+  if (!reset(params, refusal)) {
+    endFailed(refusal);
+    return false;
+  }
+  return true;
+}
 
+bool RunFrame::reset(const ConverterParams& params, std::string& refusal) {
   state_.sumLow = 0;
   state_.sumHigh = 0;
   startTime_ = clock_();
-  if (!writer) {
+  if (params.kind == ConverterKind::Reader) {
     state_.recordNumber = 0;
     host_.setProgressValue(0);
   }
   uint64_t length = slots_.source.length();
   if (length > params.maxSourceLength) {
-    endFailed(params.sizeRefusal(sourceLookupName()));
+    refusal = params.sizeRefusal(sourceLookupName());
     return false;
   }
   double maximum = params.progressMaximum(length);
   host_.setProgressMaximum(maximum < 1 ? 1 : maximum);
   state_.cancelCode = CancelCode::Clear;
   return true;
+}
+
+RunOutcome RunFrame::look(const Converter& reader, ImageSink& sink) {
+  params_ = &reader.params;
+  workFolder_ = request_.folder;
+  const std::string& source = request_.source;
+  sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
+  if (source.empty() || !isRegularFile(sourcePath_)) return RunOutcome::failed(text::kNoInputFile);
+  slots_.closeAll();
+  if (!slots_.source.open(sourcePath_))
+    return RunOutcome::failed(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
+  RunOutcome outcome;
+  std::string refusal;
+  if (!reset(reader.params, refusal)) {
+    outcome = RunOutcome::failed(refusal);
+  } else {
+    sink_ = &sink;
+    outcome = reader.work(*this);
+    sink_ = nullptr;
+    if (outcome.kind == RunOutcome::Kind::Done && ioFailed()) outcome = RunOutcome::ioFailed();
+  }
+  if (outcome.kind != RunOutcome::Kind::Done && outcome.kind != RunOutcome::Kind::Canceled)
+    outcome.message = failureText(outcome);
+  slots_.closeAll();
+  return outcome;
 }
 
 // The destination's name, before anything is read: what it names decides how it is written
@@ -178,9 +211,14 @@ void RunFrame::foldSum() {
 }
 
 std::string RunFrame::sumText() const {
+  return zam::sumText((static_cast<uint64_t>(state_.sumHigh) << 24) +
+                      static_cast<uint64_t>(state_.sumLow));
+}
+
+std::string sumText(uint64_t sum) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(state_.sumHigh),
-                static_cast<unsigned long long>(state_.sumLow));
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
+                static_cast<unsigned long long>(sum & 0xFFFFFF));
   return buf;
 }
 
@@ -227,22 +265,31 @@ void RunFrame::end(const RunOutcome& outcome) {
     case RunOutcome::Kind::Canceled:
       endCanceled();
       return;
-    case RunOutcome::Kind::Failed:
-      endFailed(outcome.message);
-      return;
-    case RunOutcome::Kind::ReadFailed:
-      // A slot's own failure, if any, takes the box's place in endFailed.
-      endFailed(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
-      return;
-    case RunOutcome::Kind::IoFailed:
-      endFailed(join(text::kTemporaryFileError, text::kAbort));
-      return;
-    case RunOutcome::Kind::RecordError:
-      endFailed(join(sourceLookupName() + " " + text::kRecord +
-                         std::to_string(state_.recordNumber) + outcome.error,
-                     outcome.secondLine));
+    default:
+      endFailed(failureText(outcome));
       return;
   }
+}
+
+std::string RunFrame::failureText(const RunOutcome& outcome) const {
+  // A slot's own failure, if any, takes the box's place (showError).
+  if (std::string io = ioErrorMessage(); !io.empty()) return io;
+  switch (outcome.kind) {
+    case RunOutcome::Kind::Done:
+    case RunOutcome::Kind::Canceled:
+      return "";
+    case RunOutcome::Kind::Failed:
+      return outcome.message;
+    case RunOutcome::Kind::ReadFailed:
+      return join(sourceLookupName() + " " + text::kReadError, text::kAbort);
+    case RunOutcome::Kind::IoFailed:
+      return join(text::kTemporaryFileError, text::kAbort);
+    case RunOutcome::Kind::RecordError:
+      return join(sourceLookupName() + " " + text::kRecord + std::to_string(state_.recordNumber) +
+                      outcome.error,
+                  outcome.secondLine);
+  }
+  return "";
 }
 
 void RunFrame::endCanceled() {

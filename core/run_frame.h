@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file_slots.h"
+#include "core/image_sink.h"
 #include "core/run_host.h"
 #include "core/run_request.h"
 #include "core/run_state.h"
@@ -114,6 +115,16 @@ class RunFrame {
   // already (a missing source, a refused name).
   void run(const Converter& converter);
 
+  // A look at the request's source by a reader: the run's start without a destination, the
+  // reader's work telling `sink` what the records hold instead of writing an image, and no
+  // ending: the outcome comes back, a failure's with the text of its Error box in `message`
+  // (the record's number stays in the run state), and no box is shown.
+  RunOutcome look(const Converter& reader, ImageSink& sink);
+  // What the reader of a look tells; null outside a look.
+  ImageSink* sink() const { return sink_; }
+  // The text of the Error box that a failed outcome ends its run with; "" for the others.
+  std::string failureText(const RunOutcome& outcome) const;
+
   bool cancelRequested() const;
   void foldSum();
   std::string sumText() const;
@@ -147,6 +158,9 @@ class RunFrame {
 
  private:
   bool begin(const ConverterParams& params);
+  // The resets of a run's start once its files are open; false, with the refusal's text in
+  // `refusal`, for a source longer than the converter takes.
+  bool reset(const ConverterParams& params, std::string& refusal);
   bool checkDestination();
   // The ending of an outcome. Each leaves no file open.
   void end(const RunOutcome& outcome);
@@ -178,6 +192,7 @@ class RunFrame {
   std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
   bool running_ = false;
+  ImageSink* sink_ = nullptr;
   RunEnding lastEnding_ = RunEnding::None;
   int outputWhileReading_ = -1;  // -1: by the processors
 };
@@ -185,5 +200,8 @@ class RunFrame {
 // Formatting shared by the frame and its tests.
 std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
 std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
+// A 40-bit byte sum as the summary shows it: ten upper-case hexadecimal digits, the carries out
+// of the low 24 bits first (0x1000000 -> "0001000000").
+std::string sumText(uint64_t sum);
 
 }  // namespace zam

@@ -40,7 +40,8 @@ class HexReader {
         fill_(frame.settings().fill),
         baseUnit_(frame.settings().base / kSegmentSize),
         romSize_(frame.settings().romSize),
-        placed_(frame.settings().base != 0 || frame.settings().romSize != 0) {}
+        placed_(frame.settings().base != 0 || frame.settings().romSize != 0),
+        sink_(frame.sink()) {}
 
   RunOutcome run();
 
@@ -57,15 +58,31 @@ class HexReader {
     return false;
   }
 
+  template <bool kLook>
   void plainDataRecords();
-  template <unsigned kData>
+  template <unsigned kData, bool kLook>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
+  template <bool kLook>
   const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
+  // The address of the byte at `start` from the current segment's first.
+  uint64_t addressOf(uint32_t start) const {
+    return (uint64_t{static_cast<uint32_t>(currentBank_)} * kSegments +
+            static_cast<uint32_t>(currentSegment_)) *
+               kSegmentSize +
+           start;
+  }
+  // A record of the type has passed.
+  Step passed(unsigned type) {
+    if (sink_) sink_->records(type, 1);
+    return Step::Next;
+  }
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
   Step startRecord(unsigned count, unsigned address, unsigned recSum);
   Step endOfFile();
   Step writePlaced();
+  uint64_t imageSize() const;
+  int topBankUsed() const;
   void segmentMoved();
   bool inImage(uint32_t start, unsigned count);
   bool place(const uint8_t* data, unsigned count, uint32_t start);
@@ -107,6 +124,8 @@ class HexReader {
   uint32_t segLimit_ = kSegmentSize;
   // The highest 64 KiB unit (currentBank_ * 16 + currentSegment_) selected so far, -1 for none yet.
   int64_t topUnit_ = -1;
+  // A look's: what the records hold goes here, and nothing is set aside or written.
+  ImageSink* const sink_;
 };
 
 // The cursor moved to another segment: what of it lies inside the image.
@@ -192,6 +211,7 @@ bool HexReader::recallBank(int n) {
 // Whether bank n lies wholly outside an image placed by a base or a ROM size: a data record there
 // ends the run, so the bank never holds anything but the fill, and it is not set aside.
 bool HexReader::fillOnly(int n) const {
+  if (sink_) return true;  // a look keeps no image
   if (!placed_) return false;
   const uint64_t start = uint64_t{static_cast<uint32_t>(n)} * kBankSize;
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
@@ -266,6 +286,7 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
   if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
       ((recSum + dataSum) & 0xFF) != 0)
     return checksumError();
+  const uint64_t first = addressOf(start);
   if (!inSegment) {
     if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
   } else {
@@ -274,10 +295,11 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
       return Step::Ended;
     if (count > 0) bankBlank_ = false;
   }
+  if (sink_ && count > 0) sink_->data(first, at, count);
   RunState& st = frame_.state();
   st.sumLow += dataSum;
   if (st.sumLow >= kFoldAt) frame_.foldSum();
-  return Step::Next;
+  return passed(ihex::kDataRecord);
 }
 
 // What the fast path has done since it last told the run state.
@@ -293,6 +315,7 @@ struct Tally {
 // the buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
 // path takes it from there with its own messages and record numbers. What it did for the records
 // before is what the exact path would have done for them.
+template <bool kLook>
 void HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
   const uint8_t* const end = src_.limit();
@@ -304,10 +327,10 @@ void HexReader::plainDataRecords() {
     if ((hi | lo) < 0) break;
     const unsigned count = static_cast<unsigned>(hi * 16 + lo);
     // Records of 16 and 32 bytes (objcopy's and ours, srec_cat's) have loops of their own.
-    const uint8_t* after = count == 16   ? plainRun<16>(p, end, tally)
-                           : count == 32 ? plainRun<32>(p, end, tally)
+    const uint8_t* after = count == 16   ? plainRun<16, kLook>(p, end, tally)
+                           : count == 32 ? plainRun<32, kLook>(p, end, tally)
                                          : p;
-    if (after == p) after = plainRecord(p, end, tally);
+    if (after == p) after = plainRecord<kLook>(p, end, tally);
     if (after == p) break;
     next = after;
   }
@@ -316,13 +339,14 @@ void HexReader::plainDataRecords() {
   RunState& st = frame_.state();
   st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
   if (tally.stored) bankBlank_ = false;
+  if constexpr (kLook) sink_->records(ihex::kDataRecord, tally.records);
   st.sumLow += static_cast<int64_t>(tally.dataSum);
   if (st.sumLow >= kFoldAt) frame_.foldSum();
 }
 
 // Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
 // records inside the segment; the end of the last one taken (p when none).
-template <unsigned kData>
+template <unsigned kData, bool kLook>
 const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
   using Record = FixedRecord<4, kData>;
   constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
@@ -341,6 +365,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     uint8_t check;
     if (!r.finish(segment + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0)
       break;
+    if constexpr (kLook) sink_->data(addressOf(start), segment + start, kData);
     ++tally.records;
     tally.dataSum += data;
     tally.stored = true;
@@ -353,6 +378,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
 }
 
 // One plain data record of any count at p; the end of the record when taken, else p.
+template <bool kLook>
 const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally) {
   uint8_t head[4];
   unsigned recSum = 0;
@@ -367,6 +393,8 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   if (!decodeHexBytes(p + 9, at, count, data) ||
       !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
     return p;
+  if constexpr (kLook)
+    if (count > 0) sink_->data(addressOf(start), at, count);
   ++tally.records;
   tally.dataSum += data;
   tally.stored |= count > 0;
@@ -398,7 +426,7 @@ HexReader::Step HexReader::record() {
     segmentUsed_[currentSegment_] = -1;
     segmentMoved();
     if ((recSum & 0xFF) != 0) return checksumError();
-    return Step::Next;
+    return passed(ihex::kSegmentAddressRecord);
   }
 
   if (type == ihex::kLinearAddressRecord) {
@@ -415,18 +443,21 @@ HexReader::Step HexReader::record() {
     segmentUsed_[currentSegment_] = -1;
     if (linearAddress_ / 16 != currentBank_ && !enterBank(linearAddress_ / 16)) return Step::Ended;
     segmentMoved();
-    return Step::Next;
+    return passed(ihex::kLinearAddressRecord);
   }
 
   if (type == ihex::kEndOfFileRecord) {
     const uint8_t* s = src_.take(2, scratch_);
     uint8_t v[1];
     if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    passed(ihex::kEndOfFileRecord);
     return endOfFile();
   }
 
-  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord))
-    return startRecord(count, head[1] * 256u + head[2], recSum);
+  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord)) {
+    const Step step = startRecord(count, head[1] * 256u + head[2], recSum);
+    return step == Step::Next ? passed(type) : step;
+  }
 
   return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
 }
@@ -440,30 +471,50 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
   const uint8_t* s = src_.take(10, scratch_);
   uint8_t v[5];
   if (!s || !decodeHexBytes(s, v, 5, recSum) || (recSum & 0xFF) != 0) return checksumError();
+  // Type 03 gives CS:IP, type 05 EIP; either as the four bytes' 32-bit value.
+  if (sink_) sink_->startAddress(uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 | v[2] << 8 | v[3]);
   return Step::Next;
 }
 
-// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time.
-HexReader::Step HexReader::endOfFile() {
-  if (placed_) return writePlaced();
-  DestSlot& dest = frame_.dest();
-  int topBank = 0;
-  for (int n = kBanks - 1; n > 0; --n) {
-    if (bankUsed_[n]) {
-      topBank = n;
+// The bytes of the image from the base: the ROM size's, or automatically the ROM size that the
+// highest 64 KiB unit selected from the base on asks for (a single-bank default image by its
+// highest selected segment, one of more banks the whole banks up to the highest one used).
+uint64_t HexReader::imageSize() const {
+  if (placed_) {
+    if (romSize_ != 0) return romSize_;
+    return romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
+  }
+  const int topBank = topBankUsed();
+  if (topBank != 0) return uint64_t{kBankSize} * static_cast<uint32_t>(topBank + 1);
+  int h = 0;
+  for (int s = kSegments - 1; s >= 1; --s) {
+    if (segmentUsed_[s]) {
+      h = s;
       break;
     }
   }
+  return romSize(static_cast<uint32_t>(h));
+}
+
+int HexReader::topBankUsed() const {
+  for (int n = kBanks - 1; n > 0; --n)
+    if (bankUsed_[n]) return n;
+  return 0;
+}
+
+// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time. A look
+// only tells the image's size.
+HexReader::Step HexReader::endOfFile() {
+  if (sink_) {
+    sink_->imageSize(imageSize());
+    return ended(RunOutcome::done());
+  }
+  if (placed_) return writePlaced();
+  DestSlot& dest = frame_.dest();
+  const int topBank = topBankUsed();
   if (topBank == 0) {
     // A single-bank image keeps the ROM size that its highest selected segment asks for.
-    int h = 0;
-    for (int s = kSegments - 1; s >= 1; --s) {
-      if (segmentUsed_[s]) {
-        h = s;
-        break;
-      }
-    }
-    dest.write(bankBuffer_.get(), static_cast<size_t>(romSize(static_cast<uint32_t>(h))));
+    dest.write(bankBuffer_.get(), static_cast<size_t>(imageSize()));
   } else {
     if (!saveBank()) return Step::Ended;
     // A source in address order leaves every bank in the work file at its own place: the work
@@ -488,9 +539,7 @@ HexReader::Step HexReader::endOfFile() {
 // past the top of the 4 GiB space.
 HexReader::Step HexReader::writePlaced() {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
-  uint64_t size = romSize_;
-  if (size == 0)
-    size = romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
+  const uint64_t size = imageSize();
   const uint64_t end = base + size;
   const int firstBank = static_cast<int>(base / kBankSize);
   // An image inside the current bank is written from bankBuffer_; any other from the work file.
@@ -526,7 +575,10 @@ RunOutcome HexReader::run() {
   bankUsed_[0] = -1;
   segmentMoved();
   for (;;) {
-    plainDataRecords();
+    if (sink_)
+      plainDataRecords<true>();
+    else
+      plainDataRecords<false>();
     // Line ends and any other text up to the next ':' are skipped.
     switch (src_.skipPast(':')) {
       case SourceSlot::Mark::EndedBefore:

@@ -92,7 +92,11 @@ Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
       {{"-t"}, "option -t needs a value"},
       {{"-t", "elf", "x"}, "unknown target 'elf' (use bin, hex or mot)"},
       {{"-x", "x"}, "unknown option '-x'"},
-      {{"a", "b"}, "only one SOURCE may be given"},
+      {{"a", "b"}, "several sources need -o DEST"},
+      {{"--split", "2", "-o", "x", "a", "b"}, "--split takes one SOURCE, 2 given"},
+      {{"--join", "2", "-o", "x", "a"}, "--join 2 needs 2 sources in chip order, 1 given"},
+      {{"info"}, "zam info needs a FILE"},
+      {{"compare", "a"}, "zam compare needs two files, 1 given"},
       {{"-o"}, "option -o needs a value"},
   };
   for (const auto& [args, problem] : errors) {
