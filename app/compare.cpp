@@ -59,10 +59,14 @@ ImageDifference compareImages(SparseImage& a, SparseImage& b, std::optional<uint
     const bool inA = startA == at, inB = startB == at;
     // The piece ends where either side's state changes next.
     uint64_t end = UINT64_MAX;
-    if (inA) end = std::min(end, ra[i].end);
-    else if (moreA) end = std::min(end, ra[i].start);
-    if (inB) end = std::min(end, rb[j].end);
-    else if (moreB) end = std::min(end, rb[j].start);
+    if (inA)
+      end = std::min(end, ra[i].end);
+    else if (moreA)
+      end = std::min(end, ra[i].start);
+    if (inB)
+      end = std::min(end, rb[j].end);
+    else if (moreB)
+      end = std::min(end, rb[j].start);
     if (inA && inB) {
       const uint64_t x = firstDifference(a, b, at, end);
       if (x < end) {
@@ -93,6 +97,24 @@ ImageDifference compareImages(SparseImage& a, SparseImage& b, std::optional<uint
     at = end;
   }
   return d;
+}
+
+std::optional<uint64_t> firstConflict(SparseImage& a, SparseImage& b) {
+  const std::vector<Range>& ra = a.ranges();
+  const std::vector<Range>& rb = b.ranges();
+  for (size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
+    const uint64_t from = std::max(ra[i].start, rb[j].start);
+    const uint64_t to = std::min(ra[i].end, rb[j].end);
+    if (from < to) {
+      const uint64_t x = firstDifference(a, b, from, to);
+      if (x < to) return x;
+    }
+    if (ra[i].end < rb[j].end)
+      ++i;
+    else
+      ++j;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zam

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/naming.h"
+#include "core/settings.h"
 #include "core/texts.h"
 
 #include "ihex/bin_to_hex.h"
@@ -39,7 +40,20 @@ RunOutcome binaryLook(RunFrame& frame) {
   SourceSlot& src = frame.source();
   ImageSink& sink = *frame.sink();
   const RunRequest& request = frame.request();
-  uint64_t at = request.address.value_or(request.settings.base);
+  const ConversionSettings& s = request.settings;
+  uint64_t at = request.address.value_or(s.base);
+  const uint64_t length = src.length();
+  // Placed where the readers' 4 GiB space holds it, and inside an image placed by a base or cut
+  // by a ROM size.
+  const std::string placed = frame.sourceLookupName() + "@" + baseText(static_cast<uint32_t>(at));
+  if (at + length > k4GiB)
+    return RunOutcome::failed(frame.sourceLookupName() + text::kAtBaseAddress +
+                              baseText(static_cast<uint32_t>(at)) + text::kGoesBeyond4G + "\r" +
+                              text::kAbort);
+  if (length > 0 && at < s.base)
+    return RunOutcome::failed(placed + text::kLiesBelowBase + "\r" + text::kAbort);
+  if (length > 0 && s.romSize != 0 && at + length - s.base > s.romSize)
+    return RunOutcome::failed(placed + text::kGoesPastRomSize + "\r" + text::kAbort);
   RunState& st = frame.state();
   for (;;) {
     if (auto o = frame.poll(static_cast<double>(src.position() / 65536))) return *o;
@@ -63,18 +77,25 @@ const Converter kBinaryLook = {
                .summaryFirstLine = &text::kBinToHexDone,
                .maxSourceLength = UINT64_MAX,
                .sizeRefusal = nullptr,
-               .progressMaximum = [](uint64_t length) { return static_cast<double>(length / 65536); }},
+               .progressMaximum =
+                   [](uint64_t length) { return static_cast<double>(length / 65536); }},
     .work = binaryLook,
 };
 
 }  // namespace
 
+RunOutcome lookWithin(RunFrame& frame, const RunRequest& request, SourceFormat format,
+                      ImageSink& sink) {
+  const Converter* reader =
+      format == SourceFormat::Binary ? &kBinaryLook : readerOf(sourceKindOf(format));
+  frame.takeRequest(request);
+  return frame.look(*reader, sink);
+}
+
 RunOutcome look(RunFrame& frame, const RunRequest& request, SourceFormat format, ImageSink& sink) {
   if (frame.running()) return RunOutcome::failed("");
-  const Converter* reader = format == SourceFormat::Binary ? &kBinaryLook : readerOf(sourceKindOf(format));
   frame.setRunning(true);
-  frame.takeRequest(request);
-  RunOutcome outcome = frame.look(*reader, sink);
+  RunOutcome outcome = lookWithin(frame, request, format, sink);
   frame.setRunning(false);
   return outcome;
 }

@@ -17,6 +17,10 @@ void convert(RunFrame& frame, const RunRequest& request);
 // and no box is shown. The outcome, a failure's with its box's text; a look while a run is active
 // fails at once with an empty text.
 RunOutcome look(RunFrame& frame, const RunRequest& request, SourceFormat format, ImageSink& sink);
+// The same look inside a run that is going (an image run reads its sources so); it takes the
+// request as the frame's.
+RunOutcome lookWithin(RunFrame& frame, const RunRequest& request, SourceFormat format,
+                      ImageSink& sink);
 
 // The Cancel command: stores the cancel request; the run acts on it at its next poll point.
 inline void cancel(RunFrame& frame) { frame.cancel(); }

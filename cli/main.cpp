@@ -1,5 +1,6 @@
 // zam: the command-line host of the conversion core.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "app/compare.h"
 #include "app/convert.h"
 #include "app/file_info.h"
+#include "app/image_run.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
 #include "cli/report.h"
@@ -57,8 +59,7 @@ NamedFile findFile(const std::string& name) {
   f.folder = path.parent_path();
   f.bare = os::utf8(path.filename());
   f.detection = detectFormat(path);
-  if (!f.detection.readable)
-    f.problem = f.bare + " " + text::kCannotOpen + "\n" + text::kAbort;
+  if (!f.detection.readable) f.problem = f.bare + " " + text::kCannotOpen + "\n" + text::kAbort;
   return f;
 }
 
@@ -98,9 +99,8 @@ std::string lookSettingsProblem(const cli::Options& options, const char* command
 
 // zam info FILE...: what each file holds; status 1 when one of them has an error.
 int info(const cli::Options& options) {
-  if (std::string problem =
-          lookSettingsProblem(options, "info",
-                              {Setting::AllRecords, Setting::Base, Setting::RomSize, Setting::Fill});
+  if (std::string problem = lookSettingsProblem(
+          options, "info", {Setting::AllRecords, Setting::Base, Setting::RomSize, Setting::Fill});
       !problem.empty())
     return usageError(problem);
   std::vector<NamedFile> files;
@@ -126,8 +126,8 @@ int info(const cli::Options& options) {
       found.errorMessage = f.problem;
       std::replace(found.errorMessage.begin(), found.errorMessage.end(), '\n', '\r');
     }
-    const std::string shown = options.json ? cli::infoJson(s.name, found) + "\n"
-                                           : cli::infoText(s.name, found);
+    const std::string shown =
+        options.json ? cli::infoJson(s.name, found) + "\n" : cli::infoText(s.name, found);
     std::fputs(shown.c_str(), stdout);
     std::fflush(stdout);
     if (found.canceled) return cli::kExitCanceled;
@@ -143,15 +143,13 @@ int compare(const cli::Options& options) {
           lookSettingsProblem(options, "compare", {Setting::AllRecords, Setting::Fill});
       !problem.empty())
     return usageError(problem);
-  const std::optional<uint8_t> fill =
-      options.given[static_cast<size_t>(Setting::Fill)].empty()
-          ? std::nullopt
-          : std::optional<uint8_t>(options.settings.fill);
+  const std::optional<uint8_t> fill = options.given[static_cast<size_t>(Setting::Fill)].empty()
+                                          ? std::nullopt
+                                          : std::optional<uint8_t>(options.settings.fill);
   NamedFile files[2] = {findFile(options.sources[0].name), findFile(options.sources[1].name)};
   for (int k = 0; k < 2; ++k)
     if (files[k].problem.empty())
-      if (std::string p = addressProblem(options.sources[k], files[k].detection.format);
-          !p.empty())
+      if (std::string p = addressProblem(options.sources[k], files[k].detection.format); !p.empty())
         return usageError(p);
   ConsoleHost host(false);
   RunFrame frame(host);
@@ -180,11 +178,11 @@ int compare(const cli::Options& options) {
   char line[512];
   switch (d.kind) {
     case ImageDifference::Kind::Same:
-      std::printf("%s and %s hold the same image (%s)\n", a.c_str(), b.c_str(),
-                  (d.compared == 0 ? std::string("no data")
-                                   : groupedDecimal(d.compared) +
-                                         (d.compared == 1 ? " byte" : " bytes"))
-                      .c_str());
+      std::printf(
+          "%s and %s hold the same image (%s)\n", a.c_str(), b.c_str(),
+          (d.compared == 0 ? std::string("no data")
+                           : groupedDecimal(d.compared) + (d.compared == 1 ? " byte" : " bytes"))
+              .c_str());
       return cli::kExitOk;
     case ImageDifference::Kind::Bytes:
       std::snprintf(line, sizeof line, "at 0x%08llX: 0x%02X in %s, 0x%02X in %s",
@@ -200,6 +198,127 @@ int compare(const cli::Options& options) {
   }
   std::printf("%s and %s differ: %s\n", a.c_str(), b.c_str(), line);
   return cli::kExitFailed;
+}
+
+// The target that a destination's extension names (ROM.bin, APP.hex, APP.s19), if any.
+std::optional<Target> targetOfExtension(const std::string& destination) {
+  std::string ext = os::utf8(os::pathFromUtf8(destination).extension());
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* e : {".bin", ".img", ".rom"})
+    if (ext == e) return Target::Binary;
+  for (const char* e : {".hex", ".ihex", ".ihx"})
+    if (ext == e) return Target::IntelHex;
+  for (const char* e : {".mot", ".s19", ".s28", ".s37", ".srec", ".s"})
+    if (ext == e) return Target::MotorolaS;
+  return std::nullopt;
+}
+
+// The settings of an image run: the readers' for its text sources, the fill and the base for
+// every one, the writers' for a text target.
+std::string imageSettingsProblem(const cli::Options& options,
+                                 const std::vector<SourceFormat>& formats, Target target) {
+  const bool textSource = std::any_of(formats.begin(), formats.end(),
+                                      [](SourceFormat f) { return f != SourceFormat::Binary; });
+  const ConversionSettings& s = options.settings;
+  for (Setting setting : kSettings) {
+    const std::string& spelled = options.given[static_cast<size_t>(setting)];
+    if (spelled.empty()) continue;
+    switch (setting) {
+      case Setting::AllRecords:
+        if (!textSource) return spelled + " does not apply to binary sources";
+        break;
+      case Setting::RecordLength:
+        if (target == Target::Binary) return spelled + " does not apply to binary output";
+        if (!settingFits(setting, s, SourceFormat::Binary, target))
+          return spelled + ": " + std::to_string(s.recordLength) + " is out of range for " +
+                 (target == Target::MotorolaS ? "Motorola S (1 to 250)" : "Intel HEX (1 to 255)");
+        break;
+      case Setting::Linear:
+        if (target != Target::IntelHex) return spelled + " applies to Intel HEX output only";
+        break;
+      case Setting::RomSize:
+        for (SourceFormat f : formats)
+          if (f != SourceFormat::Binary && !settingFits(setting, s, f, Target::Binary))
+            return spelled + ": " + romSizeText(s.romSize) + " is out of range for " +
+                   formatOf(f).wording + " source from the base " + baseText(s.base);
+        break;
+      case Setting::Base:
+      case Setting::Fill:
+        break;
+    }
+  }
+  return "";
+}
+
+// Several sources, or a ROM set (--split, --join, --swap): one image run.
+int imageRun(const cli::Options& options, bool terminal) {
+  std::vector<NamedFile> files;
+  std::vector<SourceFormat> formats;
+  for (const cli::SourceArgument& s : options.sources) {
+    NamedFile f = findFile(s.name);
+    if (!f.problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", s.name.c_str(), f.problem.c_str());
+      return cli::kExitFailed;
+    }
+    if (std::string p = addressProblem(s, f.detection.format); !p.empty()) return usageError(p);
+    if (s.address && options.join)
+      return usageError(s.spelled + ": @ADDRESS does not apply to the chips of --join");
+    if (s.address && *s.address > 0xFFFFFFFF)
+      return usageError(s.spelled + ": the address is beyond 4 GiB");
+    formats.push_back(f.detection.format);
+    files.push_back(std::move(f));
+  }
+  const bool several = options.sources.size() > 1;
+  std::optional<Target> target = options.target;
+  if (!target && several) {
+    target = targetOfExtension(*options.dest);
+    if (!target)
+      return usageError("-t is needed: the extension of " + *options.dest +
+                        " names no format (.bin, .hex, .mot)");
+  }
+  if (!target) target = proposedTarget(formats.front());
+  // One source keeps the targets of its conversion, and Binary for a binary one.
+  if (!several && *target != Target::Binary && !targetOffered(formats.front(), *target))
+    return usageError(std::string("target '") + formatOf(*target).cliName +
+                      "' is not offered for " + formatOf(formats.front()).wording + " source");
+  if (std::string problem = imageSettingsProblem(options, formats, *target); !problem.empty())
+    return usageError(problem);
+
+  ImageRequest request;
+  std::error_code ec;
+  request.folder = fs::current_path(ec);
+  for (size_t i = 0; i < files.size(); ++i)
+    request.sources.push_back(
+        {files[i].folder, files[i].bare, formats[i], options.sources[i].address});
+  request.join = options.join;
+  request.swap = options.swap;
+  request.split = options.split;
+  request.target = *target;
+  request.settings = options.settings;
+  request.destination = options.dest
+                            ? os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec))
+                            : os::utf8(files.front().folder /
+                                       os::pathFromUtf8(proposedName(files.front().bare, *target)));
+  if (options.split) {
+    // The chips' names, before the run starts.
+    for (const std::string& name : chipNames(request.destination, options.split))
+      std::printf("%s\n", os::utf8(os::pathFromUtf8(name).filename()).c_str());
+    std::fflush(stdout);
+  }
+  ConsoleHost host(!options.quiet && terminal);
+  RunFrame frame(host);
+  host.attach(frame);
+  convertImage(frame, request);
+  os::consoleRunEnded();
+  switch (frame.lastEnding()) {
+    case RunEnding::Succeeded:
+      return cli::kExitOk;
+    case RunEnding::Canceled:
+      return cli::kExitCanceled;
+    default:
+      return cli::kExitFailed;
+  }
 }
 
 }  // namespace
@@ -231,6 +350,8 @@ int main(int argc, char** argv) {
     case cli::Options::Request::Convert:
       break;
   }
+  if (options.sources.size() > 1 || options.split || options.join || options.swap)
+    return imageRun(options, terminal);
 
   // Like the window, the run works in the source's folder with the source's bare name, so the
   // default destination (and any work file) lands beside the source. -o is taken relative to

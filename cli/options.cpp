@@ -165,7 +165,8 @@ SourceArgument sourceArgument(const std::string& arg) {
 std::string readCount(const std::string& option, const std::string& value, unsigned& count,
                       std::initializer_list<unsigned> counts, const char* range) {
   uint64_t v = 0;
-  if (parseNumber(value, v) != ValueError::None) return option + ": '" + value + "' is not a number";
+  if (parseNumber(value, v) != ValueError::None)
+    return option + ": '" + value + "' is not a number";
   for (unsigned c : counts)
     if (v == c) {
       count = c;
@@ -243,8 +244,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       return o;
     case Options::Request::Compare:
       if (o.sources.size() != 2)
-        return usage(o, "zam compare needs two files, " + std::to_string(o.sources.size()) +
-                            " given");
+        return usage(o,
+                     "zam compare needs two files, " + std::to_string(o.sources.size()) + " given");
       return o;
     default:
       break;
@@ -252,7 +253,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (o.sources.empty()) return usage(o, "no SOURCE given");
   const size_t n = o.sources.size();
   if (o.split && o.join) return usage(o, "--split and --join cannot be used together");
-  if (o.split && n > 1) return usage(o, "--split takes one SOURCE, " + std::to_string(n) + " given");
+  if (o.split && n > 1)
+    return usage(o, "--split takes one SOURCE, " + std::to_string(n) + " given");
   if (o.join && o.join != n)
     return usage(o, "--join " + std::to_string(o.join) + " needs " + std::to_string(o.join) +
                         " sources in chip order, " + std::to_string(n) + " given");

@@ -59,9 +59,9 @@ struct Options {
 };
 
 // Reads the arguments after the program's name. A first argument "info" or "compare" asks for
-// that command (a source of that name is given as ./info). --help and --version act where they stand (the
-// arguments before them must have been well formed); "--" ends the options, so a later "-x" is
-// a SOURCE. An option's value is the next argument, whatever it looks like.
+// that command (a source of that name is given as ./info). --help and --version act where they
+// stand (the arguments before them must have been well formed); "--" ends the options, so a later
+// "-x" is a SOURCE. An option's value is the next argument, whatever it looks like.
 Options parseOptions(const std::vector<std::string>& args);
 
 // What is wrong with the settings given for the conversion of a source of that format to that

@@ -129,16 +129,16 @@ std::string infoJson(const std::string& file, const FileInfo& info) {
   out += "],\"start_address\":" +
          (info.startAddress ? std::to_string(*info.startAddress) : std::string("null"));
   out += ",\"sum\":\"" + sumText(info.sum) + "\",\"crc32\":\"" + crcText(info.crc32) + "\"";
-  out += ",\"image_size\":" +
-         (info.imageSize ? std::to_string(*info.imageSize) : std::string("null"));
+  out +=
+      ",\"image_size\":" + (info.imageSize ? std::to_string(*info.imageSize) : std::string("null"));
   out += ",\"error\":";
   if (!info.failed) {
     out += "null";
   } else {
     out += "{\"record\":" +
            (info.errorRecord ? std::to_string(*info.errorRecord) : std::string("null")) +
-           ",\"message\":" + jsonString(info.canceled ? "canceled" : oneLine(info.errorMessage, "\n")) +
-           "}";
+           ",\"message\":" +
+           jsonString(info.canceled ? "canceled" : oneLine(info.errorMessage, "\n")) + "}";
   }
   return out + "}";
 }

@@ -46,6 +46,17 @@ bool SourceSlot::open(const std::filesystem::path& path) {
   return true;
 }
 
+void SourceSlot::openMemory(const uint8_t* data, uint64_t n) {
+  close();
+  error_ = 0;
+  openError_ = 0;
+  bufferPos_ = 0;
+  length_ = n;
+  readAhead_ = false;
+  block_ = cur_ = data;
+  end_ = data + n;
+}
+
 void SourceSlot::close() {
   ahead_.stop();  // before the file goes: the thread may be reading it
   read_ = nullptr;

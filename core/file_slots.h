@@ -30,6 +30,9 @@ class SourceSlot {
 
   // Opens the file for reading; false with the system's code in openError() when it cannot.
   bool open(const std::filesystem::path& path);
+  // Takes n bytes of the caller's memory as the source, read in place; they must stay until the
+  // slot is closed or opened again.
+  void openMemory(const uint8_t* data, uint64_t n);
   void close();
   // Reads the source ahead on a thread of its own, from its second block on, until it is
   // closed: for a run that spends more time on the bytes than on reading them (the text

@@ -38,6 +38,9 @@ uint8_t* SparseImage::page(uint64_t index) {
 }
 
 void SparseImage::data(uint64_t address, const uint8_t* bytes, size_t n) {
+  // The readers' space ends at 4 GiB, and so does the image.
+  if (address >= kSpace) return;
+  if (n > kSpace - address) n = static_cast<size_t>(kSpace - address);
   written_.add(address, n);
   while (n > 0) {
     const size_t offset = static_cast<size_t>(address % kPageSize);

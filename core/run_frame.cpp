@@ -1,5 +1,6 @@
 #include "core/run_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +46,87 @@ std::string elapsedClock(int64_t seconds) {
 RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {}
 
 void RunFrame::run(const Converter& converter) {
+  imageFirstLine_ = nullptr;
+  extras_.clear();
+  imageSources_.clear();
   if (!begin(converter.params)) return;
   end(converter.work(*this));
+}
+
+void RunFrame::runImage(const Converter& writer, const std::vector<ImageOutput>& outputs,
+                        const std::vector<std::filesystem::path>& sources,
+                        const char* const* firstLine) {
+  params_ = &writer.params;
+  imageFirstLine_ = firstLine;
+  imageSources_ = sources;
+  extras_.clear();
+  lines_.clear();
+  destSize_ = 0;
+  workFolder_ = request_.folder;
+  sourcePath_.clear();
+  if (writer.params.kind == ConverterKind::Writer) host_.pumpEvents();
+  // Every name is checked before anything is written; the first output's last, so that the
+  // run's own destination is the first output's.
+  for (size_t k = 1; k < outputs.size(); ++k) {
+    if (!checkDestination(outputs[k].destination)) return;
+    extras_.push_back(
+        {destPath_, destShown_, destIsStream_, std::make_unique<DestSlot>(slots_.fileSystem())});
+  }
+  if (outputs.empty() || !checkDestination(outputs[0].destination)) return;
+  slots_.closeAll();
+  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
+    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+    return;
+  }
+  if (!createExtras()) return;
+  slots_.bank.begin(bankFolder_);
+  slots_.source.openMemory(outputs[0].bytes, outputs[0].length);
+  std::string refusal;
+  if (!reset(writer.params, refusal)) {
+    endFailed(refusal);
+    return;
+  }
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    output_ = k;
+    slots_.source.openMemory(outputs[k].bytes, outputs[k].length);
+    layout_ = &outputs[k].ranges;
+    const uint64_t before = sumSoFar();
+    const RunOutcome outcome = writer.work(*this);
+    const uint64_t size =
+        writer.params.kind == ConverterKind::Writer ? slots_.source.position() : dest().position();
+    output_ = 0;
+    layout_ = &kNoRanges;
+    if (outcome.kind != RunOutcome::Kind::Done) {
+      end(outcome);
+      return;
+    }
+    lines_.push_back({k == 0 ? destShown_ : extras_[k - 1].shown, size, sumSoFar() - before});
+  }
+  end(RunOutcome::done());
+}
+
+bool RunFrame::createExtras() {
+  for (Extra& e : extras_) {
+    if (!(e.stream ? e.slot->openStream(e.path) : e.slot->create(e.path))) {
+      endFailed(join(e.shown + " " + text::kCannotCreate, text::kAbort));
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t RunFrame::sumSoFar() {
+  foldSum();
+  return (static_cast<uint64_t>(state_.sumHigh) << 24) + static_cast<uint64_t>(state_.sumLow);
+}
+
+void RunFrame::endBefore(const RunOutcome& outcome) {
+  if (outcome.kind == RunOutcome::Kind::Canceled) {
+    endCanceled();
+    return;
+  }
+  showError(outcome.message.empty() ? failureText(outcome) : outcome.message);
+  finish(RunEnding::Failed);
 }
 
 bool RunFrame::begin(const ConverterParams& params) {
@@ -72,7 +152,7 @@ bool RunFrame::begin(const ConverterParams& params) {
     return false;
   }
 
-  if (!checkDestination()) return false;
+  if (!checkDestination(request_.destination)) return false;
 
   slots_.closeAll();
   if (!slots_.source.open(sourcePath_)) {
@@ -139,9 +219,8 @@ RunOutcome RunFrame::look(const Converter& reader, ImageSink& sink) {
 // The destination's name, before anything is read: what it names decides how it is written
 // (a file through a temporary file in the folder of the file it names, a device or a pipe
 // straight into), and a name that cannot work is refused. False after the failure ending.
-bool RunFrame::checkDestination() {
+bool RunFrame::checkDestination(const std::string& destination) {
   destIsStream_ = false;
-  const std::string& destination = request_.destination;
   if (destination.empty()) {
     endFailed(join(text::kNoDestinationName, text::kAbort));
     return false;
@@ -157,7 +236,10 @@ bool RunFrame::checkDestination() {
     return false;
   }
   os::FileSystem& files = slots_.fileSystem();
-  if (files.sameFile(sourcePath_, destPath_)) {
+  const auto isSource = [&](const fs::path& source) {
+    return !source.empty() && files.sameFile(source, destPath_);
+  };
+  if (isSource(sourcePath_) || std::any_of(imageSources_.begin(), imageSources_.end(), isSource)) {
     endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
@@ -247,13 +329,22 @@ void RunFrame::showSummary() {
   std::string elapsed = elapsedText();
   foldSum();
   std::string sum = sumText();
-  // A writer tells the bytes it read, a reader those it wrote.
+  // A writer tells the bytes it read, a reader those it wrote; an image run all its outputs'.
   uint64_t size = writer ? slots_.source.position() : destSize_;
-  std::string msg = *params_->summaryFirstLine;
+  if (imageFirstLine_) {
+    size = 0;
+    for (const OutputLine& line : lines_) size += line.size;
+  }
+  std::string msg = imageFirstLine_ ? *imageFirstLine_ : *params_->summaryFirstLine;
   msg += "\r" + std::string(writer ? text::kDataSize : text::kOutputDataSize) +
          (size ? groupedDecimal(size) : text::kZeroSize) + text::kByte;
   msg += "\r" + std::string(text::kConversionTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
+  if (lines_.size() > 1)
+    for (const OutputLine& line : lines_)
+      msg += "\r" + line.shown + text::kOutputIs +
+             (line.size ? groupedDecimal(line.size) : text::kZeroSize) + text::kByte +
+             text::kOutputSumIs + zam::sumText(line.sum);
   host_.message(msg, Icon::Information, text::kTitleFinish);
 }
 
@@ -307,6 +398,13 @@ void RunFrame::endSucceeded() {
   // replaced only now, by a complete one.
   destSize_ = slots_.dest.position();
   slots_.source.close();
+  // An image run's other outputs first: the run's own destination is placed last.
+  for (Extra& e : extras_) {
+    if (!e.slot->commitTo(e.path)) {
+      endFailed(join(e.shown + " " + text::kCannotReplace, text::kDestUnchanged));
+      return;
+    }
+  }
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
     endFailed(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
@@ -328,7 +426,9 @@ void RunFrame::endFailed(const std::string& message) {
 
 bool RunFrame::ioFailed() const {
   return slots_.source.error() != 0 || slots_.dest.error() != 0 ||
-         slots_.bank.failure() != BankSlot::Failure::None;
+         slots_.bank.failure() != BankSlot::Failure::None ||
+         std::any_of(extras_.begin(), extras_.end(),
+                     [](const Extra& e) { return e.slot->error() != 0; });
 }
 
 std::string RunFrame::ioErrorMessage() const {
@@ -338,6 +438,10 @@ std::string RunFrame::ioErrorMessage() const {
   if (slots_.dest.error() != 0)
     return join(destShown_ + " " + text::kWriteError,
                 destIsStream_ ? text::kAbort : text::kDestUnchanged);
+  for (const Extra& e : extras_)
+    if (e.slot->error() != 0)
+      return join(e.shown + " " + text::kWriteError,
+                  e.stream ? text::kAbort : text::kDestUnchanged);
   const char* bankText = nullptr;
   switch (slots_.bank.failure()) {
     case BankSlot::Failure::None:
@@ -368,6 +472,7 @@ void RunFrame::finish(RunEnding ending) {
   // Only the run's own files go (its unplaced temporary output and its work file); a file of
   // the destination's name stays as it was.
   slots_.closeAll();
+  for (Extra& e : extras_) e.slot->discard();
   lastEnding_ = ending;
 }
 

@@ -253,7 +253,8 @@ class MotRun {
       if (!r.finish(banks_[start / kBankSize] + offset, data, check) ||
           ((r.leadSum() + data + check) & 0xFF) != 0xFF)
         break;
-      if constexpr (kLook) sink_->data(uint64_t{base} + start, banks_[start / kBankSize] + offset, kData);
+      if constexpr (kLook)
+        sink_->data(uint64_t{base} + start, banks_[start / kBankSize] + offset, kData);
       ++line;
       ++tally.records;
       tally.dataSum += data;

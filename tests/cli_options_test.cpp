@@ -91,7 +91,9 @@ TEST(CliOptions, ReadsEachArgumentList) {
       {"a long unknown option", {"--quiet", "a"}, "usage: unknown option '--quiet'"},
       {"two sources", {"a", "b"}, "usage: several sources need -o DEST"},
       {"an error before --help", {"-x", "--help"}, "usage: unknown option '-x'"},
-      {"an error before --version", {"-t", "x", "--version"}, "usage: unknown target 'x' (use bin, hex or mot)"},
+      {"an error before --version",
+       {"-t", "x", "--version"},
+       "usage: unknown target 'x' (use bin, hex or mot)"},
       // The settings.
       {"every setting, short forms",
        {"-a", "-b", "0x08000000", "--rom-size", "32K", "--fill", "0", "--record-length", "16",

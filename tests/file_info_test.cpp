@@ -47,7 +47,8 @@ Converted convertToBinary(const test::TempFolder& dir, const std::string& name, 
   run.request.settings = settings;
   const RunEnding ending = run.convert();
   std::error_code ec;
-  const uint64_t size = fs::exists(dir / "converted.bin") ? fs::file_size(dir / "converted.bin") : 0;
+  const uint64_t size =
+      fs::exists(dir / "converted.bin") ? fs::file_size(dir / "converted.bin") : 0;
   fs::remove(dir / "converted.bin", ec);
   return {ending, run.onlyMessage(), size};
 }
@@ -122,10 +123,16 @@ TEST(FileInfo, PeersFilesGiveSrecInfosRangesAndTheirRecordsSumAndCrc) {
     const char* infoFormat;
   };
   const Case cases[] = {
-      {"image.hex", {"-o", "image.hex", "-intel"}, SourceFormat::IntelHex, SourceKind::IntelHex,
+      {"image.hex",
+       {"-o", "image.hex", "-intel"},
+       SourceFormat::IntelHex,
+       SourceKind::IntelHex,
        "-intel"},
-      {"image.mot", {"-o", "image.mot", "-motorola", "-execution-start-address", "0x2001"},
-       SourceFormat::MotorolaS, SourceKind::MotorolaS, "-motorola"},
+      {"image.mot",
+       {"-o", "image.mot", "-motorola", "-execution-start-address", "0x2001"},
+       SourceFormat::MotorolaS,
+       SourceKind::MotorolaS,
+       "-motorola"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -165,8 +172,8 @@ TEST(FileInfo, ErrorsAreTheConversionsWithTheRecordsBeforeThem) {
       {"a start record without -a", ":0100000055AA\n:0400000508000101ED\n:00000001FF\n",
        SourceFormat::IntelHex, false, 2},
       {"no end record", ":0100000055AA\n", SourceFormat::IntelHex, false, std::nullopt},
-      {"an S5 without -a", "S1040000AA51\nS5030001FB\nS9030000FC\n", SourceFormat::MotorolaS,
-       false, 2},
+      {"an S5 without -a", "S1040000AA51\nS5030001FB\nS9030000FC\n", SourceFormat::MotorolaS, false,
+       2},
       {"an S3 beyond 16 MiB", "S1040000AA51\nS306010000001DC4\nS9030000FC\n",
        SourceFormat::MotorolaS, false, 2},
   };
@@ -274,17 +281,53 @@ TEST(Compare, FirstDifferenceOrTheRangeOnlyOneHolds) {
   };
   const Bytes ab = {1, 2, 3, 4};
   const Case cases[] = {
-      {"the same in other pieces", {{0x10, ab}}, {{0x10, {1, 2}}, {0x12, {3, 4}}}, {}, K::Same, 0,
-       0, 0, {}},
+      {"the same in other pieces",
+       {{0x10, ab}},
+       {{0x10, {1, 2}}, {0x12, {3, 4}}},
+       {},
+       K::Same,
+       0,
+       0,
+       0,
+       {}},
       {"a byte differs", {{0x10, ab}}, {{0x10, {1, 2, 9, 4}}}, {}, K::Bytes, 0x12, 3, 9, {}},
-      {"only in A", {{0x10, ab}, {0x20, {5}}}, {{0x10, ab}}, {}, K::OnlyA, 0x20, 0, 0, {0x20, 0x21}},
-      {"only in B before", {{0x10, ab}}, {{0x8, {0, 0}}, {0x10, ab}}, {}, K::OnlyB, 0x8, 0, 0,
+      {"only in A",
+       {{0x10, ab}, {0x20, {5}}},
+       {{0x10, ab}},
+       {},
+       K::OnlyA,
+       0x20,
+       0,
+       0,
+       {0x20, 0x21}},
+      {"only in B before",
+       {{0x10, ab}},
+       {{0x8, {0, 0}}, {0x10, ab}},
+       {},
+       K::OnlyB,
+       0x8,
+       0,
+       0,
        {0x8, 0xA}},
       {"B longer", {{0x10, ab}}, {{0x10, {1, 2, 3, 4, 5}}}, {}, K::OnlyB, 0x14, 0, 0, {0x14, 0x15}},
-      {"fill pads the gap", {{0x0, {1, 0xFF, 0xFF, 2}}}, {{0x0, {1}}, {0x3, {2}}}, 0xFF, K::Same, 0,
-       0, 0, {}},
-      {"fill differs from a written byte", {{0x0, {1, 0xFF, 0x00, 2}}}, {{0x0, {1}}, {0x3, {2}}},
-       0xFF, K::Bytes, 0x2, 0x00, 0xFF, {}},
+      {"fill pads the gap",
+       {{0x0, {1, 0xFF, 0xFF, 2}}},
+       {{0x0, {1}}, {0x3, {2}}},
+       0xFF,
+       K::Same,
+       0,
+       0,
+       0,
+       {}},
+      {"fill differs from a written byte",
+       {{0x0, {1, 0xFF, 0x00, 2}}},
+       {{0x0, {1}}, {0x3, {2}}},
+       0xFF,
+       K::Bytes,
+       0x2,
+       0x00,
+       0xFF,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
