@@ -162,8 +162,9 @@ int compare(const cli::Options& options) {
       return cli::kExitUsage;
     }
     RunRequest request = requestFor(f, options);
+    // The image only: the records of start addresses and counts are taken as -a takes them.
     request.settings = ConversionSettings{};
-    request.settings.allRecords = options.settings.allRecords;
+    request.settings.allRecords = true;
     request.address = options.sources[k].address.value_or(0);
     const RunOutcome o = look(frame, request, f.detection.format, images[k]);
     if (o.kind == RunOutcome::Kind::Canceled) return cli::kExitCanceled;
