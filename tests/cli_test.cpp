@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "core/os/file_system.h"
@@ -534,3 +535,44 @@ TEST(Cli, SplitShowsTheChipsNamesFirstAndEachChipsLine) {
 
 }  // namespace
 }  // namespace zam
+
+#ifndef _WIN32
+#include <regex>
+
+#include "cli/options.h"
+
+namespace zam {
+namespace {
+
+// The bash completion offers every option that the usage names for each form of zam.
+TEST(Cli, BashCompletionCoversEveryOption) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v bash"}, "", "") != 0)
+    GTEST_SKIP() << "bash not found";
+  test::TempFolder dir;
+  std::istringstream usage(cli::kUsage);
+  for (std::string line; std::getline(usage, line);) {
+    if (line.find("--help") != std::string::npos && line.find("info") == std::string::npos &&
+        line.find("-t ") == std::string::npos)
+      continue;  // zam --help | --version: offered in every form, checked below
+    std::string words = "zam";
+    if (line.find("zam info") != std::string::npos) words += " info";
+    if (line.find("zam compare") != std::string::npos) words += " compare";
+    const std::string script = "source '" ZAM_SOURCE_DIR "/packaging/zam.bash'; COMP_WORDS=(" +
+                               words + " -); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zam; "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    ASSERT_EQ(test::runProgram({"bash", "-c", script}, "offered.txt", "", dir.path()), 0);
+    std::string offered = "\n" + test::readFile(dir / "offered.txt");
+    const std::regex option("(^|[ \\[|])(--?[a-z][a-z-]*)");
+    for (std::sregex_iterator m(line.begin(), line.end(), option), end; m != end; ++m) {
+      const std::string o = (*m)[2];
+      if (o == "-k") continue;
+      EXPECT_NE(offered.find("\n" + o + "\n"), std::string::npos) << words << ": " << o;
+    }
+    for (const char* o : {"--help", "--version"})
+      EXPECT_NE(offered.find(std::string("\n") + o + "\n"), std::string::npos) << words << ": " << o;
+  }
+}
+
+}  // namespace
+}  // namespace zam
+#endif
