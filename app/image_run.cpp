@@ -266,15 +266,40 @@ class ImageRun {
 
 }  // namespace
 
+namespace {
+
+// A name as its folder (with its last separator), its stem and its extension (from the last '.'
+// of the file's name on, unless that is its first character), each as given.
+struct NameParts {
+  std::string folder, stem, extension;
+};
+NameParts partsOf(const std::string& name) {
+#ifdef _WIN32
+  const size_t slash = name.find_last_of("/\\");
+#else
+  const size_t slash = name.rfind('/');
+#endif
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot <= start)
+    return {name.substr(0, start), name.substr(start), ""};
+  return {name.substr(0, start), name.substr(start, dot - start), name.substr(dot)};
+}
+
+}  // namespace
+
 std::vector<std::string> chipNames(const std::string& destination, unsigned chips) {
-  const fs::path given = os::pathFromUtf8(destination);
-  const std::string stem = os::utf8(given.stem());
-  const std::string extension = os::utf8(given.extension());
+  const NameParts p = partsOf(destination);
   std::vector<std::string> names;
   for (unsigned k = 0; k < chips; ++k)
-    names.push_back(os::utf8(given.parent_path() /
-                             os::pathFromUtf8(stem + "-" + std::to_string(k) + extension)));
+    names.push_back(p.folder + p.stem + "-" + std::to_string(k) + p.extension);
   return names;
+}
+
+std::string setOfFirstChip(const std::string& firstChip) {
+  const NameParts p = partsOf(firstChip);
+  if (p.stem.size() <= 2 || !p.stem.ends_with("-0")) return firstChip;
+  return p.folder + p.stem.substr(0, p.stem.size() - 2) + p.extension;
 }
 
 bool needsImageRun(const ImageRequest& r) {

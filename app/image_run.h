@@ -50,6 +50,9 @@ struct ImageRequest {
 // The names of a ROM set's chips for a destination: its stem, "-" and the chip's number from 0,
 // then its extension ("out/ROM.bin" for 2 chips: "out/ROM-0.bin", "out/ROM-1.bin").
 std::vector<std::string> chipNames(const std::string& destination, unsigned chips);
+// The destination whose chips begin with this name: "ROM-0.bin" stands for ROM-0.bin,
+// ROM-1.bin...; a name whose stem does not end in "-0" is the set's own.
+std::string setOfFirstChip(const std::string& firstChip);
 
 // Whether the request needs an image run rather than a plain conversion: several sources, or a
 // ROM set's join, swap or split.

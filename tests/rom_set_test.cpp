@@ -123,6 +123,12 @@ TEST(RomSet, ChipNamesAndTheSummaryOfEachChip) {
   };
   for (const auto& [destination, want] : names) EXPECT_EQ(chipNames(destination, 2), want);
   EXPECT_EQ(chipNames("a.bin", 4).back(), "a-3.bin");
+  EXPECT_EQ(chipNames(".bin", 2).front(), ".bin-0");
+  for (const auto& [first, set] : {std::pair{"ROM-0.bin", "ROM.bin"},
+                                   {"out/A-0", "out/A"},
+                                   {"ROM.bin", "ROM.bin"},
+                                   {"-0.bin", "-0.bin"}})
+    EXPECT_EQ(setOfFirstChip(first), set);
 
   test::TempFolder dir;
   test::writeFile(dir / "img.bin", Bytes{1, 2, 3, 4, 5, 6, 7});

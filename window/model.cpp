@@ -337,15 +337,7 @@ ImageRequest Model::imageRequest() const {
   request.split = settings_.chips > 1 ? settings_.chips : 0;
   // The box names the first chip: "ROM-0.bin" stands for the set ROM-0.bin, ROM-1.bin...; any
   // other name is the stem of the set.
-  request.destination = run.destination;
-  if (request.split) {
-    const std::filesystem::path given = os::pathFromUtf8(run.destination);
-    const std::string stem = os::utf8(given.stem());
-    if (stem.size() > 2 && stem.ends_with("-0"))
-      request.destination =
-          os::utf8(given.parent_path() /
-                   os::pathFromUtf8(stem.substr(0, stem.size() - 2) + os::utf8(given.extension())));
-  }
+  request.destination = request.split ? setOfFirstChip(run.destination) : run.destination;
   return request;
 }
 
