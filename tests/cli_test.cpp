@@ -438,22 +438,22 @@ TEST(Cli, InfoTellsWhatEachFileHoldsAndJsonForScripts) {
             "  sum:         0000000006\n"
             "  CRC-32:      55BC801D\n"
             "  image size:  3 bytes\n");
-  r = zam(dir, {"info", "--json", "a.hex", "bad.hex", "none.hex"}, {{"LANG", "en_US.UTF-8"}});
+  r = zam(dir, {"info", "--json", "a.hex", "bad.hex", "none.hex"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "{\"file\":\"a.hex\",\"format\":\"intel-hex\",\"records\":{\"00\":1},\"ranges\":"
             "[{\"start\":16,\"end\":18,\"length\":3}],"
             "\"start_address\":null,\"sum\":\"0000000066\",\"crc32\":\"FAC73763\","
-            "\"image_size\":null,\"error\":{\"record\":2,\"message\":\"a.hex record 2: invalid "
-            "record type.\\nConversion aborted.\"}}\n"
+            "\"image_size\":null,\"error\":{\"record\":2,\"message\":\"a.hex "
+            "2行目に不正な命令レコードがあります．\\n処理を中断します．\"}}\n"
             "{\"file\":\"bad.hex\",\"format\":\"intel-hex\",\"records\":{\"00\":1},\"ranges\":"
             "[{\"start\":0,\"end\":0,\"length\":1}],\"start_address\":null,\"sum\":\"0000000055\","
             "\"crc32\":\"C9034AF6\",\"image_size\":null,\"error\":{\"record\":2,\"message\":"
-            "\"bad.hex record 2: checksum error.\\nConversion aborted.\"}}\n"
+            "\"bad.hex 2行目チェックサムエラーです．\\n処理を中断します．\"}}\n"
             "{\"file\":\"none.hex\",\"format\":null,\"records\":{},\"ranges\":[],"
             "\"start_address\":null,\"sum\":\"0000000000\",\"crc32\":\"00000000\","
-            "\"image_size\":null,\"error\":{\"record\":null,\"message\":\"The source file does "
-            "not exist.\"}}\n");
+            "\"image_size\":null,\"error\":{\"record\":null,\"message\":"
+            "\"入力ファイルがありません\"}}\n");
 }
 
 TEST(Cli, CompareAcrossFormatsWithAndWithoutTheFill) {
@@ -523,13 +523,13 @@ TEST(Cli, BadCombinationsOfRomSetsAndSourcesNameTheOption) {
 TEST(Cli, SplitShowsTheChipsNamesFirstAndEachChipsLine) {
   test::TempFolder dir;
   test::writeFile(dir / "PROG.HEX", ":0400000001020304F2\n:00000001FF\n");
-  Result r = zam(dir, {"--split", "2", "PROG.HEX"}, {{"LANG", "en_US.UTF-8"}});
+  Result r = zam(dir, {"--split", "2", "PROG.HEX"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "PROG-0.bin\nPROG-1.bin\n"
-            "HEX to Bin conversion finished.\nOutput data size: 65,536 bytes\n"
-            "Conversion time: 0:00:00\nTotal sum: 0000FEFC0E\n"
-            "PROG-0.bin: 32,768 bytes, sum 00007F7E06\nPROG-1.bin: 32,768 bytes, sum 00007F7E08\n");
+            "HEX to Bin 変換終了．\n出力データサイズ: 65,536Byte\n変換時間: 0:00:00\n"
+            "トータルサム: 0000FEFC0E\n"
+            "PROG-0.bin: 32,768Byte サム: 00007F7E06\nPROG-1.bin: 32,768Byte サム: 00007F7E08\n");
   EXPECT_EQ(test::readFile(dir / "PROG-0.bin").substr(0, 3), std::string("\x01\x03\xFF", 3));
 }
 
@@ -558,7 +558,8 @@ TEST(Cli, BashCompletionCoversEveryOption) {
     if (line.find("zam info") != std::string::npos) words += " info";
     if (line.find("zam compare") != std::string::npos) words += " compare";
     const std::string script = "source '" ZAM_SOURCE_DIR "/packaging/zam.bash'; COMP_WORDS=(" +
-                               words + " -); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zam; "
+                               words +
+                               " -); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zam; "
                                "printf '%s\\n' \"${COMPREPLY[@]}\"";
     ASSERT_EQ(test::runProgram({"bash", "-c", script}, "offered.txt", "", dir.path()), 0);
     std::string offered = "\n" + test::readFile(dir / "offered.txt");
@@ -569,7 +570,8 @@ TEST(Cli, BashCompletionCoversEveryOption) {
       EXPECT_NE(offered.find("\n" + o + "\n"), std::string::npos) << words << ": " << o;
     }
     for (const char* o : {"--help", "--version"})
-      EXPECT_NE(offered.find(std::string("\n") + o + "\n"), std::string::npos) << words << ": " << o;
+      EXPECT_NE(offered.find(std::string("\n") + o + "\n"), std::string::npos)
+          << words << ": " << o;
   }
 }
 
