@@ -1,5 +1,6 @@
 #include "app/convert.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/naming.h"
@@ -54,22 +55,12 @@ RunOutcome binaryLook(RunFrame& frame) {
     return RunOutcome::failed(placed + text::kLiesBelowBase + "\r" + text::kAbort);
   if (length > 0 && s.romSize != 0 && at + length - s.base > s.romSize)
     return RunOutcome::failed(placed + text::kGoesPastRomSize + "\r" + text::kAbort);
-  RunState& st = frame.state();
-  for (;;) {
-    if (auto o = frame.poll(static_cast<double>(src.position() / 65536))) return *o;
-    if (src.cursor() == src.limit() && !src.refill()) break;
-    const uint8_t* p = src.cursor();
-    const size_t n = static_cast<size_t>(src.limit() - p);
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += p[i];
-    st.sumLow += static_cast<int64_t>(sum);
+  const RunOutcome outcome = forEachBlock(frame, [&](const uint8_t* p, size_t n) {
     sink.data(at, p, n);
     at += n;
-    src.advanceTo(p + n);
-  }
-  if (src.error() != 0) return RunOutcome::readFailed();
-  sink.imageSize(src.position());
-  return RunOutcome::done();
+  });
+  if (outcome.kind == RunOutcome::Kind::Done) sink.imageSize(src.position());
+  return outcome;
 }
 
 const Converter kBinaryLook = {
@@ -77,12 +68,30 @@ const Converter kBinaryLook = {
                .summaryFirstLine = &text::kBinToHexDone,
                .maxSourceLength = UINT64_MAX,
                .sizeRefusal = nullptr,
-               .progressMaximum =
-                   [](uint64_t length) { return static_cast<double>(length / 65536); }},
+               .progressMaximum = blocksProgressMaximum},
     .work = binaryLook,
 };
 
 }  // namespace
+
+RunOutcome forEachBlock(RunFrame& frame, const std::function<void(const uint8_t*, size_t)>& take) {
+  SourceSlot& src = frame.source();
+  for (;;) {
+    if (auto o = frame.poll(static_cast<double>(src.position() / 65536))) return *o;
+    if (src.cursor() == src.limit() && !src.refill()) break;
+    const uint8_t* p = src.cursor();
+    const size_t n = std::min<size_t>(static_cast<size_t>(src.limit() - p), size_t{1} << 20);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += p[i];
+    frame.state().sumLow += static_cast<int64_t>(sum);
+    take(p, n);
+    src.advanceTo(p + n);
+  }
+  if (src.error() != 0) return RunOutcome::readFailed();
+  return RunOutcome::done();
+}
+
+double blocksProgressMaximum(uint64_t length) { return static_cast<double>(length / 65536); }
 
 RunOutcome lookWithin(RunFrame& frame, const RunRequest& request, SourceFormat format,
                       ImageSink& sink) {

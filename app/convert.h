@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/run_frame.h"
 #include "core/run_request.h"
 
@@ -21,6 +23,14 @@ RunOutcome look(RunFrame& frame, const RunRequest& request, SourceFormat format,
 // request as the frame's.
 RunOutcome lookWithin(RunFrame& frame, const RunRequest& request, SourceFormat format,
                       ImageSink& sink);
+
+// The source of a run in blocks of at most 1 MiB, each block's bytes added to the byte sum and
+// then handed to `take`, with a poll point ahead of each block: the outcome of the poll point or
+// the read failure that ended it, else done. For the runs whose work is the bytes as they are
+// (a binary source's look, an image run's binary output), whose progress maximum is
+// blocksProgressMaximum.
+RunOutcome forEachBlock(RunFrame& frame, const std::function<void(const uint8_t*, size_t)>& take);
+double blocksProgressMaximum(uint64_t length);
 
 // The Cancel command: stores the cancel request; the run acts on it at its next poll point.
 inline void cancel(RunFrame& frame) { frame.cancel(); }

@@ -26,19 +26,7 @@ std::string join2(const std::string& a, const std::string& b) { return a + "\r" 
 // The binary writer of an image run: the output's bytes to the destination as they are, a block
 // at a time with a poll point for each; each byte goes into the sum.
 RunOutcome copyOut(RunFrame& frame) {
-  SourceSlot& src = frame.source();
-  for (;;) {
-    if (auto o = frame.poll(static_cast<double>(src.position() / 65536))) return *o;
-    const uint8_t* p = src.cursor();
-    const size_t n = std::min<size_t>(static_cast<size_t>(src.limit() - p), 1 << 20);
-    if (n == 0) break;
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += p[i];
-    frame.state().sumLow += static_cast<int64_t>(sum);
-    frame.dest().write(p, n);
-    src.advanceTo(p + n);
-  }
-  return RunOutcome::done();
+  return forEachBlock(frame, [&](const uint8_t* p, size_t n) { frame.dest().write(p, n); });
 }
 
 const Converter kCopyOut = {
@@ -46,8 +34,7 @@ const Converter kCopyOut = {
                .summaryFirstLine = &text::kBinToBinDone,
                .maxSourceLength = UINT64_MAX,
                .sizeRefusal = nullptr,
-               .progressMaximum =
-                   [](uint64_t length) { return static_cast<double>(length / 65536); }},
+               .progressMaximum = blocksProgressMaximum},
     .work = copyOut,
 };
 

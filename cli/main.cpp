@@ -39,6 +39,18 @@ int usageError(const std::string& what) {
   return cli::kExitUsage;
 }
 
+// zam's exit status for how its run ended.
+int exitStatusOf(RunEnding ending) {
+  switch (ending) {
+    case RunEnding::Succeeded:
+      return cli::kExitOk;
+    case RunEnding::Canceled:
+      return cli::kExitCanceled;
+    default:
+      return cli::kExitFailed;
+  }
+}
+
 // A file named on the command line, found and recognised: its folder and bare name (the run's
 // folder and source, as the window has them) and what its first record shows.
 struct NamedFile {
@@ -312,14 +324,7 @@ int imageRun(const cli::Options& options, bool terminal) {
   host.attach(frame);
   convertImage(frame, request);
   os::consoleRunEnded();
-  switch (frame.lastEnding()) {
-    case RunEnding::Succeeded:
-      return cli::kExitOk;
-    case RunEnding::Canceled:
-      return cli::kExitCanceled;
-    default:
-      return cli::kExitFailed;
-  }
+  return exitStatusOf(frame.lastEnding());
 }
 
 }  // namespace
@@ -401,13 +406,5 @@ int main(int argc, char** argv) {
 
   convert(frame, request);
   os::consoleRunEnded();
-
-  switch (frame.lastEnding()) {
-    case RunEnding::Succeeded:
-      return cli::kExitOk;
-    case RunEnding::Canceled:
-      return cli::kExitCanceled;
-    default:
-      return cli::kExitFailed;
-  }
+  return exitStatusOf(frame.lastEnding());
 }
