@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
+# python3-intelhex is Python's Intel HEX library, whose merge the tests check zam's against.
 # gcc-arm-none-eabi links the small ARM program whose Intel HEX and S-records the readers are
 # checked against.
 # qt6-translations-l10n holds Qt's own texts in Japanese and English (the window's own are in its
@@ -17,7 +18,7 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   libqt6svg6 xdotool openbox
   qt6-translations-l10n
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian
-  gcc-arm-none-eabi binutils-arm-none-eabi"
+  gcc-arm-none-eabi binutils-arm-none-eabi python3-intelhex"
 
 missing=""
 for p in $PACKAGES; do
