@@ -167,31 +167,42 @@ class ImageRun {
                              address32(*at) + ": " + a.name + " " + hexByte(a.image.at(*at)) +
                              ", " + b.name + " " + hexByte(b.image.at(*at)) + "\r" + text::kAbort));
     }
-    SparseImage merged(r_.settings.fill);
-    Bytes piece;
+    // Every source's bytes go straight to the output (where they overlap they agree).
+    RangeSet written;
     for (Read& read : reads)
-      for (const Range& range : read.image.ranges()) {
-        piece.resize(static_cast<size_t>(range.length()));
-        read.image.read(range.start, piece.data(), piece.size());
-        merged.data(range.start, piece.data(), piece.size());
-      }
-    const std::vector<Range>& ranges = merged.ranges();
+      for (const Range& range : read.image.ranges()) written.add(range.start, range.length());
+    const std::vector<Range>& ranges = written.ranges();
     ImageOutput out;
     out.destination = r_.destination;
+    // Where each written range's bytes begin in bytes_.
+    std::vector<uint64_t> offsets(ranges.size());
     if (r_.target == Target::Binary) {
-      const uint64_t end = ranges.empty() ? r_.settings.base : ranges.back().end;
-      bytes_.resize(static_cast<size_t>(mergedSize(end, r_.settings)));
-      merged.read(r_.settings.base, bytes_.data(), bytes_.size());
+      const uint64_t base = r_.settings.base;
+      const uint64_t end = ranges.empty() ? base : ranges.back().end;
+      bytes_.assign(static_cast<size_t>(mergedSize(end, r_.settings)), r_.settings.fill);
+      for (size_t i = 0; i < ranges.size(); ++i) offsets[i] = ranges[i].start - base;
     } else {
       uint64_t total = 0;
-      for (const Range& range : ranges) total += range.length();
-      bytes_.resize(static_cast<size_t>(total));
-      uint8_t* p = bytes_.data();
-      for (const Range& range : ranges) {
-        merged.read(range.start, p, static_cast<size_t>(range.length()));
-        p += range.length();
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        offsets[i] = total;
+        total += ranges[i].length();
       }
+      bytes_.resize(static_cast<size_t>(total));
       out.ranges = ranges;
+    }
+    for (Read& read : reads) {
+      for (const Range& range : read.image.ranges()) {
+        // The written range that holds this one.
+        const size_t i = static_cast<size_t>(
+            std::upper_bound(ranges.begin(), ranges.end(), range.start,
+                             [](uint64_t a, const Range& r) { return a < r.start; }) -
+            ranges.begin() - 1);
+        const uint64_t offset = offsets[i] + (range.start - ranges[i].start);
+        const uint64_t n = std::min<uint64_t>(
+            range.length(), bytes_.size() - std::min<uint64_t>(offset, bytes_.size()));
+        read.image.read(range.start, bytes_.data() + offset, static_cast<size_t>(n));
+      }
+      read.image = SparseImage(r_.settings.fill);  // its bytes are in the output now
     }
     out.bytes = bytes_.data();
     out.length = bytes_.size();
