@@ -35,14 +35,16 @@ test-sanitize:
 	cd $(SANBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The core, zam.exe and every test that needs no Qt, cross-built for 64-bit Windows with
-# MinGW-w64 into $(WINBUILD)/ (zam.exe at $(WINBUILD)/cli/zam.exe, linked statically).
+# The core, zam.exe, the native window and every test that needs no Qt, cross-built for 64-bit
+# Windows with MinGW-w64 into $(WINBUILD)/ (zam.exe at $(WINBUILD)/cli/zam.exe, the window at
+# $(WINBUILD)/win32/zamverter.exe, both linked statically).
 windows: deps
 	cmake -S . -B $(WINBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_WERROR=ON -DZAM_GUI=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINBUILD) -j $(JOBS)
 
-# Those tests under wine (its state in $(WINBUILD)/wine; no display needed).
+# Those tests under wine (its state in $(WINBUILD)/wine; the window's tests start an Xvfb display
+# of their own and keep their state in $(WINBUILD)/wine-gui).
 test-windows: windows
 	$(WINBUILD)/wine-run.sh
 	# wine now and then fails to start a program while many start at once: a test that fails
@@ -53,11 +55,12 @@ test-windows: windows
 test-fuzz:
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)-fuzz sh fuzz/run-fuzz.sh
 
-# The Debian package, $(BUILD)/zamverter_<version>_<arch>.deb, and the Windows zip,
-# $(WINBUILD)/zamverter-<version>-windows-x64.zip.
+# The Debian package, $(BUILD)/zamverter_<version>_<arch>.deb, the Windows zip,
+# $(WINBUILD)/zamverter-<version>-windows-x64.zip, and the Windows installer,
+# $(WINBUILD)/zamverter-<version>-x64.msi.
 package: build windows
 	cd $(BUILD) && cpack -G DEB
-	cmake --build $(WINBUILD) --target zip
+	cmake --build $(WINBUILD) --target zip msi
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAM_BENCH=ON $(CMAKE_FLAGS)

@@ -28,7 +28,16 @@ void ConsoleHost::setProgressValue(double value) {
 
 void ConsoleHost::pumpEvents() {
   os::notePoll();
+  deliverCancel();
+}
+
+void ConsoleHost::deliverCancel() {
   if (os::cancelRequested() && frame_) frame_->cancel();
+}
+
+std::unique_ptr<os::File> ConsoleHost::standardInput(uint64_t& length) {
+  length = input_ ? input_->length() : 0;
+  return input_ ? input_->reader() : nullptr;
 }
 
 void ConsoleHost::clearBar() {
@@ -37,9 +46,7 @@ void ConsoleHost::clearBar() {
   drawn_ = -1;
 }
 
-void ConsoleHost::message(const std::string& text, Icon icon, const std::string&) {
-  clearBar();
-  FILE* out = icon == Icon::Error ? stderr : stdout;
+void printLines(std::FILE* out, const std::string& text) {
   std::string line;
   for (char c : text) {
     if (c == '\r') {
@@ -51,6 +58,11 @@ void ConsoleHost::message(const std::string& text, Icon icon, const std::string&
   }
   std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);
+}
+
+void ConsoleHost::message(const std::string& text, Icon icon, const std::string&) {
+  clearBar();
+  printLines(icon == Icon::Error ? stderr : infoOut_, text);
 }
 
 }  // namespace zam

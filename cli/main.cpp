@@ -1,6 +1,7 @@
 // zam: the command-line host of the conversion core.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "core/os/file_system.h"
 #include "core/os/process.h"
 #include "core/os/user_language.h"
+#include "core/standard_input.h"
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -60,7 +62,7 @@ struct NamedFile {
   std::string problem;  // why it cannot be read ("" when it can), as the run's box would say it
 };
 
-NamedFile findFile(const std::string& name) {
+NamedFile findFile(const std::string& name, std::optional<SourceFormat> from = std::nullopt) {
   NamedFile f;
   std::error_code ec;
   const fs::path path = fs::absolute(os::pathFromUtf8(name), ec);
@@ -70,6 +72,12 @@ NamedFile findFile(const std::string& name) {
   }
   f.folder = path.parent_path();
   f.bare = os::utf8(path.filename());
+  // -f takes the file as that format without looking at it; its reader checks it all.
+  if (from) {
+    f.detection.readable = true;
+    f.detection.format = *from;
+    return f;
+  }
   f.detection = detectFormat(path);
   if (!f.detection.readable) f.problem = f.bare + " " + text::kCannotOpen + "\n" + text::kAbort;
   return f;
@@ -117,7 +125,7 @@ int info(const cli::Options& options) {
     return usageError(problem);
   std::vector<NamedFile> files;
   for (const cli::SourceArgument& s : options.sources) {
-    files.push_back(findFile(s.name));
+    files.push_back(findFile(s.name, options.from));
     if (files.back().problem.empty())
       if (std::string p = addressProblem(s, files.back().detection.format); !p.empty())
         return usageError(p);
@@ -266,10 +274,12 @@ std::string imageSettingsProblem(const cli::Options& options,
 
 // Several sources, or a ROM set (--split, --join, --swap): one image run.
 int imageRun(const cli::Options& options, bool terminal) {
+  if (options.from && options.sources.size() > 1)
+    return usageError("-f takes one SOURCE, " + std::to_string(options.sources.size()) + " given");
   std::vector<NamedFile> files;
   std::vector<SourceFormat> formats;
   for (const cli::SourceArgument& s : options.sources) {
-    NamedFile f = findFile(s.name);
+    NamedFile f = findFile(s.name, options.from);
     if (!f.problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", s.name.c_str(), f.problem.c_str());
       return cli::kExitFailed;
@@ -361,29 +371,77 @@ int main(int argc, char** argv) {
 
   // Like the window, the run works in the source's folder with the source's bare name, so the
   // default destination (and any work file) lands beside the source. -o is taken relative to
-  // the folder the shell is in.
+  // the folder the shell is in; "-" is standard output, and as SOURCE standard input.
+  const bool fromInput = options.source == kStandardStream;
+  if (fromInput && !options.dest) return usageError("a SOURCE of - (standard input) needs -o DEST");
   std::error_code ec;
-  fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
-  if (ec || !fs::is_regular_file(sourcePath, ec)) {
-    std::fprintf(stderr, "%s\n", text::kNoInputFile);
-    return cli::kExitFailed;
-  }
   std::string destText;
-  if (options.dest) destText = os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec));
-  fs::path folder = sourcePath.parent_path();
-  std::string bare = os::utf8(sourcePath.filename());
+  if (options.dest)
+    destText = *options.dest == kStandardStream
+                   ? *options.dest
+                   : os::utf8(fs::absolute(os::pathFromUtf8(*options.dest), ec));
+  const bool imageToOutput =
+      destText == kStandardStream || (!destText.empty() && os::isStandardOutput(destText));
 
-  Detection d = detectFormat(sourcePath);
-  if (!d.readable) {
-    std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
-    return cli::kExitFailed;
+  fs::path folder;
+  std::string bare;
+  StandardInput input;
+  Detection d;
+  d.format = options.from.value_or(SourceFormat::Binary);
+  if (fromInput) {
+    folder = fs::current_path(ec);
+    bare = options.source;
+    // Standard input is copied whole before its first record is looked for; Ctrl+C stops the
+    // copy, and the run is cancelled before it began.
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = input.copy([] { return !os::cancelRequested(); });
+    switch (outcome) {
+      case StandardInput::Outcome::Copied:
+        break;
+      case StandardInput::Outcome::Stopped: {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - started);
+        printLines(imageToOutput ? stderr : stdout, canceledText(seconds.count()));
+        return cli::kExitCanceled;
+      }
+      case StandardInput::Outcome::ReadFailed:
+        std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kReadError, text::kAbort);
+        return cli::kExitFailed;
+      case StandardInput::Outcome::CreateFailed:
+      case StandardInput::Outcome::WriteFailed: {
+        // Named by the work file's folder, as the Intel HEX reader's work file is.
+        const bool created = outcome == StandardInput::Outcome::WriteFailed;
+        std::fprintf(stderr, "%s %s\n%s\n", os::utf8(input.folder()).c_str(),
+                     created ? text::kWorkWrite : text::kWorkCreate, input.error().reason.c_str());
+        return cli::kExitFailed;
+      }
+    }
+  } else {
+    fs::path sourcePath = fs::absolute(os::pathFromUtf8(options.source), ec);
+    if (ec || !fs::is_regular_file(sourcePath, ec)) {
+      std::fprintf(stderr, "%s\n", text::kNoInputFile);
+      return cli::kExitFailed;
+    }
+    folder = sourcePath.parent_path();
+    bare = os::utf8(sourcePath.filename());
+    // -f takes the source as that format without looking at it; the converters check it all.
+    if (!options.from) d = detectFormat(sourcePath);
   }
-  if (d.tooBig) {
-    // No conversion takes it, whatever the target: refused as the Intel HEX writer refuses it.
-    std::string refusal = sourceTooBigText(bare);
-    std::replace(refusal.begin(), refusal.end(), '\r', '\n');
-    std::fprintf(stderr, "%s\n", refusal.c_str());
-    return cli::kExitFailed;
+  if (!options.from) {
+    if (fromInput) d = detectFormat([&] { return input.reader(); }, input.length());
+    if (!d.readable) {
+      std::fprintf(stderr, "%s %s\n%s\n", bare.c_str(), text::kCannotOpen, text::kAbort);
+      return cli::kExitFailed;
+    }
+    // No conversion takes either, whatever the target: a binary source too big for the writers
+    // is refused as the Intel HEX writer refuses it, a text source whose first record fails
+    // with that record's error.
+    if (d.tooBig || d.firstRecordFails) {
+      std::string refusal = d.tooBig ? sourceTooBigText(bare) : firstRecordErrorText(bare, d);
+      std::replace(refusal.begin(), refusal.end(), '\r', '\n');
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return cli::kExitFailed;
+    }
   }
   Target chosen = options.target.value_or(proposedTarget(d.format));
   if (!targetOffered(d.format, chosen))
@@ -393,12 +451,16 @@ int main(int argc, char** argv) {
     return usageError(problem);
   if (!options.dest) destText = proposedName(bare, chosen);
 
+  // A file named "-" is named so that the run does not take it for standard input.
+  const std::string entry = !fromInput && bare == kStandardStream ? "./" + bare : bare;
   ConsoleHost host(!options.quiet && terminal);
   RunFrame frame(host);
   host.attach(frame);
+  if (fromInput) host.readFrom(input);
+  if (imageToOutput) host.keepStandardOutputForTheImage();
   RunRequest request;
   request.folder = folder;
-  request.source = bare;
+  request.source = entry;
   request.destination = destText;
   request.target = chosen;
   request.sourceKind = sourceKindOf(d.format);

@@ -3,9 +3,11 @@
 namespace zam::cli {
 
 const char kUsage[] =
-    "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
-    "           [--record-length N] [--linear] [--split N | --join N] [--swap 2|4] SOURCE...\n"
-    "       zam info [--json] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE] FILE...\n"
+    "usage: zam [-f bin|hex|mot] [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE]\n"
+    "           [--fill BYTE] [--record-length N] [--linear] [--split N | --join N] [--swap 2|4]\n"
+    "           SOURCE...\n"
+    "       zam info [--json] [-f bin|hex|mot] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+    "           FILE...\n"
     "       zam compare [--fill BYTE] A B\n"
     "       zam --help | --version\n";
 
@@ -14,11 +16,16 @@ const char kHelp[] =
     "\n"
     "SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary image.\n"
     "A text source becomes a binary image; a binary image becomes Intel HEX (default) or\n"
-    "Motorola S.\n"
+    "Motorola S. A text file whose first record fails its check is refused. A SOURCE of -\n"
+    "is standard input (with -o DEST).\n"
     "\n"
+    "  -f, --from bin|hex|mot\n"
+    "                  the source's format, instead of the one its first record shows (every\n"
+    "                  record of a text source is still checked)\n"
     "  -t bin|hex|mot  the target format (default: bin for text sources, hex for binary ones)\n"
     "  -o DEST         the destination (default: SOURCE's name up to its first '.' with the\n"
-    "                  target's extension .bin, .hex or .mot, in SOURCE's folder)\n"
+    "                  target's extension .bin, .hex or .mot, in SOURCE's folder); - is\n"
+    "                  standard output, which then takes the image alone\n"
     "  -q              no progress bar\n"
     "  --help          this text\n"
     "  --version       the version\n"
@@ -74,7 +81,8 @@ const char kHelp[] =
     "They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
     "names English, in Japanese otherwise.\n"
     "A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's\n"
-    "files go and an earlier destination stays as it was.\n"
+    "files go and an earlier destination stays as it was; a signal that comes once the new\n"
+    "image has replaced it ends zam with 0.\n"
     "Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,\n"
     "128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).\n";
 
@@ -230,13 +238,20 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!optionsDone && a == "--") {
       optionsDone = true;
-    } else if (!optionsDone && converting && (a == "-t" || a == "-o")) {
+    } else if (!optionsDone &&
+               (converting ||
+                (o.request == Options::Request::Info && (a == "-f" || a == "--from"))) &&
+               (a == "-t" || a == "-o" || a == "-f" || a == "--from")) {
       if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
       const std::string& v = args[++i];
       if (a == "-t") {
         const FormatFacts* f = formatNamed(v);
         if (!f) return usage(o, "unknown target '" + v + "' (use bin, hex or mot)");
         o.target = f->target;
+      } else if (a != "-o") {
+        const FormatFacts* f = formatNamed(v);
+        if (!f) return usage(o, "unknown source format '" + v + "' (use bin, hex or mot)");
+        o.from = f->detected;
       } else {
         if (v.empty()) return usage(o, "-o needs a file name");
         o.dest = v;

@@ -42,6 +42,8 @@ struct Options {
   Request request = Request::Convert;
   std::string problem;  // Usage: what was wrong, as shown after "zam: "
   std::optional<Target> target;
+  // -f: the source's format as given, instead of the one its first record shows.
+  std::optional<SourceFormat> from;
   std::optional<std::string> dest;
   std::string source;                   // the first of sources
   std::vector<SourceArgument> sources;  // in the order given

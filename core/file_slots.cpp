@@ -23,6 +23,15 @@ SourceSlot::SourceSlot(os::FileSystem& fs) : fs_(&fs) {
 SourceSlot::~SourceSlot() { close(); }
 
 bool SourceSlot::open(const std::filesystem::path& path) {
+  os::Error err;
+  uint64_t length = 0;
+  std::unique_ptr<os::File> file = fs_->openRead(path, length, err);
+  open(std::move(file), length);
+  if (!file_) openError_ = err.code ? err.code : EIO;
+  return file_ != nullptr;
+}
+
+void SourceSlot::open(std::unique_ptr<os::File> file, uint64_t length) {
   close();
   error_ = 0;
   openError_ = 0;
@@ -30,20 +39,14 @@ bool SourceSlot::open(const std::filesystem::path& path) {
   length_ = 0;
   readAhead_ = false;
   block_ = cur_ = end_ = ahead_.firstBlock();
-  os::Error err;
-  uint64_t length = 0;
-  file_ = fs_->openRead(path, length, err);
-  if (!file_) {
-    openError_ = err.code ? err.code : EIO;
-    return false;
-  }
+  file_ = std::move(file);
+  if (!file_) return;
   length_ = length;
-  read_ = [file = file_.get()](uint8_t* dst, size_t n, int& error) -> int64_t {
-    int64_t r = file->read(dst, n);
-    if (r < 0) error = failureCode(*file);
+  read_ = [f = file_.get()](uint8_t* dst, size_t n, int& error) -> int64_t {
+    int64_t r = f->read(dst, n);
+    if (r < 0) error = failureCode(*f);
     return r;
   };
-  return true;
 }
 
 void SourceSlot::openMemory(const uint8_t* data, uint64_t n) {
@@ -119,6 +122,7 @@ DestSlot::~DestSlot() { discard(); }
 
 void DestSlot::begin() {
   error_ = 0;
+  completedAt_ = UINT64_MAX;
   used_ = 0;
   room_ = kBlockSize;
   handed_ = 0;
@@ -149,10 +153,20 @@ bool DestSlot::create(const std::filesystem::path& dest) {
 
 bool DestSlot::openStream(const std::filesystem::path& dest) {
   discard();
+  os::Error err;
+  return opened(fs_->openStream(dest, err), err);
+}
+
+bool DestSlot::openStandardOutput() {
+  discard();
+  os::Error err;
+  return opened(fs_->openStandardOutput(err), err);
+}
+
+bool DestSlot::opened(std::unique_ptr<os::File> file, const os::Error& err) {
   error_ = 0;
   openError_ = 0;
-  os::Error err;
-  file_ = fs_->openStream(dest, err);
+  file_ = std::move(file);
   if (!file_) {
     openError_ = err.code ? err.code : EIO;
     return false;
@@ -211,23 +225,26 @@ char* DestSlot::reserveWhole(size_t n) {
 }
 
 void DestSlot::write(const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
+  // A block or more is written from the caller's memory at once: a copy into the blocks would
+  // cost more than the thread saves, since the bytes are in this core's cache.
   if (n >= kBlockSize) {
-    // Written from the caller's memory at once, after what waits before it: a copy into the
-    // blocks would cost more than the thread saves, since the bytes are in this core's cache.
-    settle();
-    if (!file_) {
-      if (error_ == 0) error_ = EBADF;
-      return;
-    }
-    int e = behind_.writeNow(reinterpret_cast<const uint8_t*>(p), n);
-    if (e != 0 && error_ == 0) error_ = e;
-    handed_ += n;
+    writeNow(data, n);
     return;
   }
   char* room = reserve(n);
-  std::memcpy(room, p, n);
+  std::memcpy(room, data, n);
   commit(n);
+}
+
+void DestSlot::writeNow(const void* data, size_t n) {
+  settle();
+  if (!file_) {
+    if (error_ == 0) error_ = EBADF;
+    return;
+  }
+  int e = behind_.writeNow(static_cast<const uint8_t*>(data), n);
+  if (e != 0 && error_ == 0) error_ = e;
+  handed_ += n;
 }
 
 uint64_t DestSlot::writeAhead(const void* data, size_t n) {
@@ -255,13 +272,22 @@ bool DestSlot::readBack(uint64_t offset, void* data, size_t n) {
   return false;
 }
 
-bool DestSlot::commitTo(const std::filesystem::path& dest) {
+bool DestSlot::complete() {
+  completedAt_ = UINT64_MAX;
   bool ok = settle();
   // A failed sync is a write error: what was written may not be on the disk.
   if (ok && file_ && !file_->sync()) {
-    error_ = failureCode(*file_);
+    if (error_ == 0) error_ = failureCode(*file_);
     ok = false;
   }
+  if (ok) completedAt_ = position();
+  return ok;
+}
+
+bool DestSlot::commitTo(const std::filesystem::path& dest) {
+  // Nothing written since complete(): the file is not synced again.
+  bool ok = completedAt_ == position() || complete();
+  completedAt_ = UINT64_MAX;
   if (ok && temp_ && !temp_->place(dest)) {
     openError_ = failureCode(*temp_);
     ok = false;
@@ -282,6 +308,7 @@ bool DestSlot::adopt(std::unique_ptr<os::File>& work, uint64_t length) {
 
 void DestSlot::discard() {
   behind_.abandon();  // before the file goes: the thread may be writing it
+  completedAt_ = UINT64_MAX;
   temp_ = nullptr;
   file_.reset();
   used_ = 0;

@@ -33,6 +33,8 @@ class SourceSlot {
   // Takes n bytes of the caller's memory as the source, read in place; they must stay until the
   // slot is closed or opened again.
   void openMemory(const uint8_t* data, uint64_t n);
+  // Reads `file`, an open file of `length` bytes, from where it stands.
+  void open(std::unique_ptr<os::File> file, uint64_t length);
   void close();
   // Reads the source ahead on a thread of its own, from its second block on, until it is
   // closed: for a run that spends more time on the bytes than on reading them (the text
@@ -62,22 +64,6 @@ class SourceSlot {
       return p;
     }
     return read(scratch, n) == n ? scratch : nullptr;
-  }
-
-  enum class Mark { Found, EndedBefore, EndedWhileLooking };
-  // Consumes the bytes up to and including the next `mark`, the start of a text record. Ended-
-  // Before when no byte was left at all; EndedWhileLooking when the source ended among others.
-  Mark skipPast(uint8_t mark) {
-    if (cur_ == end_ && !refill()) return Mark::EndedBefore;
-    for (;;) {
-      const void* at = std::memchr(cur_, mark, static_cast<size_t>(end_ - cur_));
-      if (at) {
-        cur_ = static_cast<const uint8_t*>(at) + 1;
-        return Mark::Found;
-      }
-      cur_ = end_;
-      if (!refill()) return Mark::EndedWhileLooking;
-    }
   }
 
   // Direct access to the buffered bytes for fast scanners: [cursor(), limit()) are unread.
@@ -131,6 +117,8 @@ class DestSlot {
   // Opens an existing character device or FIFO to write into. False (openError() set) on
   // failure.
   bool openStream(const std::filesystem::path& dest);
+  // Writes into standard output as it is. False (openError() set) on failure.
+  bool openStandardOutput();
   bool isOpen() const { return file_ != nullptr; }
 
   uint64_t position() const { return handed_ + used_; }
@@ -147,6 +135,10 @@ class DestSlot {
   }
   void commit(size_t n) { used_ += n; }
   void write(const void* data, size_t n);
+  // Writes n bytes from the caller's memory at once, after what waits before it, whatever their
+  // size: for pieces that would cost more to copy into the blocks than to write (write() takes
+  // those of a block or more so).
+  void writeNow(const void* data, size_t n);
 
   // Hands the block over to be written. False once a write is known to have failed; the first
   // error code stays.
@@ -171,8 +163,12 @@ class DestSlot {
   // Writes n bytes at offset, over what was written there before, once every write before it
   // is done; for a seekable() destination. A failure is the destination's write error.
   void writeAt(uint64_t offset, const void* data, size_t n);
-  // Flushes and syncs; then puts the temporary file in place over dest with one rename, or
-  // closes the device or pipe. False when a write, the sync or the placing failed.
+  // Writes what still waits and syncs the file, which is then complete but not yet in place.
+  // False when a write or the sync failed (error() tells which code).
+  bool complete();
+  // Completes the file where complete() has not; then puts the temporary file in place over dest
+  // with one rename, or closes the device or pipe. False when a write, the sync or the placing
+  // failed.
   bool commitTo(const std::filesystem::path& dest);
   // Takes `work` as the temporary file's content, cut to `length` bytes, where nothing has been
   // written yet (os::TempFile::adopt); the position is then `length`. False, with nothing
@@ -191,6 +187,8 @@ class DestSlot {
  private:
   // Starts the blocks of a newly opened file.
   void begin();
+  // Takes a device, a pipe or standard output, newly opened (null when that failed, with err).
+  bool opened(std::unique_ptr<os::File> file, const os::Error& err);
   // Waits for every write; false when one has failed.
   bool settle();
   char* reserveWhole(size_t n);
@@ -198,7 +196,8 @@ class DestSlot {
 
   os::FileSystem* fs_;
   std::unique_ptr<os::File> file_;
-  os::TempFile* temp_ = nullptr;  // file_ as a temporary file; null for a device or a pipe
+  os::TempFile* temp_ = nullptr;       // file_ as a temporary file; null for a device or a pipe
+  uint64_t completedAt_ = UINT64_MAX;  // position() when complete() last succeeded
   WriteBehind behind_{kBlockSize, kBlocks};
   char* block_;               // the block being filled
   size_t room_ = kBlockSize;  // its size: a block, or all of them (reserveWhole)

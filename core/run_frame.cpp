@@ -62,8 +62,10 @@ void RunFrame::runImage(const Converter& writer, const std::vector<ImageOutput>&
   extras_.clear();
   lines_.clear();
   destSize_ = 0;
+  os::forgetResultInPlace();
   workFolder_ = request_.folder;
   sourcePath_.clear();
+  fromInput_ = false;
   if (writer.params.kind == ConverterKind::Writer) host_.pumpEvents();
   // Every name is checked before anything is written; the first output's last, so that the
   // run's own destination is the first output's.
@@ -74,10 +76,7 @@ void RunFrame::runImage(const Converter& writer, const std::vector<ImageOutput>&
   }
   if (outputs.empty() || !checkDestination(outputs[0].destination)) return;
   slots_.closeAll();
-  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
-    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
-    return;
-  }
+  if (!openDestination()) return;
   if (!createExtras()) return;
   slots_.bank.begin(bankFolder_);
   slots_.source.openMemory(outputs[0].bytes, outputs[0].length);
@@ -133,14 +132,17 @@ bool RunFrame::begin(const ConverterParams& params) {
   params_ = &params;
   destSize_ = 0;
   const bool writer = params.kind == ConverterKind::Writer;
+  // A run's result, put in place before, is no longer what a signal would end.
+  os::forgetResultInPlace();
   // The run's files are resolved once, here, with the names: a later change of the host's folder
   // (a new source chosen during the run, even in the pump just below) does not move them.
   workFolder_ = request_.folder;
   if (writer) host_.pumpEvents();
 
   const std::string& source = request_.source;
-  sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
-  if (source.empty() || !isRegularFile(sourcePath_)) {
+  fromInput_ = source == kStandardStream && host_.standardStreams();
+  sourcePath_ = source.empty() || fromInput_ ? fs::path() : workFolder_ / os::pathFromUtf8(source);
+  if (!fromInput_ && (source.empty() || !isRegularFile(sourcePath_))) {
     host_.message(text::kNoInputFile, Icon::Error, text::kTitleError);
     // A writer's missing source ends as a failure does; a reader's only closes its files.
     if (writer) {
@@ -155,14 +157,18 @@ bool RunFrame::begin(const ConverterParams& params) {
   if (!checkDestination(request_.destination)) return false;
 
   slots_.closeAll();
-  if (!slots_.source.open(sourcePath_)) {
+  if (fromInput_) {
+    uint64_t length = 0;
+    std::unique_ptr<os::File> input = host_.standardInput(length);
+    slots_.source.open(std::move(input), length);
+  } else {
+    slots_.source.open(sourcePath_);
+  }
+  if (!slots_.source.isOpen()) {
     endFailed(join(sourceLookupName() + " " + text::kCannotOpen, text::kAbort));
     return false;
   }
-  if (!(destIsStream_ ? slots_.dest.openStream(destPath_) : slots_.dest.create(destPath_))) {
-    endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
-    return false;
-  }
+  if (!openDestination()) return false;
   slots_.bank.begin(bankFolder_);
   std::string refusal;
   if (!reset(params, refusal)) {
@@ -172,9 +178,18 @@ bool RunFrame::begin(const ConverterParams& params) {
   return true;
 }
 
+bool RunFrame::openDestination() {
+  const bool open = destToOutput_   ? slots_.dest.openStandardOutput()
+                    : destIsStream_ ? slots_.dest.openStream(destPath_)
+                                    : slots_.dest.create(destPath_);
+  if (!open) endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
+  return open;
+}
+
 bool RunFrame::reset(const ConverterParams& params, std::string& refusal) {
   state_.sumLow = 0;
   state_.sumHigh = 0;
+  outputSincePoll_ = 0;
   startTime_ = clock_();
   if (params.kind == ConverterKind::Reader) {
     state_.recordNumber = 0;
@@ -195,6 +210,7 @@ RunOutcome RunFrame::look(const Converter& reader, ImageSink& sink) {
   params_ = &reader.params;
   workFolder_ = request_.folder;
   const std::string& source = request_.source;
+  fromInput_ = false;
   sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
   if (source.empty() || !isRegularFile(sourcePath_)) return RunOutcome::failed(text::kNoInputFile);
   slots_.closeAll();
@@ -221,9 +237,18 @@ RunOutcome RunFrame::look(const Converter& reader, ImageSink& sink) {
 // straight into), and a name that cannot work is refused. False after the failure ending.
 bool RunFrame::checkDestination(const std::string& destination) {
   destIsStream_ = false;
+  destToOutput_ = false;
   if (destination.empty()) {
     endFailed(join(text::kNoDestinationName, text::kAbort));
     return false;
+  }
+  os::FileSystem& files = slots_.fileSystem();
+  if (destination == kStandardStream && host_.standardStreams()) {
+    // Standard output is written into as it stands, as a device or a pipe is.
+    destIsStream_ = destToOutput_ = true;
+    destShown_ = destination;
+    bankFolder_ = files.tempFolder();
+    return true;
   }
   const fs::path given = os::pathFromUtf8(destination);
   destPath_ = workFolder_ / given;
@@ -235,11 +260,11 @@ bool RunFrame::checkDestination(const std::string& destination) {
     endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
-  os::FileSystem& files = slots_.fileSystem();
   const auto isSource = [&](const fs::path& source) {
     return !source.empty() && files.sameFile(source, destPath_);
   };
-  if (isSource(sourcePath_) || std::any_of(imageSources_.begin(), imageSources_.end(), isSource)) {
+  if ((!fromInput_ && isSource(sourcePath_)) ||
+      std::any_of(imageSources_.begin(), imageSources_.end(), isSource)) {
     endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
@@ -305,6 +330,7 @@ std::string sumText(uint64_t sum) {
 }
 
 std::optional<RunOutcome> RunFrame::poll(double progressValue) {
+  outputSincePoll_ = 0;
   host_.setProgressValue(progressValue);
   host_.pumpEvents();
   foldSum();
@@ -313,20 +339,36 @@ std::optional<RunOutcome> RunFrame::poll(double progressValue) {
   return std::nullopt;
 }
 
-std::string RunFrame::elapsedText() const {
-  return elapsedClock(static_cast<int64_t>(clock_() - startTime_));
+std::optional<RunOutcome> RunFrame::writeOutput(const uint8_t* data, size_t n,
+                                                double progressValue) {
+  while (n > 0) {
+    if (outputSincePoll_ == kOutputStep)
+      if (auto end = poll(progressValue)) return end;
+    const size_t piece = std::min(n, kOutputStep - outputSincePoll_);
+    // The pieces are written as they stand: copying them into the blocks would cost more.
+    slots_.dest.writeNow(data, piece);
+    outputSincePoll_ += piece;
+    data += piece;
+    n -= piece;
+  }
+  return std::nullopt;
+}
+
+int64_t RunFrame::elapsedSeconds() const { return static_cast<int64_t>(clock_() - startTime_); }
+
+std::string canceledText(int64_t seconds) {
+  return join(text::kConversionCanceled, std::string(text::kElapsedTime) + elapsedClock(seconds));
 }
 
 void RunFrame::showCanceled() {
-  host_.message(join(text::kConversionCanceled, std::string(text::kElapsedTime) + elapsedText()),
-                Icon::Information, text::kTitleCanceled);
+  host_.message(canceledText(elapsedSeconds()), Icon::Information, text::kTitleCanceled);
 }
 
 void RunFrame::showSummary() {
   const bool writer = params_->kind == ConverterKind::Writer;
   host_.setProgressValue(host_.progressMaximum());
   if (writer) host_.pumpEvents();
-  std::string elapsed = elapsedText();
+  std::string elapsed = elapsedClock(elapsedSeconds());
   foldSum();
   std::string sum = sumText();
   // A writer tells the bytes it read, a reader those it wrote; an image run all its outputs'.
@@ -398,6 +440,15 @@ void RunFrame::endSucceeded() {
   // replaced only now, by a complete one.
   destSize_ = slots_.dest.position();
   slots_.source.close();
+  // Until then the run can still be cancelled: a cancel asked for after its last poll point, or
+  // while the last writes and the sync took their time, ends it as at a poll point.
+  if (slots_.dest.complete()) {
+    host_.deliverCancel();
+    if (cancelRequested()) {
+      endCanceled();
+      return;
+    }
+  }
   // An image run's other outputs first: the run's own destination is placed last.
   for (Extra& e : extras_) {
     if (!e.slot->commitTo(e.path)) {
@@ -477,6 +528,7 @@ void RunFrame::finish(RunEnding ending) {
 }
 
 std::string RunFrame::sourceLookupName() const {
+  if (fromInput_) return kStandardStream;
   if (sourcePath_.empty() || !isRegularFile(sourcePath_)) return "";
   return os::utf8(sourcePath_.filename());
 }

@@ -85,6 +85,9 @@ struct Converter {
   RunOutcome (*work)(RunFrame& frame);
 };
 
+// The name of the standard streams, as a source or a destination, where the host has them.
+inline constexpr char kStandardStream[] = "-";
+
 // One destination of an image run (RunFrame::runImage) and what goes into it: `length` bytes in
 // memory, which its writer takes as its source. They are the bytes of `ranges` one after another
 // (a text writer writes each range at its addresses); no ranges: one range from the base.
@@ -156,6 +159,12 @@ class RunFrame {
   // A poll point: progress value, event pump, foldSum, then the cancel test and a check for read
   // and write failures. The outcome that ends the run there, or none while it goes on.
   std::optional<RunOutcome> poll(double progressValue);
+  // Writes n bytes of a long step without records (an image written bank by bank, a fill) to the
+  // destination in pieces of at most kOutputStep bytes, with a poll point (at progressValue)
+  // wherever kOutputStep bytes have been written since the last one, so that such a step can
+  // be cancelled too. The outcome that ends the run at one of them, or none.
+  static constexpr size_t kOutputStep = 64 << 10;
+  std::optional<RunOutcome> writeOutput(const uint8_t* data, size_t n, double progressValue);
 
   // A read or write of the run failed (the end of the source is no failure).
   bool ioFailed() const;
@@ -185,6 +194,8 @@ class RunFrame {
   // The resets of a run's start once its files are open; false, with the refusal's text in
   // `refusal`, for a source longer than the converter takes.
   bool reset(const ConverterParams& params, std::string& refusal);
+  // Opens the destination that checkDestination() found; false after the failure ending.
+  bool openDestination();
   bool checkDestination(const std::string& destination);
   // An image run's outputs beyond the first, and the line of each output in its summary.
   struct Extra {
@@ -212,7 +223,7 @@ class RunFrame {
   void showSummary();
   void showError(const std::string& message);
   std::string ioErrorMessage() const;
-  std::string elapsedText() const;
+  int64_t elapsedSeconds() const;
   bool isRegularFile(const std::filesystem::path& path) const;
 
   RunHost& host_;
@@ -227,8 +238,11 @@ class RunFrame {
   std::filesystem::path destPath_;  // where the destination goes, its symbolic links followed
   std::string destShown_;           // the destination's name in the boxes
   bool destIsStream_ = false;       // a device or a pipe, written straight into
+  bool destToOutput_ = false;       // standard output, named "-" on a host that allows it
+  bool fromInput_ = false;          // the source is standard input, named "-" likewise
   std::filesystem::path bankFolder_;
   uint64_t destSize_ = 0;
+  size_t outputSincePoll_ = 0;  // bytes writeOutput() has written since the last poll point
   bool running_ = false;
   ImageSink* sink_ = nullptr;
   std::vector<Extra> extras_;
@@ -248,5 +262,7 @@ std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
 // A 40-bit byte sum as the summary shows it: ten upper-case hexadecimal digits, the carries out
 // of the low 24 bits first (0x1000000 -> "0001000000").
 std::string sumText(uint64_t sum);
+// The text of the cancel box after `seconds`.
+std::string canceledText(int64_t seconds);
 
 }  // namespace zam

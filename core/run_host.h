@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "core/os/file_system.h"
 
 namespace zam {
 
@@ -20,9 +24,24 @@ class RunHost {
 
   // Delivers every pending event (clicks, keys, repaints) and returns. Cancel reaches a run here.
   virtual void pumpEvents() = 0;
+  // Lets a cancel that waits reach the run: a Ctrl+C seen since the last pump, a Cancel click or
+  // Esc still in the window's queue (the window delivers its pending events for it). It is no
+  // poll point: the frame calls it once more when a run has written its result, before the
+  // result replaces the destination, so that a cancel asked for after the last poll point is
+  // honoured all the same.
+  virtual void deliverCancel() = 0;
 
   // A modal box with an OK button; returns when it is dismissed. Lines are separated by "\r".
   virtual void message(const std::string& text, Icon icon, const std::string& title) = 0;
+
+  // Whether "-" names the standard streams: as the source standard input, whose bytes
+  // standardInput() gives (null when it has none, with its length in `length`), and as the
+  // destination standard output. The console's; in the window "-" is a file of that name.
+  virtual bool standardStreams() { return false; }
+  virtual std::unique_ptr<os::File> standardInput(uint64_t& length) {
+    length = 0;
+    return nullptr;
+  }
 
   virtual void setCancelEnabled(bool enabled) = 0;
   virtual void setConvertEnabled(bool enabled) = 0;

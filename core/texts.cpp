@@ -17,4 +17,9 @@ void setLanguage(Language language) {
 
 Language language() { return chosen; }
 
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine) {
+  return name + " " + kRecord + std::to_string(record) + what + "\r" + secondLine;
+}
+
 }  // namespace zam::text

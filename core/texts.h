@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "core/language.h"
 
@@ -41,15 +43,18 @@
   X(kChecksumError, "行目チェックサムエラーです．", ": checksum error.")                           \
   X(kBadRecordType, "行目に不正な命令レコードがあります．", ": invalid record type.")              \
   X(kAbort, "処理を中断します．", "Conversion aborted.")                                           \
+  /* A line that is a record but for its damaged mark: the record it stands for. */                \
+  X(kDamagedMark, "行目のレコードマークが壊れています．", ": the record mark is damaged.")         \
                                                                                                    \
-  /* Missing end record: M1 when the source ends where a record should begin, M2 when it ends */   \
-  /* while looking for the next record's mark. Each follows the name and a blank. */               \
+  /* Missing end record: the first pair when the source ends where a record should begin, */       \
+  /* the second when it ends while looking for the next record's mark. Each follows the name */    \
+  /* and a blank. */                                                                               \
   X(kHasNoEndRecord, "にはエンドレコードがありません．", "has no end record.")                     \
   X(kCannotConvertCorrectly, "ファイルを正しく変換できません．",                                   \
     "The file cannot be converted correctly.")                                                     \
   X(kNoEndRecord, "にエンドレコードがありません．", "has no end record.")                          \
   X(kCannotConvert, "ファイルを変換できません．", "The file cannot be converted.")                 \
-  /* Intel HEX reader: a data record that runs past the top of the 4 GiB address space. */         \
+  /* Both readers: a data record that runs past the top of the 4 GiB address space. */             \
   X(kBeyond4G, "行目のレコードが4Gのアドレス範囲を超えています．",                                 \
     ": the record goes beyond the 4 GB address range.")                                            \
                                                                                                    \
@@ -196,6 +201,10 @@ void chooseForms(const Entry* catalog, const char** current, std::size_t count, 
 namespace zam::text {
 
 ZAM_CATALOG(ZAM_TEXTS)
+
+// The box of a record error: "<name> <record number><what>", then the second line.
+std::string recordErrorText(const std::string& name, int32_t record, const char* what,
+                            const char* secondLine);
 
 // Chooses the language of every text of this catalog; the host calls it once, before anything
 // is shown.

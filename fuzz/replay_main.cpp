@@ -11,10 +11,12 @@
 
 #include "core/os/file_system.h"
 #include "fuzz/targets.h"
+#include "support/memory_limit.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+  zam::test::limitMemory();
   if (argc < 3) {
     std::fprintf(
         stderr,

@@ -46,13 +46,13 @@ status=0
 for p in $pids; do wait "$p" || status=1; done
 for t in $TARGETS; do
   run=$BUILD/fuzz-run/$t
-  execs=$(cat "$run"/log "$run"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
+  execs=$(cat "$run"/log "$run"/fuzz-*.log 2>"$ZAM_FUZZ_TMP/discarded" | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
   found=$(ls "$run/artifacts" | wc -l)
   printf 'fuzz %-10s %10s executions in %ss x %s, %s artifacts\n' "$t" "$execs" "$TIME" "$JOBS" "$found"
   if [ "$found" -gt 0 ]; then
     status=1
     ls "$run/artifacts" | sed "s|^|  $run/artifacts/|"
-    grep -h -m3 -E 'invariant violated|ERROR: |runtime error' "$run"/log "$run"/fuzz-*.log 2>/dev/null || true
+    grep -h -m3 -E 'invariant violated|ERROR: |runtime error' "$run"/log "$run"/fuzz-*.log 2>"$ZAM_FUZZ_TMP/discarded" || true
   fi
 done
 exit $status

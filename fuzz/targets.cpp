@@ -151,6 +151,11 @@ std::string expectedError(const Expected& x, const std::string& name) {
       return name + " " + n +
              "行目のレコードが16Mのアドレス範囲を超えています．\r"
              "ZAMは16M以上のファイルを変換できません．";
+    case Outcome::BeyondTop:
+      return name + " " + n +
+             "行目のレコードが4Gのアドレス範囲を超えています．\r処理を中断します．";
+    case Outcome::Damaged:
+      return name + " " + n + "行目のレコードマークが壊れています．\r処理を中断します．";
   }
   return "";
 }
@@ -170,6 +175,14 @@ std::vector<std::string> lines(const std::string& text) {
 std::string withoutCommas(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ','), s.end());
   return s;
+}
+
+// The image that the reference expects: 0xFF, and every stored byte at its place.
+std::vector<uint8_t> expectedImage(const Expected& want) {
+  std::vector<uint8_t> image(want.length, 0xFF);
+  for (const Stored& s : want.stored)
+    for (size_t k = 0; k < s.bytes.size(); ++k) image[s.at + k] = s.bytes[k];
+  return image;
 }
 
 // One text reader run on the input and the checks of its outcome.
@@ -251,18 +264,16 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
       std::snprintf(sum, sizeof sum, "トータルサム: %010llX",
                     static_cast<unsigned long long>(want.sum));
       if (l[3] != sum) violation(target, "the sum line reads " + l[3] + ", expected " + sum);
-      if (want.length != 0 && length != want.length)
+      if (length != want.length)
         violation(target, "a destination of " + std::to_string(length) + ", expected " +
                               std::to_string(want.length));
-      if (want.length == 0) {
-        // Intel HEX: the highest bank a type-04 record selects is there, and no more banks than
-        // the carries can have added to it.
-        const uint64_t mib = 1048576;
-        if (want.maxLinearBank > 0 && length < uint64_t(want.maxLinearBank + 1) * mib)
-          violation(target, "a destination of " + std::to_string(length) + " below bank " +
-                                std::to_string(want.maxLinearBank));
-        if (length > uint64_t(want.maxLinearBank + want.carries + 1) * mib)
-          violation(target, "a destination of " + std::to_string(length) + " beyond its banks");
+      // Byte for byte the image that the records describe, later records over earlier ones.
+      const std::vector<uint8_t> image = expectedImage(want);
+      const std::vector<uint8_t> got = test::readBytes(kDest);
+      if (got != image) {
+        size_t at = 0;
+        while (at < got.size() && got[at] == image[at]) ++at;
+        violation(target, "the image differs from its records' first at " + std::to_string(at));
       }
       break;
     }
@@ -345,8 +356,9 @@ const char* formatName(SourceFormat f) {
 int hexToBinOne(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   Expected want = referenceHex(data, size);
-  // Bank files and destinations of many MiB would make an input slow, not more interesting.
-  if (want.maxLinearBank + want.carries > 8) return 0;
+  // Bank files and destinations of many MiB would make an input slow, not more interesting:
+  // images up to 9 MiB.
+  if (want.reach >= 9 * 16) return 0;
   readerRun("hex_to_bin", data, size, "src.hex", SourceKind::IntelHex, want,
             "HEX to Bin 変換終了．");
   return 0;
@@ -381,11 +393,19 @@ int detectOne(const uint8_t* data, size_t size) {
   Detection d = detectFormat("src");
   if (!d.readable) violation("detect", "a readable file was reported unreadable");
   if (d.tooBig) violation("detect", "a small file was reported too big");
-  // Zeros are skipped by both scans, so the rules give what they give the input alone.
-  SourceFormat want = referenceDetect(data, size);
-  if (d.format != want)
-    violation("detect",
-              std::string("detected ") + formatName(d.format) + ", expected " + formatName(want));
+  // Zeros are skipped by both scans, so the first-record rules give what they give the input
+  // alone; they make no text, though.
+  const DetectExpected want = referenceDetect(data, size, at > 0);
+  if (d.format != want.format)
+    violation("detect", std::string("detected ") + formatName(d.format) + ", expected " +
+                            formatName(want.format));
+  if (d.firstRecordFails != (want.failed != 0) ||
+      (want.failed != 0 && (d.failedRecord != want.failed || d.failedType != want.badType)))
+    violation("detect", "the first record's failure is " +
+                            (d.firstRecordFails ? std::to_string(d.failedRecord) : "none") +
+                            (d.failedType ? " (type)" : "") + ", expected " +
+                            (want.failed ? std::to_string(want.failed) : "none") +
+                            (want.badType ? " (type)" : ""));
   Detection gone = detectFormat("missing");
   if (gone.readable) violation("detect", "a missing file was reported readable");
   return 0;
@@ -448,7 +468,7 @@ int roundTripOne(const uint8_t* data, size_t size) {
     if (x.outcome != Outcome::Ok || x.sum != sum)
       violation("round_trip", std::string("the reference reader does not read ") + mid +
                                   " back: " + expectedError(x, mid));
-    if (!hex && x.length != rom)
+    if (x.length != rom)
       violation("round_trip", "the reference reader makes " + std::to_string(x.length) +
                                   " bytes of " + mid + ", expected " + std::to_string(rom));
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/record_gap.h"
 #include "core/record_scan.h"
 #include "core/records.h"
 #include "core/rom_size.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr size_t kBankSize = size_t{1} << 20;
 constexpr uint32_t kSegmentSize = 65536;
 constexpr int kBanks = 4096;
-constexpr int kSegments = 16;
+// A data record's address and bytes reach this far past its base.
+constexpr uint32_t kRecordReach = kSegmentSize + 255;
 // The sum is folded once it passes this, which keeps it far inside 32 bits.
 constexpr int64_t kFoldAt = int64_t{1} << 30;
 
@@ -29,7 +31,7 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / 65
 
 struct Tally;
 
-// One run of the reader: the current bank in bankBuffer_, the flags and the write cursor.
+// One run of the reader: the current bank in bankBuffer_, its flags and the address records' base.
 class HexReader {
  public:
   explicit HexReader(RunFrame& frame)
@@ -58,19 +60,13 @@ class HexReader {
     return false;
   }
 
+  // kLook: a look's, which tells the sink of every record.
   template <bool kLook>
-  void plainDataRecords();
+  bool plainDataRecords();
   template <unsigned kData, bool kLook>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
   template <bool kLook>
   const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
-  // The address of the byte at `start` from the current segment's first.
-  uint64_t addressOf(uint32_t start) const {
-    return (uint64_t{static_cast<uint32_t>(currentBank_)} * kSegments +
-            static_cast<uint32_t>(currentSegment_)) *
-               kSegmentSize +
-           start;
-  }
   // A record of the type has passed.
   Step passed(unsigned type) {
     if (sink_) sink_->records(type, 1);
@@ -79,14 +75,20 @@ class HexReader {
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
   Step startRecord(unsigned count, unsigned address, unsigned recSum);
+  Step baseRecord();
   Step endOfFile();
   Step writePlaced();
   uint64_t imageSize() const;
-  int topBankUsed() const;
-  void segmentMoved();
-  bool inImage(uint32_t start, unsigned count);
-  bool place(const uint8_t* data, unsigned count, uint32_t start);
-  bool carry();
+  Step gapEnding(Gap gap);
+  uint64_t recordBase() const {
+    return (uint64_t{uint32_t(linearAddress_)} << 16) + (uint64_t{uint32_t(segmentAddress_)} << 4);
+  }
+  void windowMoved();
+  bool fits(uint64_t first, unsigned count);
+  bool place(const uint8_t* data, unsigned count, uint64_t first);
+  void noteData(uint64_t last) {
+    if (static_cast<int64_t>(last >> 16) > topData_) topData_ = static_cast<int64_t>(last >> 16);
+  }
 
   void fillBank();
   bool saveBank();
@@ -103,12 +105,9 @@ class HexReader {
   RunOutcome outcome_;  // how the run ended, once it has
   std::unique_ptr<uint8_t[]> bankBuffer_;
   std::array<int16_t, kBanks> bankUsed_{};
-  std::array<int16_t, kSegments> segmentUsed_{};
   int currentBank_ = 0;
-  int currentSegment_ = 0;
-  int32_t segmentAddress_ = 0;
-  int32_t linearAddress_ = 0;
-  int32_t segmentOffset_ = 0;
+  int32_t segmentAddress_ = 0;  // the value of the last type-02 record
+  int32_t linearAddress_ = 0;   // the value of the last type-04 record
   bool bankBlank_ = false;  // bankBuffer_ holds the fill only (fillBank and nothing stored since)
   uint8_t scratch_[2 * 256 + 2];
 
@@ -119,47 +118,81 @@ class HexReader {
   const uint32_t baseUnit_;  // the base in 64 KiB units
   const uint64_t romSize_;   // 0: automatic
   const bool placed_;
-  // The bytes of the current segment, from its start, that lie inside the image: all 64 KiB
-  // unless a base or a ROM size cuts the segment.
-  uint32_t segLimit_ = kSegmentSize;
-  // The highest 64 KiB unit (currentBank_ * 16 + currentSegment_) selected so far, -1 for none yet.
-  int64_t topUnit_ = -1;
+
+  // Byte k of a data record with address a lands at recordBase() + a + k. Where that is in
+  // bankBuffer_: delta_ + a + k. The records whose bytes all land in the part of the current bank
+  // inside the image are those with winFrom_ <= a and a + count <= winTo_.
+  int64_t delta_ = 0;
+  uint32_t winFrom_ = 0;
+  uint32_t winTo_ = 0;
+  // The highest 64 KiB unit that a data byte lands in, and the highest that the base of a
+  // type-02 or type-04 record lies in; -1 for none yet.
+  int64_t topData_ = -1;
+  int64_t topSelected_ = -1;
+
+  // A source with type-02 records polls at each of them only. One that has none in the records
+  // read so far polls at the record after a type-04 record unless that is a type-02 one; once a
+  // type-04 record is followed by another record, also at least every 64 KiB of the source.
+  bool linearPollDue() const;
+  bool linearPoll();
+  // The progress value of a poll point: the source's 64 KiB units consumed.
+  double progress() const { return static_cast<double>(src_.position() / 65536); }
+  bool segmentSeen_ = false;
+  bool afterLinear_ = false;  // the record before was a type-04 record
+  bool linearOnly_ = false;   // a type-04 record was followed by a record other than type 02
+  uint64_t nextPoll_ = 0;     // the source position from which the 64 KiB poll is due
+
   // A look's: what the records hold goes here, and nothing is set aside or written.
   ImageSink* const sink_;
 };
 
-// The cursor moved to another segment: what of it lies inside the image.
-void HexReader::segmentMoved() {
-  const int64_t unit = int64_t{currentBank_} * kSegments + currentSegment_;
-  if (unit > topUnit_) topUnit_ = unit;
-  if (!placed_) return;
-  if (unit < baseUnit_) {
-    segLimit_ = 0;
-    return;
+bool HexReader::linearPollDue() const {
+  return !segmentSeen_ && (afterLinear_ || (linearOnly_ && src_.position() >= nextPoll_));
+}
+
+// The poll point of a source without type-02 records; true when the run has ended there.
+bool HexReader::linearPoll() {
+  linearOnly_ = true;
+  afterLinear_ = false;
+  nextPoll_ = src_.position() + 65536;
+  if (auto o = frame_.poll(progress())) return !stop(*o);
+  return false;
+}
+
+// bankBuffer_ or the base moved: where the records land in bankBuffer_, and which of them lie whole
+// inside the part of the current bank that the image holds.
+void HexReader::windowMoved() {
+  const int64_t bankStart = int64_t{currentBank_} * static_cast<int64_t>(kBankSize);
+  delta_ = static_cast<int64_t>(recordBase()) - bankStart;
+  int64_t lo = 0, hi = static_cast<int64_t>(kBankSize);
+  if (placed_) {
+    const int64_t base = int64_t{baseUnit_} * kSegmentSize;
+    const int64_t top =
+        romSize_ != 0 ? base + static_cast<int64_t>(romSize_) : static_cast<int64_t>(k4GiB);
+    lo = std::clamp<int64_t>(base - bankStart, 0, hi);
+    hi = std::clamp<int64_t>(top - bankStart, 0, hi);
   }
-  const uint64_t offset = static_cast<uint64_t>(unit - baseUnit_) * kSegmentSize;
-  if (romSize_ == 0) {
-    segLimit_ = kSegmentSize;
+  const int64_t from = std::max<int64_t>(lo - delta_, 0);
+  const int64_t to = std::min<int64_t>(hi - delta_, kRecordReach);
+  if (from >= to) {
+    winFrom_ = winTo_ = 0;  // no record with data lies there
   } else {
-    segLimit_ = offset >= romSize_                 ? 0
-                : romSize_ - offset < kSegmentSize ? static_cast<uint32_t>(romSize_ - offset)
-                                                   : kSegmentSize;
+    winFrom_ = static_cast<uint32_t>(from);
+    winTo_ = static_cast<uint32_t>(to);
   }
 }
 
-// Whether a data record of count bytes from start (0 .. 0x1FFEF) of the current segment lies
-// inside the image from the base; if not, the run has ended with the record's error. A record
-// that runs past the top of the 4 GiB space is left to place, which tells that.
-bool HexReader::inImage(uint32_t start, unsigned count) {
-  if (!placed_ || count == 0) return true;
-  const uint64_t at =
-      static_cast<uint64_t>(currentBank_ * kSegments + currentSegment_) * kSegmentSize + start;
+// Whether a data record of count (1 .. 255) bytes from the address `first` on lies inside the
+// 4 GiB space and the image from the base; if not, the run has ended with the record's error.
+bool HexReader::fits(uint64_t first, unsigned count) {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
-  if (at < base) {
+  if (placed_ && first < base) {
     return stop(RunOutcome::recordError(text::kBelowBase, text::kAbort));
   }
-  if (at + count > k4GiB) return true;
-  if (romSize_ != 0 && at + count - base > romSize_) {
+  if (first + count > k4GiB) {
+    return stop(RunOutcome::recordError(text::kBeyond4G, text::kAbort));
+  }
+  if (placed_ && romSize_ != 0 && first + count - base > romSize_) {
     return stop(RunOutcome::recordError(text::kPastRomSize, text::kAbort));
   }
   return true;
@@ -190,6 +223,7 @@ bool HexReader::enterBank(int n) {
   currentBank_ = n;
   const bool ok = recallBank(n);
   bankUsed_[n] = -1;
+  windowMoved();
   return ok;
 }
 
@@ -218,46 +252,19 @@ bool HexReader::fillOnly(int n) const {
   return start + kBankSize <= base || (romSize_ != 0 && start >= base + romSize_);
 }
 
-// Moves the cursor to the next segment, or to segment 0 of the next bank after segment 15.
-// False when the run has ended: the work file failed, or the cursor would leave the 4 GiB space.
-bool HexReader::carry() {
-  if (currentSegment_ < kSegments - 1) {
-    ++currentSegment_;
-    segmentUsed_[currentSegment_] = -1;
-    segmentMoved();
-    return true;
-  }
-  if (currentBank_ == kBanks - 1) {
-    return stop(RunOutcome::recordError(text::kBeyond4G, text::kAbort));
-  }
-  if (!saveBank() || !enterBank(currentBank_ + 1)) return false;
-  currentSegment_ = 0;
-  segmentUsed_[0] = -1;
-  segmentMoved();
-  return true;
-}
-
-// Stores count bytes from the start offset on (0 .. 0x1FFEF), carrying into the next segment
-// wherever the offset passes 0xFFFF; a start beyond 0xFFFF carries at once and lands at
-// start - 0x10000 of the next segment.
-bool HexReader::place(const uint8_t* data, unsigned count, uint32_t start) {
-  uint32_t p = start;
-  if (p >= kSegmentSize) {  // also for a record without data: the cursor moves on all the same
-    if (!carry()) return false;
-    p -= kSegmentSize;
-  }
+// Stores count bytes from the address `first` on, in the bank each of them falls in (a record
+// reaches at most into the next one). False when a bank could not be saved or read back.
+bool HexReader::place(const uint8_t* data, unsigned count, uint64_t first) {
   while (count > 0) {
-    if (p >= kSegmentSize) {
-      if (!carry()) return false;
-      p -= kSegmentSize;
-    }
-    unsigned n = kSegmentSize - p < count ? kSegmentSize - p : count;
-    std::memcpy(bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + p, data,
-                n);
+    const int bank = static_cast<int>(first / kBankSize);
+    if (bank != currentBank_ && (!saveBank() || !enterBank(bank))) return false;
+    const size_t offset = static_cast<size_t>(first % kBankSize);
+    const unsigned n = static_cast<unsigned>(std::min<size_t>(count, kBankSize - offset));
+    std::memcpy(bankBuffer_.get() + offset, data, n);
     bankBlank_ = false;
     data += n;
     count -= n;
-    p += n;
+    first += n;
   }
   return true;
 }
@@ -273,29 +280,26 @@ HexReader::Step HexReader::checksumError() {
 HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned recSum) {
   const uint8_t* s = src_.take(2 * count + 2, scratch_);
   if (!s) return checksumError();
-  const uint32_t start = address + static_cast<uint32_t>(segmentOffset_);
-  // A record inside the current segment is decoded in place; one that runs past its end, or
-  // begins beyond it, into a buffer that place() carries into the next segments.
-  const bool inSegment = start < kSegmentSize && start + count <= kSegmentSize;
+  // A record that lies whole in the current bank's part of the image is decoded in place; any
+  // other into a buffer that place() shares out.
+  const bool inWindow = count > 0 && address >= winFrom_ && address + count <= winTo_;
   uint8_t data[256];
-  uint8_t* at =
-      inSegment ? bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + start
-                : data;
+  uint8_t* at = inWindow ? bankBuffer_.get() + (delta_ + address) : data;
   unsigned dataSum = 0;
   uint8_t check[1];
   if (!decodeHexBytes(s, at, count, dataSum) || !decodeHexBytes(s + 2 * count, check, 1, recSum) ||
       ((recSum + dataSum) & 0xFF) != 0)
     return checksumError();
-  const uint64_t first = addressOf(start);
-  if (!inSegment) {
-    if (!inImage(start, count) || !place(data, count, start)) return Step::Ended;
-  } else {
-    // Inside the segment but cut by the base or the ROM size: the record's error.
-    if ((start >= segLimit_ || start + count > segLimit_) && !inImage(start, count))
-      return Step::Ended;
-    if (count > 0) bankBlank_ = false;
+  if (count > 0) {
+    const uint64_t first = recordBase() + address;
+    if (!inWindow) {
+      if (!fits(first, count) || !place(data, count, first)) return Step::Ended;
+    } else {
+      bankBlank_ = false;
+    }
+    noteData(first + count - 1);
+    if (sink_) sink_->data(first, at, count);
   }
-  if (sink_ && count > 0) sink_->data(first, at, count);
   RunState& st = frame_.state();
   st.sumLow += dataSum;
   if (st.sumLow >= kFoldAt) frame_.foldSum();
@@ -306,22 +310,29 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
 struct Tally {
   uint32_t records = 0;
   uint64_t dataSum = 0;
-  bool stored = false;
+  uint32_t end = 0;  // the highest address + count of a record with data, 0 for none
 };
 
-// The fast path: data records that lie whole in the source's buffer and inside the current
-// segment, decoded a record at a time straight from the buffer into bankBuffer_. It stops at the
-// first record that is anything else (another type, a carry, an error, a record cut by the end of
-// the buffer) and leaves the cursor where that record's search for ':' begins, so that the exact
-// path takes it from there with its own messages and record numbers. What it did for the records
-// before is what the exact path would have done for them.
+// The fast path: data records that lie whole in the source's buffer and in the current bank's
+// part of the image, decoded a record at a time straight from the buffer into bankBuffer_. It stops
+// at the first record that is anything else (another type, one that lands elsewhere, an error, a
+// record cut by the end of the buffer, text between records other than a line end) and leaves the
+// cursor where that record's search for ':' begins, so that the exact path takes it from there
+// with its own messages and record numbers. What it did for the records before is what the exact
+// path would have done for them. True when it took a record.
 template <bool kLook>
-void HexReader::plainDataRecords() {
+bool HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
-  const uint8_t* const end = src_.limit();
+  const uint8_t* end = src_.limit();
+  if (!segmentSeen_ && (afterLinear_ || linearOnly_)) {
+    // The records up to a poll point only: it comes on the exact path.
+    if (linearPollDue()) return false;
+    if (linearOnly_ && static_cast<uint64_t>(end - next) > nextPoll_ - src_.position())
+      end = next + (nextPoll_ - src_.position());
+  }
   Tally tally;
   for (;;) {
-    const uint8_t* p = nextMark(next, end, ':');
+    const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, ':') : nullptr;
     if (!p || end - p < 11) break;
     const int hi = hexDigit(p[1]), lo = hexDigit(p[2]);
     if ((hi | lo) < 0) break;
@@ -334,24 +345,33 @@ void HexReader::plainDataRecords() {
     if (after == p) break;
     next = after;
   }
-  if (tally.records == 0) return;
+  if (tally.records == 0) return false;
   src_.advanceTo(next);
   RunState& st = frame_.state();
   st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
-  if (tally.stored) bankBlank_ = false;
+  if (tally.end != 0) {
+    bankBlank_ = false;
+    noteData(static_cast<uint64_t>(int64_t{currentBank_} * static_cast<int64_t>(kBankSize) +
+                                   delta_ + tally.end - 1));
+  }
   if constexpr (kLook) sink_->records(ihex::kDataRecord, tally.records);
   st.sumLow += static_cast<int64_t>(tally.dataSum);
   if (st.sumLow >= kFoldAt) frame_.foldSum();
+  return true;
 }
 
 // Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
-// records inside the segment; the end of the last one taken (p when none).
+// records inside the window; the end of the last one taken (p when none).
 template <unsigned kData, bool kLook>
 const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
   using Record = FixedRecord<4, kData>;
   constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
-  uint8_t* const segment = bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize;
-  const uint32_t limit = segLimit_;
+  if (winTo_ - winFrom_ < kData) return p;
+  uint8_t* const origin = bankBuffer_.get();
+  const int64_t delta = delta_;
+  const uint32_t from = winFrom_;
+  const uint32_t span = winTo_ - winFrom_ - kData;  // a - from beyond this leaves the window
+  uint32_t top = tally.end;
   const uint8_t* taken = p;
   // The next record's place depends on the line end only, not on the decoding, so that the
   // processor can start on it before this one is checked.
@@ -359,21 +379,23 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     prefetchText(p);
     Record r(p + 1);
     if (!r.leadValid() || r.lead(0) != kData || r.lead(3) != ihex::kDataRecord) break;
-    const uint32_t start = r.lead(1) * 256u + r.lead(2) + static_cast<uint32_t>(segmentOffset_);
-    if (start + kData > limit) break;
+    const uint32_t address = r.lead(1) * 256u + r.lead(2);
+    if (address - from > span) break;
     unsigned data;
     uint8_t check;
-    if (!r.finish(segment + start, data, check) || ((r.leadSum() + data + check) & 0xFF) != 0)
+    if (!r.finish(origin + (delta + address), data, check) ||
+        ((r.leadSum() + data + check) & 0xFF) != 0)
       break;
-    if constexpr (kLook) sink_->data(addressOf(start), segment + start, kData);
+    if constexpr (kLook) sink_->data(recordBase() + address, origin + (delta + address), kData);
     ++tally.records;
     tally.dataSum += data;
-    tally.stored = true;
+    top = std::max(top, address + kData);
     const uint8_t* q = p + kLength;
     taken = q;
     p = markAfterLineEnd(q, ':');
     if (!p) break;
   }
+  tally.end = top;
   return taken;
 }
 
@@ -385,19 +407,22 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   if (!decodeHexBytes(p + 1, head, 4, recSum) || head[3] != ihex::kDataRecord) return p;
   const unsigned count = head[0];
   if (static_cast<size_t>(end - p) < 11 + 2 * size_t{count}) return p;
-  const uint32_t start = head[1] * 256u + head[2] + static_cast<uint32_t>(segmentOffset_);
-  if (start >= segLimit_ || start + count > segLimit_) return p;
-  uint8_t* at = bankBuffer_.get() + static_cast<size_t>(currentSegment_) * kSegmentSize + start;
+  const uint32_t address = head[1] * 256u + head[2];
+  uint8_t* at = bankBuffer_.get();
   unsigned data = 0;
   uint8_t check[1];
+  if (count > 0) {
+    if (address < winFrom_ || address + count > winTo_) return p;
+    at += delta_ + address;
+  }
   if (!decodeHexBytes(p + 9, at, count, data) ||
       !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
     return p;
   if constexpr (kLook)
-    if (count > 0) sink_->data(addressOf(start), at, count);
+    if (count > 0) sink_->data(recordBase() + address, at, count);
   ++tally.records;
   tally.dataSum += data;
-  tally.stored |= count > 0;
+  if (count > 0) tally.end = std::max(tally.end, address + count);
   return p + 11 + 2 * count;
 }
 
@@ -412,54 +437,64 @@ HexReader::Step HexReader::record() {
   const unsigned count = head[0];
   const unsigned type = head[3];
 
+  if (type != ihex::kSegmentAddressRecord && linearPollDue() && linearPoll()) return Step::Ended;
+  afterLinear_ = false;
+
   if (type == ihex::kDataRecord) return dataRecord(count, head[1] * 256u + head[2], recSum);
 
   if (type == ihex::kSegmentAddressRecord) {
+    segmentSeen_ = true;
     // The poll point of the reader, before the record's value is read.
     if (auto o = frame_.poll(static_cast<double>(src_.position() / 65536))) return ended(*o);
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
+    if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
     segmentAddress_ = v[0] * 256 + v[1];
-    segmentOffset_ = (segmentAddress_ % 4096) * 16;
-    currentSegment_ = (segmentAddress_ / 4096 + linearAddress_) % 16;
-    segmentUsed_[currentSegment_] = -1;
-    segmentMoved();
-    if ((recSum & 0xFF) != 0) return checksumError();
-    return passed(ihex::kSegmentAddressRecord);
+    return baseRecord() == Step::Next ? passed(type) : Step::Ended;
   }
 
   if (type == ihex::kLinearAddressRecord) {
     const uint8_t* s = src_.take(6, scratch_);
     uint8_t v[3];
-    if (!s || !decodeHexBytes(s, v, 3, recSum)) return checksumError();
-    if ((recSum & 0xFF) != 0) return checksumError();
-    int32_t value = v[0] * 256 + v[1];
-    // Leaving the bank saves it and entering one loads it. A record that selects the bank
-    // already current would only write bankBuffer_ out and read the same bytes back: it is skipped.
-    if (value / 16 != currentBank_ && !saveBank()) return Step::Ended;
-    linearAddress_ = value;
-    currentSegment_ = (linearAddress_ + segmentAddress_ / 4096) % 16;
-    segmentUsed_[currentSegment_] = -1;
-    if (linearAddress_ / 16 != currentBank_ && !enterBank(linearAddress_ / 16)) return Step::Ended;
-    segmentMoved();
-    return passed(ihex::kLinearAddressRecord);
+    if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
+    linearAddress_ = v[0] * 256 + v[1];
+    afterLinear_ = true;
+    return baseRecord() == Step::Next ? passed(type) : Step::Ended;
   }
 
   if (type == ihex::kEndOfFileRecord) {
     const uint8_t* s = src_.take(2, scratch_);
     uint8_t v[1];
     if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
-    passed(ihex::kEndOfFileRecord);
+    // A digit right after the checksum: the record is longer than its count says.
+    if (hexDigit(peekByte(src_)) >= 0) return checksumError();
+    passed(type);
     return endOfFile();
   }
 
-  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord)) {
-    const Step step = startRecord(count, head[1] * 256u + head[2], recSum);
-    return step == Step::Next ? passed(type) : step;
-  }
+  if (allRecords_ && (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord))
+    return startRecord(count, head[1] * 256u + head[2], recSum) == Step::Next ? passed(type)
+                                                                              : Step::Ended;
 
   return ended(RunOutcome::recordError(text::kBadRecordType, text::kAbort));
+}
+
+// A type-02 or type-04 record has set a new base. It selects the 64 KiB unit that the base lies
+// in (for the size of the default image), and the base's bank becomes the current one: leaving a
+// bank saves it and entering one loads it, so that the records after it land in bankBuffer_. A base
+// in the bank already current moves only the window; one past the top of 4 GiB leaves the bank.
+HexReader::Step HexReader::baseRecord() {
+  const uint64_t base = recordBase();
+  if (base < k4GiB) {
+    topSelected_ = std::max(topSelected_, static_cast<int64_t>(base >> 16));
+    const int bank = static_cast<int>(base / kBankSize);
+    if (bank != currentBank_) {
+      if (!saveBank() || !enterBank(bank)) return Step::Ended;
+      return Step::Next;
+    }
+  }
+  windowMoved();
+  return Step::Next;
 }
 
 // Types 03 and 05 (start segment address, start linear address): four bytes of address at
@@ -476,34 +511,19 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
   return Step::Next;
 }
 
-// The bytes of the image from the base: the ROM size's, or automatically the ROM size that the
-// highest 64 KiB unit selected from the base on asks for (a single-bank default image by its
-// highest selected segment, one of more banks the whole banks up to the highest one used).
+// The bytes of the image: from address 0, the ROM size that the highest 64 KiB unit holding data
+// or selected by an address record asks for; placed by a base or a ROM size, the ROM size's
+// bytes or, automatically, the ROM size of the highest 64 KiB unit from the base on that holds
+// data (the image's size follows its data, whatever the address records select).
 uint64_t HexReader::imageSize() const {
-  if (placed_) {
-    if (romSize_ != 0) return romSize_;
-    return romSize(topUnit_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topUnit_ - baseUnit_) : 0);
-  }
-  const int topBank = topBankUsed();
-  if (topBank != 0) return uint64_t{kBankSize} * static_cast<uint32_t>(topBank + 1);
-  int h = 0;
-  for (int s = kSegments - 1; s >= 1; --s) {
-    if (segmentUsed_[s]) {
-      h = s;
-      break;
-    }
-  }
-  return romSize(static_cast<uint32_t>(h));
+  if (!placed_)
+    return romSize(static_cast<uint32_t>(std::max<int64_t>({topData_, topSelected_, 0})));
+  if (romSize_ != 0) return romSize_;
+  return romSize(topData_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topData_ - baseUnit_) : 0);
 }
 
-int HexReader::topBankUsed() const {
-  for (int n = kBanks - 1; n > 0; --n)
-    if (bankUsed_[n]) return n;
-  return 0;
-}
-
-// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time. A look
-// only tells the image's size.
+// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time. An
+// image within bank 0 is written from bankBuffer_. A look only tells the image's size.
 HexReader::Step HexReader::endOfFile() {
   if (sink_) {
     sink_->imageSize(imageSize());
@@ -511,20 +531,22 @@ HexReader::Step HexReader::endOfFile() {
   }
   if (placed_) return writePlaced();
   DestSlot& dest = frame_.dest();
-  const int topBank = topBankUsed();
-  if (topBank == 0) {
-    // A single-bank image keeps the ROM size that its highest selected segment asks for.
-    dest.write(bankBuffer_.get(), static_cast<size_t>(imageSize()));
+  const uint64_t size = imageSize();
+  if (size <= kBankSize && currentBank_ == 0) {
+    dest.write(bankBuffer_.get(), static_cast<size_t>(size));
   } else {
+    const int banks = static_cast<int>((size + kBankSize - 1) / kBankSize);
     if (!saveBank()) return Step::Ended;
     // A source in address order leaves every bank in the work file at its own place: the work
     // file is then the image, and becomes the destination without a copy.
-    if (frame_.slots().destFromBanks(0, topBank + 1, uint64_t{kBankSize} * (topBank + 1))) {
+    if (frame_.slots().destFromBanks(0, banks, size)) {
       return ended(RunOutcome::done());
     }
-    for (int n = 0; n <= topBank; ++n) {
+    for (int n = 0; n < banks; ++n) {
       if (!recallBank(n)) return Step::Ended;
-      dest.write(bankBuffer_.get(), kBankSize);
+      const size_t length =
+          static_cast<size_t>(std::min<uint64_t>(kBankSize, size - uint64_t(n) * kBankSize));
+      if (auto o = frame_.writeOutput(bankBuffer_.get(), length, progress())) return ended(*o);
       if (frame_.ioFailed()) {
         return ended(RunOutcome::ioFailed());
       }
@@ -534,9 +556,8 @@ HexReader::Step HexReader::endOfFile() {
 }
 
 // The End Of File record of an image placed by a base or a ROM size: the destination from the
-// base, the ROM size's bytes or, automatically, the ROM size of the highest 64 KiB unit selected
-// from the base on; a bank at a time, the fill for banks no record selected and for anything
-// past the top of the 4 GiB space.
+// base, a bank at a time, the fill for banks no record stored into and for anything past the top
+// of the 4 GiB space.
 HexReader::Step HexReader::writePlaced() {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
   const uint64_t size = imageSize();
@@ -561,7 +582,13 @@ HexReader::Step HexReader::writePlaced() {
     const uint64_t stop = std::min(end, bankStart + kBankSize);
     const int n = static_cast<int>(bankStart / kBankSize);
     if (fromFiles && !recallBank(n)) return Step::Ended;
-    dest.write(bankBuffer_.get() + (at - bankStart), static_cast<size_t>(stop - at));
+    const uint8_t* from = bankBuffer_.get() + (at - bankStart);
+    const size_t length = static_cast<size_t>(stop - at);
+    // An image that spans the work file's banks, or a long fill, is written with poll points.
+    if (!fromFiles)
+      dest.write(from, length);
+    else if (auto o = frame_.writeOutput(from, length, progress()))
+      return ended(*o);
     if (frame_.ioFailed()) {
       return ended(RunOutcome::ioFailed());
     }
@@ -570,27 +597,37 @@ HexReader::Step HexReader::writePlaced() {
   return ended(RunOutcome::done());
 }
 
+// How the text after the last record ended the run, when it did.
+HexReader::Step HexReader::gapEnding(Gap gap) {
+  RunState& st = frame_.state();
+  switch (gap) {
+    case Gap::Mark:
+      return Step::Next;
+    case Gap::EndedBefore:
+      return missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
+    case Gap::EndedWhileLooking:
+      return missingEnd(text::kNoEndRecord, text::kCannotConvert);
+    case Gap::DigitAfterRecord:
+      return checksumError();
+    case Gap::DamagedRecord:
+      st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
+      return ended(RunOutcome::recordError(text::kDamagedMark, text::kAbort));
+  }
+  return Step::Ended;
+}
+
 RunOutcome HexReader::run() {
   fillBank();
   bankUsed_[0] = -1;
-  segmentMoved();
+  windowMoved();
+  bool afterRecord = false;
   for (;;) {
-    if (sink_)
-      plainDataRecords<true>();
-    else
-      plainDataRecords<false>();
-    // Line ends and any other text up to the next ':' are skipped.
-    switch (src_.skipPast(':')) {
-      case SourceSlot::Mark::EndedBefore:
-        missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
-        return outcome_;
-      case SourceSlot::Mark::EndedWhileLooking:
-        missingEnd(text::kNoEndRecord, text::kCannotConvert);
-        return outcome_;
-      case SourceSlot::Mark::Found:
-        break;
-    }
+    afterRecord |= sink_ ? plainDataRecords<true>() : plainDataRecords<false>();
+    // Line ends and any other text up to the next ':' are skipped, but for a damaged record.
+    if (gapEnding(skipToMark(src_, ':', afterRecord, damagedIntelHexRecord)) == Step::Ended)
+      return outcome_;
     if (record() == Step::Ended) return outcome_;
+    afterRecord = true;
   }
 }
 

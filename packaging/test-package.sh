@@ -19,6 +19,8 @@ work=$(cd "$work" && pwd)
 build=$work/build
 root=$work/root
 scratch=$work/scratch
+# What the checks do not look at goes here rather than to the machine's /dev/null.
+discard=$work/discarded.txt
 
 fail() {
   echo "test-package: $*" >&2
@@ -26,7 +28,7 @@ fail() {
 }
 
 gen=""
-if command -v ninja >/dev/null 2>&1; then gen="-G Ninja"; fi
+if command -v ninja >"$discard" 2>&1; then gen="-G Ninja"; fi
 # shellcheck disable=SC2086
 cmake -S "$src" -B "$build" $gen -DCMAKE_BUILD_TYPE=Release -DZAM_TESTS=OFF -DZAM_BENCH=OFF \
   -DZAM_SANITIZE=OFF "$@"
@@ -83,7 +85,7 @@ needs="libc6 libstdc++6"
 for p in $needs; do
   printf '%s\n' "$depends" | grep -qx "$p" || fail "Depends lacks $p"
 done
-dpkg-deb -I "$deb" >/dev/null
+dpkg-deb -I "$deb" >"$discard"
 
 # Debian's own checks of the package: any error or warning fails. (Lintian says that it would
 # rather not run as root; that note is not about the package.)
@@ -119,13 +121,13 @@ man_pages=zam
 [ "$window" = yes ] && man_pages="$man_pages zamverter"
 for p in $man_pages; do
   man_page=$root/usr/share/man/man1/$p.1.gz
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$discard")
   [ -z "$warnings" ] || fail "man -l warns on $p.1: $warnings"
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null | grep -qF "$p $version" ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>"$discard" | grep -qF "$p $version" ||
     fail "the manual page of $p lacks '$p $version'"
 done
 man_page=$root/usr/share/man/man1/zam.1.gz
-page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>"$discard")
 for s in SYNOPSIS "EXIT STATUS" "-t bin|hex|mot" "--version" "zam $version"; do
   printf '%s\n' "$page" | grep -qF -- "$s" || fail "the manual page lacks '$s'"
 done

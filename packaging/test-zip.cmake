@@ -1,9 +1,9 @@
-# Checks the Windows zip: it holds zam.exe, the README and the licence texts of everything
-# linked into zam.exe, and zam.exe needs no DLL but Windows' own, so it runs from the unpacked
-# folder alone (under wine here).
+# Checks the Windows zip: it holds zam.exe, zamverter.exe (when WINDOW is set), the README and
+# the licence texts of everything linked into them, and the programs need no DLL but Windows'
+# own, so they run from the unpacked folder alone (under wine here).
 #
 #   cmake -DBUILD=<build-win> -DZIP=<zip> -DWORK=<scratch> -DOBJDUMP=<objdump>
-#         -DVERSION=<version> [-DRUN=<wine-run.sh>] -P test-zip.cmake
+#         -DVERSION=<version> [-DWINDOW=ON] [-DRUN=<wine-run.sh>] -P test-zip.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(v BUILD ZIP WORK OBJDUMP VERSION)
@@ -38,6 +38,11 @@ set(expected
     "LICENSE.txt|Permission is hereby granted"
     "licenses/mingw-w64.txt|winpthreads"
     "licenses/gcc-runtime.txt|GCC RUNTIME LIBRARY EXCEPTION")
+set(programs zam.exe)
+if(WINDOW)
+  list(APPEND expected "zamverter.exe|")
+  list(APPEND programs zamverter.exe)
+endif()
 foreach(entry IN LISTS expected)
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)
@@ -56,21 +61,24 @@ foreach(entry IN LISTS expected)
   endif()
 endforeach()
 
-# The DLLs that zam.exe imports: Windows' own only (the MinGW run-time is linked in).
-execute_process(COMMAND ${OBJDUMP} -p ${dir}/zam.exe OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "test-zip: ${OBJDUMP} cannot read zam.exe")
-endif()
-string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+# The DLLs that the programs import: Windows' own only (the MinGW run-time is linked in).
 set(system_dlls kernel32.dll msvcrt.dll ucrtbase.dll user32.dll advapi32.dll shell32.dll
-                ntdll.dll bcrypt.dll ws2_32.dll ole32.dll)
-foreach(line IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${line}")
-  string(STRIP "${dll}" dll)
-  string(TOLOWER "${dll}" lower)
-  if(NOT lower IN_LIST system_dlls AND NOT lower MATCHES "^api-ms-win-")
-    message(FATAL_ERROR "test-zip: zam.exe needs ${dll}, which Windows does not have")
+                ntdll.dll bcrypt.dll ws2_32.dll ole32.dll gdi32.dll comctl32.dll comdlg32.dll
+                uxtheme.dll)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${OBJDUMP} -p ${dir}/${program} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "test-zip: ${OBJDUMP} cannot read ${program}")
   endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+  foreach(line IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower IN_LIST system_dlls AND NOT lower MATCHES "^api-ms-win-")
+      message(FATAL_ERROR "test-zip: ${program} needs ${dll}, which Windows does not have")
+    endif()
+  endforeach()
 endforeach()
 
 # RUN (wine-run.sh in a cross build) starts it; on Windows it starts by itself.

@@ -8,7 +8,7 @@ _zam() {
   esac
 
   case $prev in
-    -t)
+    -t | -f | --from)
       COMPREPLY=($(compgen -W "bin hex mot" -- "$cur"))
       return
       ;;
@@ -41,10 +41,10 @@ _zam() {
   if [[ $cur == -* ]]; then
     local options
     case $command in
-      info) options="--json -a --all-records -b --base --rom-size --fill --help --version --" ;;
+      info) options="--json -f --from -a --all-records -b --base --rom-size --fill --help --version --" ;;
       compare) options="--fill --help --version --" ;;
       *)
-        options="-t -o -q -a --all-records -b --base --rom-size --fill --record-length
+        options="-f --from -t -o -q -a --all-records -b --base --rom-size --fill --record-length
           --linear --split --join --swap --help --version --"
         ;;
     esac

@@ -7,8 +7,12 @@
 # qt6-translations-l10n holds Qt's own texts in Japanese and English (the window's own are in its
 # catalog, window/texts.h).
 # The Windows build (make windows) needs MinGW-w64 with posix threads and GoogleTest's source
-# (googletest); its tests run under wine64, in a Japanese locale made with localedef from the
-# definitions in locales. lintian checks the Debian package.
+# (googletest); its tests run under wine64, in a Japanese (and an English) locale made with
+# localedef from the definitions in locales; the native window's tests run it on an Xvfb display
+# (xvfb), with the Noto CJK fonts standing in for Windows' Japanese font and wine's own fonts
+# (fonts-wine) for its title bars' symbols. The window's icons are
+# made with rsvg-convert (librsvg2-bin) and icotool (icoutils), its installer with wixl and
+# checked with msitools. lintian checks the Debian package.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,7 +21,8 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   librsvg2-bin desktop-file-utils man-db
   libqt6svg6 xdotool openbox
   qt6-translations-l10n
-  g++-mingw-w64-x86-64-posix googletest wine wine64 locales lintian
+  g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales lintian icoutils wixl
+  msitools
   gcc-arm-none-eabi binutils-arm-none-eabi python3-intelhex"
 
 missing=""

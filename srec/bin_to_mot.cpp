@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hex_codec.h"
+#include "core/records.h"
 #include "core/settings.h"
 #include "core/texts.h"
 
@@ -36,7 +37,8 @@ double progressMaximum(uint64_t length) { return static_cast<double>(length / kU
 template <bool S3>
 [[gnu::always_inline]] inline char* dataRecord(char* p, uint32_t address, const uint8_t* data,
                                                unsigned n, unsigned& byteSum) {
-  const unsigned count = n + (S3 ? 5 : 4);  // the address, the data and the checksum
+  constexpr unsigned kAddress = motorolaAddressBytes(S3 ? '3' : '2');
+  const unsigned count = n + kAddress + 1;  // the address, the data and the checksum
   p[0] = 'S';
   p[1] = S3 ? '3' : '2';
   putHex(p + 2, static_cast<uint8_t>(count));

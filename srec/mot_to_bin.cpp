@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/hex_codec.h"
+#include "core/record_gap.h"
 #include "core/record_scan.h"
+#include "core/records.h"
 #include "core/rom_size.h"
 #include "core/settings.h"
 #include "core/source_digits.h"
@@ -60,16 +62,26 @@ class MotRun {
 
   RunOutcome run() {
     RunState& st = frame_.state();
+    bool afterRecord = false;
     for (;;) {
-      plainDataRecords();
-      switch (src_.skipPast('S')) {
-        case SourceSlot::Mark::EndedBefore:
+      afterRecord |= plainDataRecords();
+      // Line ends and any other text up to the next 'S' are skipped, but for a damaged record.
+      switch (skipToMark(src_, 'S', afterRecord, damagedMotorolaRecord)) {
+        case Gap::EndedBefore:
           return missingEnd(text::kHasNoEndRecord, text::kCannotConvertCorrectly);
-        case SourceSlot::Mark::EndedWhileLooking:
+        case Gap::EndedWhileLooking:
           return missingEnd(text::kNoEndRecord, text::kCannotConvert);
-        case SourceSlot::Mark::Found:
+        case Gap::DigitAfterRecord:  // the record is longer than its count says
+          checksumError();
+          return outcome_;
+        case Gap::DamagedRecord:
+          st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
+          addressErr(text::kDamagedMark, text::kAbort);
+          return outcome_;
+        case Gap::Mark:
           break;
       }
+      afterRecord = true;
       st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + 1);
       if (st.recordNumber % 100 == 0) {
         if (auto o = frame_.poll(static_cast<double>(src_.position() / kBankSize))) return *o;
@@ -93,13 +105,13 @@ class MotRun {
             badRecordType();
             return outcome_;
           }
-          if (!countRecord(type - '0' - 3)) return outcome_;
+          if (!countRecord(static_cast<unsigned>(motorolaAddressBytes(type)))) return outcome_;
           break;
         case '7':
         case '8':
         case '9':
           // S7, S8 and S9 carry 4, 3 and 2 address bytes.
-          if (terminationRecord(11 - (type - '0'))) output();
+          if (terminationRecord(static_cast<unsigned>(motorolaAddressBytes(type)))) output();
           return outcome_;
         case -1:  // an 'S' as the source's last byte: a record cut off
           checksumError();
@@ -121,33 +133,26 @@ class MotRun {
   // The fast path: S1, S2 and S3 records of 16 or 32 data bytes that lie whole in the source's
   // buffer, decoded a record at a time straight from the buffer into the banks. It stops before
   // the first record that is anything else (another type or length, an error, a poll point, a
-  // record cut by the end of the buffer) and leaves the cursor where that record's search for
-  // 'S' begins, so that the exact path takes it from there with its own messages and record
-  // numbers. What it did for the records before is what the exact path would have done for them.
-  void plainDataRecords() {
+  // record cut by the end of the buffer, text between records other than a line end) and leaves
+  // the cursor where that record's search for 'S' begins, so that the exact path takes it from
+  // there with its own messages and record numbers. What it did for the records before is what
+  // the exact path would have done for them. True when it took a record.
+  bool plainDataRecords() {
     const bool placed = base_ != 0 || romSize_ != 0;
-    if (sink_) {
-      if (placed)
-        plainDataRecordsOf<true, true>();
-      else
-        plainDataRecordsOf<false, true>();
-    } else if (placed) {
-      plainDataRecordsOf<true, false>();
-    } else {
-      plainDataRecordsOf<false, false>();
-    }
+    if (sink_) return placed ? plainDataRecordsOf<true, true>() : plainDataRecordsOf<false, true>();
+    return placed ? plainDataRecordsOf<true, false>() : plainDataRecordsOf<false, false>();
   }
 
   // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
   // against; else it is the default image from address 0 over the whole 16 MiB. kLook: a look's,
   // which tells the sink of every record.
   template <bool kPlaced, bool kLook>
-  void plainDataRecordsOf() {
+  bool plainDataRecordsOf() {
     const uint8_t* next = src_.cursor();  // the end of the last record taken
     const uint8_t* const end = src_.limit();
     Tally tally;
     for (;;) {
-      const uint8_t* p = nextMark(next, end, 'S');
+      const uint8_t* p = end - next >= 3 ? markAfterLineEnd(next, 'S') : nullptr;
       if (!p || end - p < 4) break;
       const int hi = hexDigit(p[2]), lo = hexDigit(p[3]);
       if ((hi | lo) < 0) break;
@@ -176,12 +181,13 @@ class MotRun {
       if (after == p) break;
       next = after;
     }
-    if (tally.records == 0) return;
+    if (tally.records == 0) return false;
     src_.advanceTo(next);
     RunState& st = frame_.state();
     st.recordNumber = static_cast<int32_t>(static_cast<uint32_t>(st.recordNumber) + tally.records);
     st.sumLow += static_cast<int64_t>(tally.dataSum);
     dataRecords_ += tally.records;
+    return true;
   }
 
   // Right after the poll point of the record whose 'S' was just consumed: the fast path takes
@@ -359,13 +365,11 @@ class MotRun {
 
   // S1, S2, S3: kind 1, 2, 3 with 2, 3, 4 address bytes.
   bool dataRecord(int kind) {
-    const unsigned addressBytes = static_cast<unsigned>(kind) + 1;
+    const unsigned addressBytes = static_cast<unsigned>(motorolaAddressBytes('0' + kind));
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
     // A count that leaves no room for address and checksum would mean fewer than no data.
-    if (count < addressBytes + 1) {
-      return badRecordType();
-    }
+    if (count < addressBytes + 1) return badRecordType();
     const unsigned n = count - addressBytes - 1;
     unsigned recordSum = count;
     uint32_t address = 0;
@@ -386,8 +390,10 @@ class MotRun {
     const uint64_t top = uint64_t{base_} + kSpace;
     if (kind == 3 && address >= top) return addressErr(text::kS3Beyond16M, text::kNoFilesFrom16M);
     if (n > 0 && address < base_) return addressErr(text::kBelowBase, text::kAbort);
-    // A record that runs past the end of its bank goes on in the next; none goes past the top.
+    // A record that runs past the end of its bank goes on in the next; none goes past the top
+    // of the 4 GiB space or of the image's 16 MiB.
     const uint64_t last = uint64_t{address} + n - 1;
+    if (n > 0 && last >= k4GiB) return addressErr(text::kBeyond4G, text::kAbort);
     if (n > 0 && last >= top) return addressErr(text::kBeyond16M, text::kNoFilesFrom16M);
     if (n > 0 && last - base_ >= limit_) return addressErr(text::kPastRomSize, text::kAbort);
     // A record without data below the base stores nothing; it is read at the image's start.
@@ -418,11 +424,9 @@ class MotRun {
   bool countRecord(unsigned countBytes) {
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
-    if (count != countBytes + 1) {
-      return badRecordType();
-    }
+    if (count != countBytes + 1) return badRecordType();
     unsigned recordSum = count;
-    uint8_t value[3];
+    uint8_t value[16];  // wider than needed: GCC 12 cannot see that only countBytes are stored
     if (!fields(value, countBytes, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
     uint32_t records = 0;
@@ -445,14 +449,18 @@ class MotRun {
     return true;
   }
 
-  // S7, S8, S9: the count is not used; the start address is read and not used for the image.
+  // S7, S8, S9: the count covers the address and the checksum, as every record's does; the
+  // start address is read and not used for the image. Nothing after the record is read but its
+  // next byte: a hex digit there makes the record longer than its count says.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
+    if (count != addressBytes + 1) return badRecordType();
     unsigned recordSum = count;
     uint8_t address[16];  // wider than needed: GCC 12 cannot see that only addressBytes are stored
     if (!fields(address, addressBytes, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
+    if (hexDigit(peekByte(src_)) >= 0) return checksumError();
     if (sink_) {
       sink_->records(11 - addressBytes, 1);
       uint32_t start = 0;

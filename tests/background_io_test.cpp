@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -215,14 +216,24 @@ TEST(WriteBehind, WritesNowAfterWhatWaitsAndNotAfterAFailure) {
 
 TEST(WriteBehind, AbandonLeavesWhatWaitsUnwrittenAndTheRingReusable) {
   WriteBehind behind(kBlock, 4);
+  // The write of block 1 goes on only once the test has called abandon(), so that blocks 2 and
+  // 3 still wait then, however busy the machine.
+  std::atomic<bool> inBlock1{false}, abandoning{false};
   Sink sink;
-  sink.slow = true;
-  behind.begin(sink.writer());
+  behind.begin([&](const uint8_t* data, size_t n, int& error) {
+    if (sink.blocks.size() == 1) {
+      inBlock1 = true;
+      while (!abandoning) std::this_thread::yield();
+    }
+    return sink.writer()(data, n, error);
+  });
   handOverBlocks(behind, 4);
+  while (!inBlock1) std::this_thread::yield();
+  abandoning = true;
   behind.abandon();
   {
     std::lock_guard<std::mutex> lock(sink.mutex);
-    EXPECT_LT(sink.blocks.size(), 4u);
+    EXPECT_EQ(sink.blocks, (std::vector<std::string>{blockText(0), blockText(1)}));
   }
   Sink next;
   behind.begin(next.writer());

@@ -133,14 +133,22 @@ TEST(BinToHex, CancelInTheFirstPassKeepsTheEarlierDestination) {
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.hex", "src.bin"}));
 }
 
-TEST(BinToHex, CancelInTheLastPassIsNotActedOn) {
+// The last pass tests no cancel, but a cancel that it delivers is honoured before the
+// destination is replaced: it is never lost.
+TEST(BinToHex, CancelInTheLastPassEndsTheRunBeforeTheDestinationIsReplaced) {
   test::TempFolder dir;
+  test::writeFile(dir / "src.bin", test::randomBytes(65546, 10));
+  test::writeFile(dir / "out.hex", "earlier");
   Harness h(dir.path(), "src.bin", "out.hex", Target::IntelHex);
   h.host.onPump = [&](int i) {
     if (i == 3) cancel(h.frame);  // the pump of pass 1, the last of a 65,546-byte source
   };
-  convert(dir, test::randomBytes(65546, 10), &h);
-  EXPECT_EQ(h.host.messages().at(0).title, "Finish!!");
+  h.convert();
+  EXPECT_EQ(h.host.messages().at(0).title, "Canceled");
+  EXPECT_EQ(h.frame.lastEnding(), RunEnding::Canceled);
+  EXPECT_EQ(h.host.count(HostCall::Pump), 4) << "no pump of the summary";
+  EXPECT_EQ(test::readFile(dir / "out.hex"), "earlier");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.hex", "src.bin"}));
 }
 
 TEST(BinToHex, ReplacesALongerEarlierDestinationWhole) {

@@ -35,6 +35,7 @@ std::string shown(const Options& o) {
   if (o.split) out += " --split " + std::to_string(o.split);
   if (o.join) out += " --join " + std::to_string(o.join);
   if (o.swap) out += " --swap " + std::to_string(o.swap);
+  if (o.from) out += std::string(" -f ") + formatOf(*o.from).cliName;
   if (o.target) out += std::string(" -t ") + formatOf(*o.target).cliName;
   if (o.dest) out += " -o '" + *o.dest + "'";
   if (o.quiet) out += " -q";
@@ -67,6 +68,15 @@ TEST(CliOptions, ReadsEachArgumentList) {
       {"options after the source", {"rom.hex", "-t", "bin"}, "convert 'rom.hex' -t bin"},
       {"-t hex", {"-t", "hex", "a"}, "convert 'a' -t hex"},
       {"the later -t counts", {"-t", "mot", "-t", "hex", "a"}, "convert 'a' -t hex"},
+      {"-f hex", {"-f", "hex", "a"}, "convert 'a' -f hex"},
+      {"--from bin with a target",
+       {"--from", "bin", "-t", "mot", "a"},
+       "convert 'a' -f bin -t mot"},
+      {"-f mot", {"a", "-f", "mot"}, "convert 'a' -f mot"},
+      {"-f without a value", {"a", "-f"}, "usage: option -f needs a value"},
+      {"an unknown source format",
+       {"--from", "elf", "a"},
+       "usage: unknown source format 'elf' (use bin, hex or mot)"},
       {"a value that looks like an option", {"-o", "-q", "a"}, "convert 'a' -o '-q'"},
       {"a lone '-' is a source", {"-"}, "convert '-'"},
       {"-- ends the options", {"--", "-q"}, "convert '-q'"},
@@ -100,6 +110,9 @@ TEST(CliOptions, ReadsEachArgumentList) {
         "--linear", "a"},
        "convert 'a' all-records base=0x08000000 rom-size=32768 fill=0x00 record-length=16 linear "
        "(given: -a -b --rom-size --fill --record-length --linear)"},
+      {"a ROM size in lower case",
+       {"--rom-size", "2m", "a"},
+       "convert 'a' rom-size=2097152 (given: --rom-size)"},
       {"long forms",
        {"--all-records", "--base", "65536", "a"},
        "convert 'a' all-records base=0x00010000 (given: --all-records --base)"},

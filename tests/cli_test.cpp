@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -41,9 +42,13 @@ TEST(Cli, VersionAndUsage) {
   test::TempFolder dir;
   EXPECT_EQ(zam(dir, {"--version"}).out, "zam 0.72.0\n");
   const std::string usage =
-      "usage: zam [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
-      "           [--record-length N] [--linear] [--split N | --join N] [--swap 2|4] SOURCE...\n"
-      "       zam info [--json] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE] FILE...\n"
+      "usage: zam [-f bin|hex|mot] [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size "
+      "SIZE]\n"
+      "           [--fill BYTE] [--record-length N] [--linear] [--split N | --join N] [--swap "
+      "2|4]\n"
+      "           SOURCE...\n"
+      "       zam info [--json] [-f bin|hex|mot] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+      "           FILE...\n"
       "       zam compare [--fill BYTE] A B\n"
       "       zam --help | --version\n";
   Result help = zam(dir, {"--help"});
@@ -54,11 +59,16 @@ Converts a ROM writer's source file between a binary image, Intel HEX and Motoro
 
 SOURCE is recognised by its first record: Intel HEX, Motorola S, or else a binary image.
 A text source becomes a binary image; a binary image becomes Intel HEX (default) or
-Motorola S.
+Motorola S. A text file whose first record fails its check is refused. A SOURCE of -
+is standard input (with -o DEST).
 
+  -f, --from bin|hex|mot
+                  the source's format, instead of the one its first record shows (every
+                  record of a text source is still checked)
   -t bin|hex|mot  the target format (default: bin for text sources, hex for binary ones)
   -o DEST         the destination (default: SOURCE's name up to its first '.' with the
-                  target's extension .bin, .hex or .mot, in SOURCE's folder)
+                  target's extension .bin, .hex or .mot, in SOURCE's folder); - is
+                  standard output, which then takes the image alone
   -q              no progress bar
   --help          this text
   --version       the version
@@ -114,7 +124,8 @@ The summary goes to standard output, errors to standard error. Ctrl+C cancels th
 They are in English when LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set)
 names English, in Japanese otherwise.
 A second Ctrl+C, SIGTERM, SIGHUP and SIGQUIT stop the run at once. Either way the run's
-files go and an earlier destination stays as it was.
+files go and an earlier destination stays as it was; a signal that comes once the new
+image has replaced it ends zam with 0.
 Exit status: 0 converted, 1 the conversion failed, 2 usage error, 130 cancelled,
 128 + the signal's number when a signal stopped it (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM).
 )help");
@@ -302,6 +313,58 @@ TEST(Cli, AFailedRunLeavesTheEarlierDestination) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(test::readFile(dir / os::pathFromUtf8("壊れた.bin")), "earlier");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"壊れた.bin", "壊れた.hex"}));
+}
+
+// A text file is never taken for a binary image: one whose first record fails its check (behind
+// any text, a comment with a ':' in it too) is refused with that record's error, status 1 and
+// nothing written, and one whose first record holds behind a comment converts. -f takes the
+// source as the format named without looking; the readers check every record all the same.
+TEST(Cli, ATextSourceIsRefusedWhenItsFirstRecordFailsAndFromForcesTheFormat) {
+  test::TempFolder dir;
+  const std::string bad = ":10000000000102030405060708090A0B0C0D0E0F77\r\n:00000001FF\r\n";
+  test::writeFile(dir / "prog.hex", bad);
+  test::writeFile(dir / "comment.hex", "; built: by hand\r\n" + bad);
+  test::writeFile(dir / "header.mot", "S00600004844521C\r\nS1040000FFFC\r\nS9030000FC\r\n");
+  test::writeFile(dir / "good.hex", ";CRC in the trailer\r\n:0100000055AA\r\n:00000001FF\r\n");
+  test::writeFile(dir / "data.bin", std::string("\x01\x02", 2));
+  const std::string csum = std::string(text::kChecksumError) + "\n" + text::kAbort + "\n";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    const char* made;  // the file made, or null
+  };
+  const Row rows[] = {
+      {{"-o", "rom.bin", "prog.hex"}, 1, "prog.hex 1" + csum, nullptr},
+      {{"-o", "rom.bin", "comment.hex"}, 1, "comment.hex 2" + csum, nullptr},
+      {{"header.mot"}, 1, "header.mot 1" + csum, nullptr},
+      {{"good.hex"}, 0, "", "good.bin"},
+      // Forced: a text file as a binary image, and the readers on what they are given.
+      {{"-f", "bin", "-o", "rom.hex", "prog.hex"}, 0, "", "rom.hex"},
+      {{"--from", "hex", "prog.hex"}, 1, "prog.hex 1" + csum, nullptr},
+      {{"-f", "hex", "-o", "x.bin", "data.bin"},
+       1,
+       std::string("data.bin ") + text::kNoEndRecord + "\n" + text::kCannotConvert + "\n",
+       nullptr},
+      {{"-f", "mot", "-t", "hex", "good.hex"}, 2, "", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back() + " " + row.args.front());
+    Result r = zam(dir, [&] {
+      std::vector<std::string> a{"-q"};
+      a.insert(a.end(), row.args.begin(), row.args.end());
+      return a;
+    }());
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status != 2) {
+      EXPECT_EQ(r.err, row.err);
+    }
+    std::vector<std::string> files{"comment.hex", "data.bin", "good.hex", "header.mot", "prog.hex"};
+    if (row.made) files.push_back(row.made);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(test::listFolder(dir.path()), files);
+    if (row.made) fs::remove(dir / row.made);
+  }
 }
 
 // Ctrl+C cancels at the next poll point: status 130, the cancel box's lines, no destination.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "core/detect.h"
 #include "core/file_slots.h"
@@ -11,19 +12,70 @@
 namespace zam {
 namespace {
 
+// What the detection makes of a source: its format, and for a text source whose first record
+// fails, that record's number and whether its type or count is what fails it.
+struct Want {
+  SourceFormat format;
+  int32_t failed = 0;
+  bool badType = false;
+  Want(SourceFormat f, int32_t record = 0, bool type = false)
+      : format(f), failed(record), badType(type) {}
+};
+
+void expectDetected(const Detection& d, const Want& want) {
+  EXPECT_TRUE(d.readable);
+  EXPECT_EQ(d.format, want.format);
+  EXPECT_EQ(d.firstRecordFails, want.failed != 0);
+  if (want.failed != 0) {
+    EXPECT_EQ(d.failedRecord, want.failed);
+    EXPECT_EQ(d.failedType, want.badType);
+  }
+}
+
+constexpr auto kHex = SourceFormat::IntelHex;
+constexpr auto kMot = SourceFormat::MotorolaS;
+
 TEST(Detect, RecognisesTheFirstRecord) {
-  const std::pair<std::string, SourceFormat> cases[] = {
+  const std::pair<std::string, Want> cases[] = {
       {"", SourceFormat::Binary},
       {":00000001FF", SourceFormat::IntelHex},
       {":00000001ff\r\n", SourceFormat::IntelHex},
       {"\r\n  :020000020000FC\r\n", SourceFormat::IntelHex},
       {"xyz\xff\x01:00000001FF", SourceFormat::IntelHex},  // bytes outside '0'..'F' are skipped
-      {":00000001FE", SourceFormat::Binary},               // wrong checksum
       {":", SourceFormat::Binary},                         // cut off: not taken as a zero record
       {":\x80\x81", SourceFormat::Binary},
-      {":0G000001FF", SourceFormat::Binary},
-      {"VER 1\r\n:00000001FF", SourceFormat::Binary},  // a digit before the first record
-      {";comment\r\n:00000001FF", SourceFormat::Binary},
+      {":0G000001FF", SourceFormat::Binary},  // no record's count behind the ':'
+      // Plain text with a line that begins with a record is text, whatever stands before that
+      // line; when its first record fails, that record's error is told. The reader counts every
+      // mark as a record, those in the text before it too.
+      {":00000001FE", {kHex, 1}},      // wrong checksum
+      {"VER 1\r\n:00000001FF", kHex},  // a digit before the first record
+      {";comment\r\n:00000001FF", kHex},
+      {"; made by: hand\r\n:00000001FE\r\n", {kHex, 2}},
+      {"VER 1\r\n\r\n:1000000000\r\n", {kHex, 1}},        // cut off by its line end
+      {"S00600004844521C\r\nS9030000FC\r\n", {kMot, 1}},  // a damaged header
+      {"Sample\r\nS9030000FD", {kMot, 2}},
+      {"1 ROM\r\nS5030000FC", {kMot, 1, true}},  // no reader takes S5 without its setting
+      {"S4030000FC", {kMot, 1, true}},
+      {"S9FF000000", {kMot, 1, true}},                    // an end record's count is fixed
+      {"S102000000", {kMot, 1, true}},                    // a count too small for the address
+      {"text\r\n:00000001FE\r\nS804000000FB\r\n", kMot},  // the line that passes decides
+      {"text\r\nS804000000FB\r\n:00000001FE\r\n", kMot},
+      {"text\r\n:00000001FF\r\nS804000000FC\r\n", kHex},
+      {"text\r\nS804000000FC\r\n:00000001FE\r\n", {kMot, 1}},  // neither: the earlier line's
+      {"text\r\n:00000001FE\r\nS804000000FC\r\n", {kHex, 1}},
+      {"\ttabs and blanks ~\r\n:00000001FE", {kHex, 1}},
+      // Not text: a byte that is no plain text, a record mark that begins no line, no record.
+      {"\x01\r\n:00000001FE", SourceFormat::Binary},
+      {"VER 1\x7f\r\n:00000001FF", SourceFormat::Binary},
+      {"\xe6\x97\xa5\r\n:00000001FE", SourceFormat::Binary},
+      {"VER 1 :00000001FF", SourceFormat::Binary},
+      {"VER 1\r\n :00000001FF", SourceFormat::Binary},
+      {"VER 1\r\n:0", SourceFormat::Binary},
+      {"VER 1\r\nS:00", SourceFormat::Binary},
+      {"VER 1\r\nSA00", SourceFormat::Binary},
+      {"VER 1\r\nS10", SourceFormat::Binary},
+      {"VER 1\r\ns804000000FB", SourceFormat::Binary},
       // The scans stop at the first byte from '0' to 'F': its edges and their neighbours.
       {"F:00000001FF", SourceFormat::Binary},
       {"G:00000001FF", SourceFormat::IntelHex},
@@ -38,19 +90,55 @@ TEST(Detect, RecognisesTheFirstRecord) {
       {"S9030000FC", SourceFormat::MotorolaS},
       {"S30500000000FA", SourceFormat::MotorolaS},
       {"s804000000FB", SourceFormat::Binary},
-      {"S804000000FC", SourceFormat::Binary},
+      {"S804000000FC", {kMot, 1}},
       {"S", SourceFormat::Binary},
       {"S8", SourceFormat::Binary},
-      {"S5030000FC", SourceFormat::Binary},  // no record length to check for S4..S6
+      {"S5030000FC", {kMot, 1, true}},  // no record length to check for S4..S6
       {"\x01\x02\x03\x7f\xfe", SourceFormat::Binary},
   };
   for (const auto& [text, want] : cases) {
+    SCOPED_TRACE('"' + text + '"');
     test::TempFolder dir;
     test::writeFile(dir / "src", text);
-    Detection d = detectFormat(dir / "src");
-    EXPECT_TRUE(d.readable);
-    EXPECT_EQ(d.format, want) << '"' << text << '"';
+    expectDetected(detectFormat(dir / "src"), want);
   }
+}
+
+// Only the head of the source is looked at for text: a line that begins in it counts, one that
+// begins beyond it does not, and so does a byte that is no text beyond it.
+TEST(Detect, LooksForTextInTheHeadOnly) {
+  const std::string line(79, 'x');
+  const auto text = [&](size_t n) {
+    std::string t;
+    while (t.size() + line.size() + 2 <= n) t += line + "\r\n";
+    return t + std::string(n - t.size(), ' ');
+  };
+  const std::pair<std::string, Want> cases[] = {
+      {text(kTextHead - 2) + "\n:00000001FE", {kHex, 1}},  // the head's last byte is the ':'
+      {text(kTextHead - 1) + "\n:00000001FE", SourceFormat::Binary},
+      {text(kTextHead - 1) + "\n\x01\x02:00000001FE", SourceFormat::Binary},
+      {text(kTextHead - 1) + "\n\n:00000001FE", SourceFormat::Binary},
+      {text(kTextHead) + "\x01\r\n:00000001FE", SourceFormat::Binary},
+      {"; comment\r\n:00000001FE\r\n" + text(kTextHead) + "\x01", {kHex, 1}},
+      {"; comment\r\n:00000001FE\r\n" + text(kTextHead - 30) + "\x01", SourceFormat::Binary},
+  };
+  for (const auto& [source, want] : cases) {
+    SCOPED_TRACE(source.substr(source.size() - std::min<size_t>(source.size(), 20)));
+    test::TempFolder dir;
+    test::writeFile(dir / "src", source);
+    expectDetected(detectFormat(dir / "src"), want);
+  }
+}
+
+TEST(Detect, FirstRecordErrorTextIsTheReadersMessage) {
+  Detection d;
+  d.firstRecordFails = true;
+  d.failedRecord = 3;
+  EXPECT_EQ(firstRecordErrorText("prog.hex", d),
+            "prog.hex 3行目チェックサムエラーです．\r処理を中断します．");
+  d.failedType = true;
+  EXPECT_EQ(firstRecordErrorText("prog.mot", d),
+            "prog.mot 3行目に不正な命令レコードがあります．\r処理を中断します．");
 }
 
 // The first record behind skipped bytes of every length around the scan's 16- and 64-byte steps
@@ -78,7 +166,8 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
   struct Body {
     const char* name;
     std::string text;
-    SourceFormat want;
+    Want want;
+    std::optional<Want> alone = {};  // when the body is the whole file, which is plain text
   };
   const Body bodies[] = {
       {"Intel HEX", ":00000001FF", SourceFormat::IntelHex},
@@ -92,10 +181,10 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
       {"':' far behind", "S" + far + ":00000001FF", SourceFormat::IntelHex},
       {"':' in the count", "S1:00000001FF", SourceFormat::Binary},
       {"digit in the count", "S5:00000001FF", SourceFormat::Binary},
-      {"':' inside the S record", "S10300:00000001FF", SourceFormat::Binary},
+      {"':' inside the S record", "S10300:00000001FF", SourceFormat::Binary, Want{kMot, 1}},
       {"':' behind a line end as the type", "S\r\n:00000001FF", SourceFormat::IntelHex},
       {"a type outside '0'..'F'", "Sx04000000FB", SourceFormat::Binary},
-      {"bad Intel HEX checksum", ":00000001FE", SourceFormat::Binary},
+      {"bad Intel HEX checksum", ":00000001FE", SourceFormat::Binary, Want{kHex, 1}},
       {"'F' first", "F:00000001FF", SourceFormat::Binary},
       {"'0' first", "0S804000000FB", SourceFormat::Binary},
       {"'/', 'G' and 's' skipped", "/Gs:00000001FF", SourceFormat::IntelHex},
@@ -115,9 +204,8 @@ TEST(Detect, FindsTheFirstRecordBehindAnyRunOfSkippedBytes) {
         test::TempFolder dir;
         test::writeFile(dir / "src", std::string(n, fill) + b.text);
         Detection d = detectFormat(dir / "src");
-        EXPECT_TRUE(d.readable);
         EXPECT_FALSE(d.tooBig);
-        EXPECT_EQ(d.format, b.want);
+        expectDetected(d, n == 0 && b.alone ? *b.alone : b.want);
       }
     }
   }
@@ -160,6 +248,8 @@ TEST(Detect, SourcesAboveFourGiBAreTextOrTooBig) {
       {"':' behind 'S' across the head's end", uint64_t{5} << 30, kHead - 3,
        "S\xff\xff\xff:00000001FF", SourceFormat::Binary, true},
       {"a record behind the head", kTop + 1, kHead, ":00000001FF", SourceFormat::Binary, true},
+      {"a comment before the first record, plain text through the text head", kTop + 1, 0,
+       "; c\r\n:00000001FF\r\n" + std::string(kTextHead, ' '), SourceFormat::IntelHex, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -122,6 +122,8 @@ const Fault kFaults[] = {
      [](test::Faults&, uint64_t, std::string& d) { d = "closed/" + d; }, cannotCreate, false, true},
     {"the finished destination cannot be renamed into place",
      [](test::Faults& f, uint64_t, std::string&) { f.place = true; }, cannotReplace},
+    {"the finished destination cannot be synced",
+     [](test::Faults& f, uint64_t, std::string&) { f.sync = true; }, writeError},
     {"the work file cannot be created",
      [](test::Faults& f, uint64_t, std::string&) { f.workCreate = true; }, workCreateError, true},
     {"the first bank cannot be saved",
@@ -193,6 +195,33 @@ TEST(FaultInjection, WithoutAFaultEveryConverterSucceeds) {
     std::vector<std::string> files = {c.dest, c.source};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(test::listFolder(dir.path()), files);
+  }
+}
+
+// The window runs many conversions with one frame: a run after one that failed to write starts
+// afresh and writes its whole destination, the same as a run of its own.
+TEST(FaultInjection, ARunAfterAFailedWriteInTheSameFrameWritesEverything) {
+  for (const Converter& c : converters()) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    test::writeFile(dir / c.source, c.text);
+    test::ConvertRun alone(dir.path(), c.source, "alone", c.target, c.kind);
+    ASSERT_EQ(alone.run(), RunEnding::Succeeded);
+
+    test::ConvertRun r(dir.path(), c.source, c.dest, c.target, c.kind);
+    test::FailingFileSystem files;
+    r.frame.slots().setFileSystem(files);
+    for (int64_t at : {int64_t{0}, int64_t{300000}}) {
+      files.faults = test::Faults{};
+      files.faults.writeAt = at;
+      EXPECT_EQ(r.run(), RunEnding::Failed) << "a full disk at " << at;
+      files.faults = test::Faults{};
+      r.host.calls.clear();
+      EXPECT_EQ(r.run(), RunEnding::Succeeded);
+      EXPECT_EQ(r.host.messages().size(), 1u);
+      EXPECT_TRUE(test::readFile(dir / c.dest) == test::readFile(dir / "alone"))
+          << "not the destination of a run of its own";
+    }
   }
 }
 

@@ -32,6 +32,16 @@ std::vector<uint8_t> sequence(size_t n, uint8_t first = 0) {
   return v;
 }
 
+// The record with its mark ':' replaced by `mark`.
+std::string marked(std::string record, char mark) {
+  record[0] = mark;
+  return record;
+}
+// The record without its line end, then `after` and the line end.
+std::string followed(const std::string& record, const std::string& after) {
+  return record.substr(0, record.size() - 2) + after + "\r\n";
+}
+
 // The summary box of a run, with the size and the sum as it shows them.
 std::string summary(const std::string& size, const std::string& sum) {
   return "HEX to Bin 変換終了．\r出力データサイズ: " + size +
@@ -157,12 +167,19 @@ std::vector<PlacementCase> placementCases() {
        {},
        "65,536",
        "0000000000"},
+      // A record carries its own bytes on past 64 KiB; the next one lands at its own address.
       {"a record across the end of segment 0, then address 0",
        ihexRecord(0, 0xFFF8, b16) + ihexRecord(0, 0, {0xAA, 0xBB}) + kIhexEnd,
        131072,
-       {{0xFFF8, b16}, {0x10000, {0xAA, 0xBB}}},
+       {{0xFFF8, b16}, {0, {0xAA, 0xBB}}},
        "131,072",
        "00000002DD"},
+      {"a record across 64 KiB, then one at 0x0100, as objcopy reads them",
+       ":10FFF800000102030405060708090A0B0C0D0E0F81\r\n:01010000A559\r\n:00000001FF\r\n",
+       131072,
+       {{0xFFF8, sequence(16)}, {0x100, {0xA5}}},
+       "131,072",
+       "000000011D"},
       {"a record across the end of segment 15 of bank 0",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFF8, b16) + kIhexEnd,
        2 * kMiB,
@@ -175,18 +192,40 @@ std::vector<PlacementCase> placementCases() {
        {{0x10, {3, 4}}},
        "65,536",
        "000000000A"},
-      {"a start offset beyond 0xFFFF lands in the next segment and moves the cursor",
+      // Type-02 values of any paragraph (what 8086 tools write): every record at its own address,
+      // in any order.
+      {"a segment value of any paragraph places each record at its own address",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0020, {1, 2, 3, 4}) + ihexRecord(0, 0, {9}) + kIhexEnd,
        131072,
-       {{0x10010, {1, 2, 3, 4}}, {0x1FFF0, {9}}},
+       {{0x10010, {1, 2, 3, 4}}, {0xFFF0, {9}}},
        "131,072",
        "0000000013"},
-      {"a record without data beyond 0xFFFF moves the cursor all the same",
+      {"records out of order under a segment value of any paragraph",
+       ihexSegment(0x1234) + ihexRecord(0, 0xF000, {1, 2}) + ihexRecord(0, 0x0010, {3}) +
+           ihexRecord(0, 0xDCBE, {4, 5, 6}) + kIhexEnd,
+       262144,
+       {{0x21340, {1, 2}}, {0x12350, {3}}, {0x1FFFE, {4, 5, 6}}},
+       "262,144",
+       "0000000015"},
+      {"a record without data stores nothing and moves nothing",
        ihexSegment(0x0FFF) + ihexRecord(0, 0x0010, {}) + ihexRecord(0, 0, {9}) + kIhexEnd,
-       131072,
-       {{0x1FFF0, {9}}},
-       "131,072",
+       65536,
+       {{0xFFF0, {9}}},
+       "65,536",
        "0000000009"},
+      {"a segment number past 15 goes on into the next MiB, not round within the bank",
+       ihexLinear(0x0005) + ihexSegment(0xF000) + ihexRecord(0, 0, {0x77}) + kIhexEnd,
+       2 * kMiB,
+       {{0x140000, {0x77}}},
+       "2,097,152",
+       "0000000077"},
+      {"a record across the end of a MiB, then records back in the MiB before it",
+       ihexSegment(0xF000) + ihexRecord(0, 0xFFF0, b32) + ihexRecord(0, 0x10, {1}) +
+           ihexRecord(0, 0xFFEF, {2}) + kIhexEnd,
+       2 * kMiB,
+       {{0xFFFF0, b32}, {0xF0010, {1}}, {0xFFFEF, {2}}},
+       "2,097,152",
+       "00000009F3"},
       {"a start offset beyond 0xFFFF in segment 15 lands in the next bank",
        ihexSegment(0xFFFF) + ihexRecord(0, 0x0010, {5}) + kIhexEnd,
        2 * kMiB,
@@ -233,6 +272,22 @@ std::vector<PlacementCase> placementCases() {
        {{0, {0x55, 0x66}}},
        "65,536",
        "00000000BB"},
+      // Only a line that would be a valid record with ':' in front is a damaged record.
+      {"comments, text after a record, and lines that would be no record are skipped",
+       "; 0100000055AA\r\n;0100000055AB\r\n;01000000\r\n;0100000055AAFF\r\n;0600000055\r\n" +
+           followed(ihexRecord(0, 0, {0x55}), " ;0100000055AA") + "X0100000055\r\n" +
+           ";010000065599\r\n" + kIhexEnd,
+       65536,
+       {{0, {0x55}}},
+       "65,536",
+       "0000000055"},
+      {"text after the end record is never read",
+       ihexRecord(0, 0, {0x55}) + kIhexEnd + ";CRC=12AB34CD\r\n;0100000055AA\r\n" +
+           marked(ihexRecord(0, 0, {1}), ';'),
+       65536,
+       {{0, {0x55}}},
+       "65,536",
+       "0000000055"},
       {"a sum that carries past 2^24", sameAddress + kIhexEnd, 65536, {}, "65,536", "000129A92C"},
       {"lower-case digits",
        ":02abcd00effe99\r\n:00000001ff\r\n",
@@ -312,6 +367,8 @@ struct BadCase {
 std::string csum(int n) { return std::to_string(n) + text::kChecksumError + "\r" + text::kAbort; }
 std::string badRec(int n) { return std::to_string(n) + text::kBadRecordType + "\r" + text::kAbort; }
 std::string beyondTop(int n) { return std::to_string(n) + text::kBeyond4G + "\r" + text::kAbort; }
+std::string damaged(int n) { return std::to_string(n) + text::kDamagedMark + "\r" + text::kAbort; }
+
 const std::string kM1 = std::string(text::kHasNoEndRecord) + "\r" + text::kCannotConvertCorrectly;
 const std::string kM2 = std::string(text::kNoEndRecord) + "\r" + text::kCannotConvert;
 
@@ -350,6 +407,35 @@ TEST(HexToBin, RefusesMalformedSourcesAndLeavesNothingBehind) {
        beyondTop(3)},
       {"a checksum error after two bank changes",
        ihexLinear(0x10) + one + ihexLinear(0x20) + ":0100000055AB\r\n" + kIhexEnd, csum(4)},
+      {"a segment number past 15 from the top MiB",
+       ihexLinear(0xFFF5) + ihexSegment(0xF000) + ihexRecord(0, 0, {1}) + kIhexEnd, beyondTop(3)},
+      // A damaged record mark: the record it stands for is named, whatever its place.
+      {"a data record whose ':' became ';'",
+       one + marked(ihexRecord(0, 0x1000, sequence(16)), ';') + kIhexEnd, damaged(2)},
+      {"a damaged mark on the first line", marked(ihexRecord(0, 0, {1}), 'x') + kIhexEnd,
+       damaged(1)},
+      {"a damaged mark behind a comment and a blank line",
+       "; a comment\r\n\r\n" + marked(ihexRecord(0, 0, {1}), ' ') + kIhexEnd, damaged(1)},
+      {"a damaged segment record", one + marked(ihexSegment(0x1000), '.') + kIhexEnd, damaged(2)},
+      {"a damaged mark with lower-case digits, line feeds only", one + "#0100010055a9\n" + kIhexEnd,
+       damaged(2)},
+      {"a damaged end record as the last line", one + marked(kIhexEnd, ';'), damaged(2)},
+      {"a damaged end record at the very end", one + "=00000001FF", damaged(2)},
+      {"a damaged mark in a run of records of the fast path's length",
+       ihexRecord(0, 0, sequence(16)) + marked(ihexRecord(0, 0x10, sequence(16)), ';') +
+           ihexRecord(0, 0x20, sequence(16)) + kIhexEnd,
+       damaged(2)},
+      // Digits behind a record's checksum: the record is longer than its count says.
+      {"a digit after a data record's checksum", followed(one, "0") + kIhexEnd, csum(1)},
+      {"two records' worth of digits behind a count of one",
+       ":0100000001FE00000001FF\r\n" + kIhexEnd, csum(1)},
+      {"a digit after a segment record's checksum",
+       one + followed(ihexSegment(0x1000), "A") + kIhexEnd, csum(2)},
+      {"a digit after the end record's checksum", one + followed(kIhexEnd, "0"), csum(2)},
+      {"a lower-case digit after a checksum in a run of the fast path's length",
+       ihexRecord(0, 0, sequence(16)) + followed(ihexRecord(0, 0x10, sequence(16)), "f") +
+           ihexRecord(0, 0x20, sequence(16)) + kIhexEnd,
+       csum(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,6 +485,8 @@ TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
       {"a non-digit in the address", [](std::string& r) { r[5] = '\xB0'; }, csum},
       {"type 03", [](std::string& r) { r[8] = '3'; }, badRec},
       {"a line end inside the data", [](std::string& r) { r[20] = '\n'; }, csum},
+      {"its ':' became ';'", [](std::string& r) { r[0] = ';'; }, damaged},
+      {"a digit after its checksum", [](std::string& r) { r.insert(r.size() - 2, "7"); }, csum},
   };
   for (unsigned size : {16u, 32u}) {
     const size_t records = 3000;
@@ -426,7 +514,8 @@ TEST(HexToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
 }
 
 // A long source of records of the sizes given in turn, laid out from address 0 on: a record that
-// starts a segment comes after its segment record, one that runs past a segment's end carries.
+// starts in another segment than the one before comes after its segment record, one that runs
+// past a segment's end carries its own bytes on.
 struct Laid {
   std::string source;
   std::vector<uint8_t> image;
@@ -436,7 +525,8 @@ Laid laidOut(size_t records, const std::vector<unsigned>& sizes, const std::stri
   for (size_t k = 0; k < records; ++k) {
     const size_t at = out.image.size();
     const auto data = sequence(sizes[k % sizes.size()], static_cast<uint8_t>(k * 3));
-    if (at % 65536 == 0 && at > 0) out.source += ihexSegment(static_cast<uint16_t>(at >> 4));
+    if (at / 65536 != (at - (k > 0 ? sizes[(k - 1) % sizes.size()] : 0)) / 65536)
+      out.source += ihexSegment(static_cast<uint16_t>(at / 65536 * 0x1000));
     std::string r = ihexRecord(0, static_cast<uint16_t>(at), data);
     out.source += r.substr(0, r.size() - 2) + lineEnd;
     out.image.insert(out.image.end(), data.begin(), data.end());
@@ -536,6 +626,163 @@ TEST(HexToBin, PollsSeeTheExactPositionBetweenRecordsOfEveryLength) {
     want.push_back(static_cast<double>(source.size() / 65536));
     want.push_back(0);
     EXPECT_EQ(r.host.values(), want);
+  }
+}
+
+// Intel HEX of an image from address 0 in records of `size` data bytes. With `segments`, a
+// type-04 record at every MiB and a type-02 record at every 64 KiB, as our own writer lays it
+// out; else a type-04 record before the first record of every 64 KiB unit and no type-02 record,
+// as srec_cat, objcopy (above 1 MiB) and --linear write it.
+std::string imageHex(const std::vector<uint8_t>& image, unsigned size, bool segments) {
+  std::string out;
+  size_t unit = SIZE_MAX;  // the 64 KiB unit the last type-04 record set
+  for (size_t at = 0; at < image.size(); at += size) {
+    if (segments && at % kMiB == 0) out += ihexLinear(static_cast<uint16_t>(at >> 16));
+    if (segments && at % 65536 == 0)
+      out += ihexSegment(static_cast<uint16_t>((at >> 16) % 16 * 0x1000));
+    if (!segments && at >> 16 != unit) {
+      unit = at >> 16;
+      out += ihexLinear(static_cast<uint16_t>(unit));
+    }
+    const size_t end = std::min(at + size, image.size());
+    out +=
+        ihexRecord(0, static_cast<uint16_t>(at),
+                   {image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(end)});
+  }
+  return out + kIhexEnd;
+}
+
+// A source without type-02 records polls at the record after each type-04 record and wherever
+// 64 KiB of the source have passed since the last poll point, whatever the length of its
+// records: the progress bar moves and Cancel ends the run there.
+TEST(HexToBin, ASourceWithoutSegmentRecordsPollsEvery64KiBOfTheSource) {
+  const std::vector<uint8_t> image = test::randomBytes(2 * kMiB + 1000, 21);
+  for (unsigned size : {32u, 16u, 255u}) {
+    SCOPED_TRACE(std::to_string(size) + "-byte records");
+    const std::string source = imageHex(image, size, false);
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    std::vector<uint64_t> at;  // the source's position at each poll point
+    r.host.onPump = [&](int i) {
+      if (i > 0) at.push_back(r.frame.source().position());
+    };
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_TRUE(test::readBytes(dir / "out.bin") == [&] {
+      std::vector<uint8_t> want(image);
+      want.resize(3 * kMiB, 0xFF);
+      return want;
+    }());
+    ASSERT_GE(at.size(), source.size() / 65536);
+    const uint64_t line = 13 + 2 * size;
+    EXPECT_LT(at[0], 40u) << "the record after the first type-04 record";
+    for (size_t k = 1; k < at.size(); ++k)
+      EXPECT_LE(at[k] - at[k - 1], 65536 + line) << "poll " << k;
+    EXPECT_LE(source.size() - at.back(), 65536 + line);
+    std::vector<double> want = {0};
+    for (uint64_t p : at) want.push_back(static_cast<double>(p / 65536));
+    want.push_back(static_cast<double>(source.size() / 65536));
+    want.push_back(0);
+    EXPECT_EQ(r.host.values(), want);
+
+    // Cancel at the tenth poll point: the run ends there.
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun c(dir.path(), "src.hex", "out.bin");
+    c.host.onPump = [&](int i) {
+      if (i == 10) c.frame.cancel();
+    };
+    EXPECT_EQ(c.run(), RunEnding::Canceled);
+    EXPECT_EQ(c.frame.source().position(), at[9]);
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+  }
+}
+
+// A source with type-02 records polls at each of them and nowhere else, also where type-04
+// records come before them (our own layout), where data records come first (objcopy's below
+// 1 MiB) and where a single type-02 record leads type-04 records.
+TEST(HexToBin, ASourceWithSegmentRecordsPollsAtThemOnly) {
+  const std::vector<uint8_t> image = test::randomBytes(3 * kMiB + 77, 22);
+  std::string objcopy;  // 16-byte records, a type-02 record from the second 64 KiB on
+  for (size_t at = 0; at < 600000; at += 16) {
+    if (at % 65536 == 0 && at > 0) objcopy += ihexSegment(static_cast<uint16_t>(at >> 4));
+    objcopy += ihexRecord(0, static_cast<uint16_t>(at), sequence(16, static_cast<uint8_t>(at)));
+  }
+  objcopy += kIhexEnd;
+  const struct {
+    const char* what;
+    std::string source;
+  } rows[] = {
+      {"our own layout", imageHex(image, 32, true)},
+      {"objcopy below 1 MiB", objcopy},
+      {"one type-02 record, then type-04 records",
+       ihexSegment(0) +
+           imageHex(std::vector<uint8_t>(image.begin(), image.begin() + 2 * kMiB), 32, false)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", row.source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    // Where the source stands at each poll point while the records are read; those of the
+    // output, where the work file's banks are copied into the destination, come after them.
+    const uint64_t end = row.source.rfind(kIhexEnd);
+    std::vector<uint64_t> at;
+    r.host.onPump = [&](int i) {
+      if (i > 0 && r.frame.source().position() < end) at.push_back(r.frame.source().position());
+    };
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    std::vector<uint64_t> want;
+    for (size_t p = row.source.find(":02000002"); p != std::string::npos;
+         p = row.source.find(":02000002", p + 1))
+      want.push_back(p + 9);
+    EXPECT_EQ(at, want) << "one poll point per type 02";
+    std::vector<double> values = {0};
+    for (uint64_t p : want) values.push_back(static_cast<double>(p / 65536));
+    const std::vector<double> got = r.host.values();
+    ASSERT_GE(got.size(), values.size());
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), got.begin()));
+  }
+}
+
+// Writing an image that spans the work file's banks, or a long fill up to the ROM size, polls
+// every 64 KiB of the output: Cancel ends the run there, and the earlier destination stays.
+TEST(HexToBin, ALongOutputPollsEvery64KiB) {
+  const struct {
+    const char* what;
+    std::string source;
+    uint64_t romSize;
+    int outputPolls;  // poll points while the image is written
+  } rows[] = {
+      {"banks out of order",
+       ihexSegment(0) + ihexLinear(0x20) + ihexRecord(0, 0, {2}) + ihexLinear(0) +
+           ihexRecord(0, 0, {1}) + kIhexEnd,
+       0, 3 * 16 - 1},
+      {"a fill up to 8M", ihexSegment(0) + ihexRecord(0, 0, {1}) + kIhexEnd, 8 * kMiB, 8 * 16 - 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ConversionSettings settings;
+    settings.romSize = row.romSize;
+    test::TempFolder dir;
+    test::writeFile(dir / "src.hex", row.source);
+    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+    r.request.settings = settings;
+    ASSERT_EQ(r.run(), RunEnding::Succeeded);
+    EXPECT_EQ(r.host.count(test::HostCall::Pump), 2 + row.outputPolls)
+        << "Convert's pump, the type-02 record's and those of the output";
+
+    test::writeFile(dir / "out.bin", "EARLIER");
+    test::ConvertRun c(dir.path(), "src.hex", "out.bin");
+    c.request.settings = settings;
+    c.host.onPump = [&](int i) {
+      if (i == 20) c.frame.cancel();
+    };
+    EXPECT_EQ(c.run(), RunEnding::Canceled);
+    EXPECT_LE(c.frame.dest().position(), 20 * 65536u) << "written on after the cancel";
+    EXPECT_EQ(c.host.count(test::HostCall::Pump), 21);
+    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
   }
 }
 

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "core/rom_size.h"
 
 #include "support/files.h"
 #include "support/ihex_run.h"
@@ -70,6 +73,109 @@ TEST(IhexInterop, SrecCatFilesReadBackToTheImage) {
     GTEST_SKIP() << why;
   for (auto [size, rom] : kPeerSizes)
     peerCase({ZAM_SREC_CAT, "rom.dat", "-binary", "-o", "rom.hex", "-intel"}, size, rom);
+}
+
+// A random valid Intel HEX file: data records in any order, each placed by type-04 and type-02
+// records of any value (type-02 values of any paragraph) that reach its address, many of them
+// across the ends of 64 KiB units and of MiBs; no two records store into the same byte. The
+// first data byte is at address 0, where objcopy's image begins. `top` is the highest 64 KiB unit
+// that holds data or that the base of an address record lies in.
+struct RandomHex {
+  std::string text;
+  uint32_t top = 0;
+};
+RandomHex randomHex(std::mt19937& random) {
+  const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  // The space the file's data lie in: a few 64 KiB units, or a few MiB.
+  const uint32_t space = below(2) == 0 ? (2 + below(6)) << 16 : (2 + below(3)) << 20;
+  std::vector<bool> used(space + 256, false);
+  struct Chunk {
+    uint32_t at;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Chunk> chunks = {{0, {static_cast<uint8_t>(random())}}};
+  used[0] = true;
+  for (uint32_t k = 3 + below(60); k > 0; --k) {
+    uint32_t at;
+    switch (below(3)) {
+      case 0:  // up to a 64 KiB unit's end, or across it
+        at = (below(space >> 16) << 16) + 0x10000 - 1 - below(300);
+        break;
+      case 1:  // up to a MiB's end, or across it
+        at = (below(std::max<uint32_t>(space >> 20, 1)) << 20) + 0x100000 - 1 - below(300);
+        break;
+      default:
+        at = below(space);
+    }
+    if (at >= space) continue;
+    const uint32_t n = 1 + below(below(4) == 0 ? 255 : 32);
+    if (std::any_of(used.begin() + at, used.begin() + at + n, [](bool b) { return b; })) continue;
+    std::fill(used.begin() + at, used.begin() + at + n, true);
+    chunks.push_back({at, test::randomBytes(n, random())});
+  }
+  std::shuffle(chunks.begin(), chunks.end(), random);
+  RandomHex out;
+  uint32_t lin = 0, seg = 0;
+  const auto select = [&](uint8_t type, uint32_t value) {
+    out.text +=
+        test::ihexRecord(type, 0, {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+    out.top = std::max(out.top, (lin * 65536 + seg * 16) >> 16);
+  };
+  for (const Chunk& c : chunks) {
+    // The bases that reach the chunk with a record address of 0 to 0xFFFF; the current one now
+    // and then, else any of them.
+    const uint32_t base = lin * 65536 + seg * 16;
+    if (below(3) == 0 || base > c.at || c.at - base > 0xFFFF) {
+      const uint32_t lowest = c.at > 0xFFFF + 0xFFFF0 ? c.at - 0xFFFF - 0xFFFF0 : 0;
+      const uint32_t newLin =
+          (lowest + 0xFFFF) / 65536 + below((c.at >> 16) - (lowest + 0xFFFF) / 65536 + 1);
+      const uint32_t rest = c.at - newLin * 65536;
+      const uint32_t segFrom = rest > 0xFFFF ? (rest - 0xFFFF + 15) / 16 : 0;
+      const uint32_t segTo = std::min<uint32_t>(0xFFFF, rest / 16);
+      const uint32_t newSeg = segFrom + below(segTo - segFrom + 1);
+      if (newLin != lin || below(2) == 0) {
+        lin = newLin;
+        select(0x04, lin);
+      }
+      if (newSeg != seg || below(2) == 0) {
+        seg = newSeg;
+        select(0x02, seg);
+      }
+    }
+    const uint32_t address = c.at - (lin * 65536 + seg * 16);
+    out.text += test::ihexRecord(0x00, static_cast<uint16_t>(address), c.bytes);
+    out.top = std::max(out.top, static_cast<uint32_t>((c.at + c.bytes.size() - 1) >> 16));
+  }
+  out.text += test::kIhexEnd;
+  return out;
+}
+
+// Random valid Intel HEX files give objcopy's image byte for byte, padded with 0xFF to the ROM
+// size of the highest 64 KiB unit that holds data or that an address record selects.
+TEST(IhexInterop, RandomFilesGiveObjcopysImage) {
+  if (std::string why = test::peerAbsence(ZAM_OBJCOPY, "objcopy"); !why.empty())
+    GTEST_SKIP() << why;
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("file " + std::to_string(round));
+    const RandomHex hex = randomHex(random);
+    test::TempFolder dir;
+    test::writeFile(dir / "rom.hex", hex.text);
+    ASSERT_EQ(test::runProgram({ZAM_OBJCOPY, "-I", "ihex", "-O", "binary", "--gap-fill", "0xff",
+                                "rom.hex", "peer.bin"},
+                               "", "", dir.path()),
+              0);
+    test::ConvertRun r(dir.path(), "rom.hex", "out.bin");
+    ASSERT_EQ(r.run(), RunEnding::Succeeded) << r.host.messages().at(0).text;
+    const std::vector<uint8_t> want = padded(test::readBytes(dir / "peer.bin"), romSize(hex.top));
+    const std::vector<uint8_t> got = test::readBytes(dir / "out.bin");
+    ASSERT_EQ(got.size(), want.size());
+    if (got != want) {
+      size_t at = 0;
+      while (got[at] == want[at]) ++at;
+      FAIL() << "first different at " << at << "\n" << hex.text;
+    }
+  }
 }
 
 // rom.dat to rom.hex in the folder through our own writer; returns the summary's sum line.

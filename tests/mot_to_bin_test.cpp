@@ -219,7 +219,7 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
        "65,536",
        "000000000F"},
       {"text between records and lower-case s",
-       "; made by hand\r\ns5030000FC\r\n\r\n  " + rec('1', 0x20, {1}) + "\n\n\t" +
+       "; made by hand\r\ns5030000\r\n\r\n  " + rec('1', 0x20, {1}) + "\n\n\t" +
            rec('1', 0x21, {2}) + "\r" + "-- s9 is no record --\r\n" + kS9,
        65536,
        {{0x20, {1}}, {0x21, {2}}},
@@ -255,8 +255,17 @@ TEST(MotToBin, PlacesEveryByteAndCutsToTheRomSize) {
        {{0, {1}}},
        "65,536",
        "0000000001"},
-      {"termination count not used",
-       rec('1', 0, {1}) + "\r\nS9FF000000",
+      // Only a line that would be a valid record with 'S' in front is a damaged record.
+      {"comments, text after a record, and lines that would be no record are skipped",
+       "; S104000000FB\r\n*104000000FA\r\n*1040000\r\n*104000000FB0\r\n*4030000FC\r\n"
+       "*904000000FB\r\n" +
+           rec('1', 0, {1}) + " ;104000000FB\r\n" + kS9,
+       65536,
+       {{0, {1}}},
+       "65,536",
+       "0000000001"},
+      {"text after the termination record is never read",
+       rec('1', 0, {1}) + "\r\n" + kS9 + ";CRC=12AB34CD\r\n*104000000FB\r\n",
        65536,
        {{0, {1}}},
        "65,536",
@@ -316,6 +325,9 @@ std::string pastTop(int n) {
   return "src " + std::to_string(n) +
          "行目のレコードが16Mのアドレス範囲を超えています．\rZAMは16M以上のファイルを変換できません"
          "．";
+}
+std::string damaged(int n) {
+  return "src " + std::to_string(n) + "行目のレコードマークが壊れています．\r処理を中断します．";
 }
 const std::string kM1 = "src にはエンドレコードがありません．\rファイルを正しく変換できません．";
 const std::string kM2 = "src にエンドレコードがありません．\rファイルを変換できません．";
@@ -378,8 +390,29 @@ TEST(MotToBin, MalformedSourcesEndWithTheirMessageAndNoDestination) {
       {kHead + d1 + "S6030000FC\r\n" + kS9, badRec(3)},
       {"SX\r\n" + kS9, badRec(1)},
       {"S\r\n" + kS9, badRec(1)},
-      {"s9030000FC", kM2},  // lower case: text, not a record
-      {"s9030000FC\r\n", kM2},
+      // A line that is a record but for its 'S': a damaged record, named by its number.
+      {"s9030000FC", damaged(1)},
+      {"s9030000FC\r\n", damaged(1)},
+      {kHead + d1 + "X" + rec('1', 0x10, run(1, 16)).substr(1) + "\r\n" + kS9, damaged(3)},
+      {kHead + "; a comment\r\n\r\n5" + rec('2', 0x10000, {7}).substr(1) + "\n" + kS9, damaged(2)},
+      {d1 + "\t" + kS9.substr(1), damaged(2)},     // a damaged termination record
+      {d1 + "\t" + kS9.substr(1, 9), damaged(2)},  // ... at the very end
+      {d1 + "T" + rec('5', 1).substr(1) + "\r\n" + kS9, damaged(2)},  // S5, known with -a
+      {rec('1', 0, run(0, 16)) + "\r\nZ" + rec('1', 0x10, run(0, 16)).substr(1) + "\r\n" +
+           rec('1', 0x20, run(0, 16)) + "\r\n" + kS9,
+       damaged(2)},  // in a run of the fast path's length
+      // Hex digits behind a checksum: the record is longer than its count says.
+      {rec('1', 0, {1, 2, 3}) + "0\r\n" + kS9, csum(1)},
+      {kHead.substr(0, kHead.size() - 2) + "A\r\n" + kS9, csum(1)},
+      {d1 + "S9030000FC0\r\n", csum(2)},
+      {rec('1', 0, run(0, 16)) + "\r\n" + rec('1', 0x10, run(0, 16)) + "f\r\n" +
+           rec('1', 0x20, run(0, 16)) + "\r\n" + kS9,
+       csum(2)},
+      // The count of a termination record covers its address and checksum, as every record's.
+      {d1 + "S9FF000000\r\n", badRec(2)},
+      {d1 + "S9040000FB\r\n", badRec(2)},
+      {d1 + "S80300000000FC\r\n", badRec(2)},
+      {d1 + "S7040000000000FB\r\n", badRec(2)},
       {kHead + rec('3', 0x01000000, {1}) + "\r\n" + kS9, s3High(2)},
       // A common length with more text behind it: read a faster way, told all the same.
       {kHead + rec('3', 0x01000000, run(1, 16)) + "\r\n" + rec('1', 0x40, run(1, 32)) + "\r\n" +
@@ -448,6 +481,8 @@ TEST(MotToBin, RecordErrorsDeepInLongSourcesKeepTheirMessageAndNumber) {
       {"a non-digit in the count", [](std::string& r) { r[3] = 'S'; }, csum},
       {"type 5", [](std::string& r) { r[1] = '5'; }, badRec},
       {"a count too small for its address", [](std::string& r) { r.replace(2, 2, "02"); }, badRec},
+      {"its 'S' became 'X'", [](std::string& r) { r[0] = 'X'; }, damaged},
+      {"a digit after its checksum", [](std::string& r) { r.insert(r.size() - 2, "7"); }, csum},
   };
   for (char type : {'1', '2', '3'}) {
     for (unsigned size : {16u, 32u}) {

@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -412,10 +413,27 @@ TEST(OsFileSystemDeathTest, RemoveRunFilesNowLeavesOnlyTheEarlierDestination) {
   EXPECT_EQ(get(dest), "old");
 }
 
+// A character device to write into: as root a node of the null device made in `folder`, so
+// that no test writes into the machine's own devices as root; else the system's.
+fs::path writableNullDevice(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return kNullDevice;
+#else
+  if (::geteuid() != 0) return kNullDevice;
+  const fs::path node = folder / "null";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+  return node;
+#endif
+}
+
 TEST(OsFileSystem, StreamOpensForWritingWithoutCreatingAFile) {
   Scratch dir;
+  Scratch devices;
+  const fs::path device = writableNullDevice(devices.path());
+  if (device.empty()) GTEST_SKIP() << "no device node can be made here";
   Error err;
-  auto s = sys().openStream(kNullDevice, err);
+  auto s = sys().openStream(device, err);
   ASSERT_TRUE(s) << err.reason;
   EXPECT_TRUE(s->write("S804000000FB\r\n", 14));
   EXPECT_TRUE(s->sync()) << "a device that cannot be synced counts as synced";

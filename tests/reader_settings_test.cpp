@@ -227,6 +227,16 @@ TEST(ReaderSettings, ImagesFromTheBaseToTheRomSizeInTheFill) {
        64 * kKiB,
        0xFF,
        {{0, {5}}}},
+      // From a base the image's size follows its data: address records that select units
+      // without data (a type-04 record behind a type-02 record of segment 15, as our own writer
+      // writes them at each MiB) do not make it larger.
+      {"from a base, units selected but without data do not count",
+       ihexLinear(0x0800) + ihexRecord(0, 0, {1}) + ihexSegment(0xF000) + ihexLinear(0x0810) +
+           ihexSegment(0x0000) + kIhexEnd,
+       {.base = 0x08000000},
+       64 * kKiB,
+       0xFF,
+       {{0, {1}}}},
       // Motorola S
       {"-a: S5 and S6 counts of the records so far",
        mot('0', 0, {'h', 'i'}) + mot('5', 0) + mot('1', 0x10, {1, 2}) + mot('2', 0x20, {3}) +
@@ -400,6 +410,14 @@ TEST(ReaderSettings, RecordsOutsideTheImageEndTheRunNamingTheRecord) {
        {.base = 0x08000000},
        recordError(1, "行目のS3レコードに16Mを超えるアドレスが指定されています．",
                    kNoFilesFrom16M)},
+      {"S3 data that runs past the top of 4 GiB",
+       mot('3', 0xFFFFFFF0, counting(32)) + s9,
+       {.base = 0xFFFF0000},
+       recordError(1, "行目のレコードが4Gのアドレス範囲を超えています．")},
+      {"S3 data of the fast path's length that runs past the top of 4 GiB",
+       motRun('3', 0xFFFFFFE0, 1) + motRun('3', 0xFFFFFFF8, 1) + s9,
+       {.base = 0xFFF00000},
+       recordError(2, "行目のレコードが4Gのアドレス範囲を超えています．")},
       {"S3 data that runs past 16 MiB from the base",
        mot('3', 0x08FFFFFF, {1, 2}) + s9,
        {.base = 0x08000000},

@@ -33,6 +33,7 @@ struct Limits {
   rlim_t fileSize = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ is ignored, so a write gets EFBIG
   mode_t umask = 022;
   bool asNobody = false;  // runs as the user nobody (the caller is root)
+  std::string program = ZAM_CLI;
 };
 
 struct Result {
@@ -42,7 +43,7 @@ struct Result {
 
 // Runs zam with the arguments from a shell in the folder; standard output and error are kept.
 Result zamWith(const fs::path& folder, const Limits& limits, std::vector<std::string> args) {
-  args.insert(args.begin(), ZAM_CLI);
+  args.insert(args.begin(), limits.program);
   pid_t pid = ::fork();
   if (pid < 0) return {-1, "", "fork failed"};
   if (pid == 0) {
@@ -379,8 +380,22 @@ TEST(RealIo, TheDestinationsModeIsThatOfANewFileOrOfTheEarlierOne) {
   }
 }
 
+// Whether the user nobody can enter `folder` (every folder on its way included).
+bool nobodyCanEnter(const fs::path& folder) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    ::_exit(::access(folder.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A source that is there but cannot be read: status 1 and the box's lines on standard error.
-// Root reads every file, so as root the run is made as the user nobody.
+// Root reads every file, so as root the run is made as the user nobody, with a copy of zam in a
+// folder that nobody can enter, wherever the build lies (a clone under /root, say).
 TEST(RealIo, ASourceThatCannotBeReadEndsWithStatus1) {
   struct Case {
     mode_t mode;
@@ -391,18 +406,41 @@ TEST(RealIo, ASourceThatCannotBeReadEndsWithStatus1) {
       {0000, 1, "src.bin を開けません．\n処理を中断します．\n"},
       {0644, 0, ""},  // the same run with a readable source succeeds
   };
+  const bool asNobody = ::geteuid() == 0;
+  struct Folder {
+    fs::path path;
+    ~Folder() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } owned;  // the folders of the runs, and zam's copy, when they are nobody's
+  fs::path& top = owned.path;
+  if (asNobody) {
+    for (const fs::path& candidate : {fs::temp_directory_path(), fs::path("/tmp"),
+                                      fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+      if (!fs::is_directory(candidate) || !nobodyCanEnter(candidate)) continue;
+      top = test::makeFolder(candidate, "zamtest-nobody-");
+      break;
+    }
+    if (top.empty()) GTEST_SKIP() << "no folder that the user nobody can enter";
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    fs::copy_file(ZAM_CLI, top / "zam");
+    ASSERT_EQ(::chmod((top / "zam").c_str(), 0755), 0);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    test::TempFolder dir;
+    test::TempFolder scratch;
+    const fs::path dir = asNobody ? test::makeFolder(top, "run-") : scratch.path();
     Limits limits;
-    limits.asNobody = ::geteuid() == 0;
+    limits.asNobody = asNobody;
+    if (asNobody) limits.program = (top / "zam").string();
     // nobody must be able to enter the folder and write the destination there.
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     test::writeFile(dir / "src.bin", std::string("\x01\x02", 2));
     ASSERT_EQ(::chmod((dir / "src.bin").c_str(), c.mode), 0);
-    Result r = zamWith(dir.path(), limits, {"-q", "src.bin"});
+    Result r = zamWith(dir, limits, {"-q", "src.bin"});
     if (r.status == 125) GTEST_SKIP() << "cannot run as the user nobody";
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.empty(), c.status != 0);
     EXPECT_EQ(fs::exists(dir / "src.hex"), c.status == 0);

@@ -63,6 +63,7 @@ TEST(Settings, ValuesAsTheUserTypesThem) {
       {"kibibytes", "32K", "malformed", "ok 32768", "malformed", "malformed"},
       {"lower-case k", "32k", "malformed", "ok 32768", "malformed", "malformed"},
       {"mebibytes", "2M", "malformed", "ok 2097152", "malformed", "malformed"},
+      {"lower-case m", "2m", "malformed", "ok 2097152", "malformed", "malformed"},
       {"hexadecimal kibibytes", "0x20K", "malformed", "ok 32768", "malformed", "malformed"},
       {"4096M", "4096M", "malformed", "ok 4294967296", "malformed", "malformed"},
       {"4097M", "4097M", "malformed", "out of range", "malformed", "malformed"},

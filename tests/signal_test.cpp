@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/unnamed_files.h"
 
 namespace zam {
 namespace {
@@ -28,9 +29,10 @@ const char kHint[] =
     "zam: the cancel waits for the next point where the run can stop; press Ctrl+C again to stop "
     "at once\n";
 
-// An Intel HEX text of `data` from address 0 with type-04 records only, as objcopy writes an
-// image of 1 MiB and more: the reader has no poll point in it.
-std::string hexWithoutSegments(const std::vector<uint8_t>& data) {
+// An Intel HEX text of `data` from address 0 with a type-02 record first and then type-04
+// records only: the reader polls at the type-02 records of a source that has them, so its only
+// poll point is at the start.
+std::string hexWithOnePollPoint(const std::vector<uint8_t>& data) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(data.size() / 32 * 77 + data.size() / 0x10000 * 17 + 16);
@@ -45,6 +47,7 @@ std::string hexWithoutSegments(const std::vector<uint8_t>& data) {
     }
     out += "\r\n";
   };
+  record({2, 0, 0, 2, 0, 0});
   for (size_t base = 0; base < data.size(); base += 0x10000) {
     record({2, 0, 0, 4, static_cast<uint8_t>(base >> 24), static_cast<uint8_t>(base >> 16)});
     for (size_t off = 0; off < 0x10000 && base + off < data.size(); off += 32) {
@@ -59,16 +62,19 @@ std::string hexWithoutSegments(const std::vector<uint8_t>& data) {
 }
 
 // zam as a child process whose course the test holds in its hands: it can be stopped where it
-// is, given signals and let go on.
+// is, given signals and let go on. `inChild` runs in the child before zam starts (and may end
+// it with status 77 when it cannot do what it should).
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  explicit Child(const std::vector<std::string>& args,
+                 const std::function<void()>& inChild = nullptr) {
     pid_ = ::fork();
     if (pid_ != 0) return;
     int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (inChild) inChild();
     std::vector<char*> argv{const_cast<char*>(ZAM_CLI)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -83,22 +89,31 @@ class Child {
   }
 
   // Bytes the process has read so far (the source and nothing else), -1 once it has gone.
-  long long bytesRead() const {
+  long long bytesRead() const { return ioCount("rchar:"); }
+
+  // Bytes the process has written so far, -1 once it has gone.
+  long long bytesWritten() const { return ioCount("wchar:"); }
+
+  // Stops the process once it has read (or written) `bytes`: false when it ended first.
+  bool stopAfterReading(long long bytes) { return stopAfter("rchar:", bytes); }
+  bool stopAfterWriting(long long bytes) { return stopAfter("wchar:", bytes); }
+
+ private:
+  long long ioCount(const char* which) const {
     std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
     std::string key;
     long long value = -1;
     while (io >> key >> value)
-      if (key == "rchar:") return value;
+      if (key == which) return value;
     return -1;
   }
 
-  // Stops the process once it has read `bytes`: false when it ended first.
-  bool stopAfterReading(long long bytes) {
+  bool stopAfter(const char* which, long long bytes) {
     for (auto until = std::chrono::steady_clock::now() + 60s;
          std::chrono::steady_clock::now() < until;) {
-      long long read = bytesRead();
-      if (read < 0) break;
-      if (read >= bytes) {
+      long long done = ioCount(which);
+      if (done < 0) break;
+      if (done >= bytes) {
         ::kill(pid_, SIGSTOP);
         int status = 0;
         if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
@@ -112,15 +127,17 @@ class Child {
     return false;
   }
 
+ public:
   void signal(int sig) const { ::kill(pid_, sig); }
 
   // Lets a stopped process go on until it has handled the signals pending for it and is back at
   // its work (it reads on), then stops it again.
   void deliverPending() {
-    const long long before = bytesRead();
+    const long long read = bytesRead(), written = bytesWritten();
     ::kill(pid_, SIGCONT);
     for (auto until = std::chrono::steady_clock::now() + 10s;
-         (pending() || bytesRead() == before) && std::chrono::steady_clock::now() < until;)
+         (pending() || (bytesRead() == read && bytesWritten() == written)) &&
+         std::chrono::steady_clock::now() < until;)
       std::this_thread::yield();
     ::kill(pid_, SIGSTOP);
     int status = 0;
@@ -140,7 +157,6 @@ class Child {
     return status_;
   }
 
- private:
   // Whether a signal other than SIGCONT waits for the process.
   bool pending() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -152,6 +168,7 @@ class Child {
     return (mask & ~(1ULL << (SIGCONT - 1))) != 0;
   }
 
+ private:
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = 0;
@@ -163,16 +180,44 @@ std::string describe(int status) {
   return "status " + std::to_string(status);
 }
 
+// Whether a child process can make the system refuse unnamed files (a seccomp filter).
+bool unnamedFilesCanBeRefused() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(test::refuseUnnamedFiles() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder of its own for a run of zam on `source` (a hard link), with an earlier destination;
+// the child is started by `start` and stopped in its middle by `stop`. A busy machine may keep
+// the test from stopping the run in its middle: it then starts again. Null when it never could.
+std::unique_ptr<Child> runStoppedInItsMiddle(const fs::path& work, const std::string& source,
+                                             const fs::path& dest, const std::string& earlier,
+                                             const std::function<std::unique_ptr<Child>()>& start,
+                                             const std::function<bool(Child&)>& stop) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove_all(work);
+    fs::create_directory(work);
+    fs::create_hard_link(source, work / source);
+    test::writeFile(dest, earlier);
+    std::unique_ptr<Child> child = start();
+    if (stop(*child)) return child;
+  }
+  return nullptr;
+}
+
 // SIGTERM, SIGHUP, SIGQUIT and a second Ctrl+C end a run at once, in the middle of its work:
 // nothing of the run is left in the folder (hidden files included), the earlier destination is
-// as it was, nothing is printed but the hint, and the status is 128 + the signal's number.
+// as it was, nothing is printed but the hint, and the status is 128 + the signal's number. Also
+// where the system has no unnamed files and the run's temporary files all have names.
 TEST(Signals, EndTheRunAtOnceAndLeaveNothing) {
   if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
   test::TempFolder dir(test::TempFolder::Current::Enter);
-  // Tens of MiB of Intel HEX without a poll point (Ctrl+C cannot be honoured before the end),
-  // and a binary image converted to Intel HEX (poll points every 64 KiB).
+  // Tens of MiB of Intel HEX with one poll point at its start (Ctrl+C cannot be honoured
+  // before the end), and a binary image converted to Intel HEX (poll points every 64 KiB).
   const std::vector<uint8_t> image = test::randomBytes(16 << 20, 7);
-  test::writeFile("ROM.hex", hexWithoutSegments(image));
+  test::writeFile("ROM.hex", hexWithOnePollPoint(image));
   test::writeFile("IMAGE.BIN", test::randomBytes(24 << 20, 8));
   const std::string earlier = "the earlier destination\n";
 
@@ -211,33 +256,208 @@ TEST(Signals, EndTheRunAtOnceAndLeaveNothing) {
        },
        SIGINT, kHint},
   };
+  const bool canRefuse = unnamedFilesCanBeRefused();
   int n = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    // Each run in a folder of its own, with the source and an earlier destination. A busy
-    // machine may keep the test from stopping the run in its middle: it then starts again.
-    const fs::path work = "run" + std::to_string(n++);
-    const fs::path dest = work / row.dest;
-    std::unique_ptr<Child> child;
-    for (int attempt = 0; attempt < 5 && !child; ++attempt) {
-      fs::remove_all(work);
-      fs::create_directory(work);
-      fs::create_hard_link(row.source, work / row.source);
-      test::writeFile(dest, earlier);
-      auto started =
-          std::make_unique<Child>(std::vector<std::string>{"-q", (work / row.source).string()});
-      if (started->stopAfterReading(8 << 20)) child = std::move(started);
+  for (bool named : {false, true}) {
+    if (named && !canRefuse) GTEST_SKIP() << "no seccomp filter here: no runs with named files";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (named ? ", named files" : ""));
+      const fs::path work = "run" + std::to_string(n++);
+      const fs::path dest = work / row.dest;
+      auto child = runStoppedInItsMiddle(
+          work, row.source, dest, earlier,
+          [&] {
+            return std::make_unique<Child>(
+                std::vector<std::string>{"-q", (work / row.source).string()}, [named] {
+                  if (named && !test::refuseUnnamedFiles()) ::_exit(77);
+                });
+          },
+          [](Child& c) { return c.stopAfterReading(8 << 20); });
+      ASSERT_TRUE(child) << "the run ended each time before it could be stopped";
+      row.act(*child);
+      const int status = child->wait();
+      EXPECT_EQ(describe(status), describe(row.status));
+      EXPECT_EQ(test::readFile("stdout.txt"), "");
+      EXPECT_EQ(test::readFile("stderr.txt"), row.err);
+      EXPECT_EQ(test::readFile(dest), earlier);
+      std::vector<std::string> expected = {row.dest, row.source};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(test::listFolder(work), expected);
     }
+  }
+}
+
+// One Ctrl+C after the run's last poll point, or in a long fill up to the ROM size, is honoured
+// before the result replaces the destination: the cancel, status 130, the earlier destination
+// as it was and nothing of the run left.
+TEST(Signals, ACtrlCAfterTheLastPollPointIsHonouredBeforeTheDestinationIsReplaced) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  test::writeFile("ROM.hex", hexWithOnePollPoint(test::randomBytes(16 << 20, 7)));
+  test::writeFile("SMALL.hex", ":020000020000FC\r\n:0100000001FE\r\n:00000001FF\r\n");
+  const std::string earlier = "the earlier destination\n";
+  const struct {
+    const char* name;
+    const char* source;
+    std::vector<std::string> options;
+    bool byWrites;  // stopped once it has written so much, else read
+  } rows[] = {
+      {"Intel HEX with one poll point", "ROM.hex", {}, false},
+      {"a fill up to 64M", "SMALL.hex", {"--rom-size", "64M"}, true},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path work = "run" + std::to_string(n++);
+    const fs::path dest = work / "out.bin";
+    std::vector<std::string> args = {"-q", "-o", dest.string()};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.push_back((work / row.source).string());
+    auto child = runStoppedInItsMiddle(
+        work, row.source, dest, earlier, [&] { return std::make_unique<Child>(args); },
+        [&](Child& c) {
+          return row.byWrites ? c.stopAfterWriting(16 << 20) : c.stopAfterReading(8 << 20);
+        });
     ASSERT_TRUE(child) << "the run ended each time before it could be stopped";
-    row.act(*child);
-    const int status = child->wait();
-    EXPECT_EQ(describe(status), describe(row.status));
-    EXPECT_EQ(test::readFile("stdout.txt"), "");
-    EXPECT_EQ(test::readFile("stderr.txt"), row.err);
+    child->signal(SIGINT);
+    EXPECT_EQ(describe(child->wait()), "exit 130");
+    EXPECT_EQ(test::readFile("stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u)
+        << test::readFile("stdout.txt");
     EXPECT_EQ(test::readFile(dest), earlier);
-    std::vector<std::string> expected = {row.dest, row.source};
+    std::vector<std::string> expected = {"out.bin", row.source};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::listFolder(work), expected);
+  }
+}
+
+// A signal that comes once the new image has replaced the destination (here while the summary
+// waits for room in a full pipe) undoes nothing: zam ends with the status of the success it
+// was, so that 128 + a signal's number always means that the earlier destination is there.
+TEST(Signals, ASignalAfterTheResultIsInPlaceEndsWithSuccess) {
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  test::writeFile("ROM.BIN", test::randomBytes(100000, 10));
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "want.hex", "ROM.BIN"}, "out.txt"), 0);
+  const std::string want = test::readFile("want.hex");
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    test::writeFile("ROM.hex", "EARLIER");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // The pipe is filled up: the summary's line cannot be written until the test reads.
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(fds[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, 0), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      ::dup2(fds[1], 1);
+      ::execl(ZAM_CLI, ZAM_CLI, "-q", "ROM.BIN", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         test::readFile("ROM.hex") != want && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(test::readFile("ROM.hex"), want) << "the run did not put its image in place";
+    ::kill(pid, sig);
+    std::string drained;
+    char buf[65536];
+    for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;)
+      drained.append(buf, static_cast<size_t>(r));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(describe(status), "exit 0");
+    EXPECT_EQ(test::readFile("ROM.hex"), want);
+    EXPECT_EQ(test::listFolder("."),
+              (std::vector<std::string>{"ROM.BIN", "ROM.hex", "out.txt", "want.hex"}));
+  }
+}
+
+// A signal that was ignored when zam started (nohup, a job in the background of a shell without
+// job control) stays ignored: the run goes on and converts, Ctrl+C included.
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  test::writeFile("IMAGE.BIN", test::randomBytes(24 << 20, 8));
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "want.hex", "IMAGE.BIN"}, "out.txt"), 0);
+  const std::string want = test::readFile("want.hex");
+  int n = 0;
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path work = "run" + std::to_string(n++);
+    const fs::path dest = work / "IMAGE.hex";
+    auto child = runStoppedInItsMiddle(
+        work, "IMAGE.BIN", dest, "EARLIER",
+        [&] {
+          return std::make_unique<Child>(
+              std::vector<std::string>{"-q", (work / "IMAGE.BIN").string()},
+              [sig] { ::signal(sig, SIG_IGN); });
+        },
+        [](Child& c) { return c.stopAfterReading(8 << 20); });
+    ASSERT_TRUE(child) << "the run ended each time before it could be stopped";
+    child->signal(sig);
+    child->deliverPending();
+    child->signal(sig);
+    EXPECT_EQ(describe(child->wait()), "exit 0");
+    EXPECT_EQ(test::readFile("stdout.txt").rfind("Bin to HEX 変換終了．\n", 0), 0u);
+    EXPECT_EQ(test::readFile("stderr.txt"), "");
+    EXPECT_TRUE(test::readFile(dest) == want);
+    EXPECT_EQ(test::listFolder(work), (std::vector<std::string>{"IMAGE.BIN", "IMAGE.hex"}));
+  }
+}
+
+// Standard input is copied before its first record is looked for: Ctrl+C during the copy
+// cancels the run before it began (status 130, the cancel's lines), and nothing of it is left,
+// neither a destination nor the copy, also where the copy has a name.
+TEST(Signals, ACtrlCWhileStandardInputIsCopiedCancels) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  const std::string text = hexWithOnePollPoint(test::randomBytes(1 << 20, 11));
+  const bool canRefuse = unnamedFilesCanBeRefused();
+  for (bool named : {false, true}) {
+    if (named && !canRefuse) GTEST_SKIP() << "no seccomp filter here: no copy with a name";
+    SCOPED_TRACE(named ? "a named copy" : "an unnamed copy");
+    fs::remove_all("tmp");
+    fs::create_directory("tmp");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Child child({"-q", "-o", "out.bin", "-"}, [&] {
+      ::dup2(fds[0], 0);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ::setenv("TMPDIR", "tmp", 1);
+      if (named && !test::refuseUnnamedFiles()) ::_exit(77);
+    });
+    ::close(fds[0]);
+    ASSERT_EQ(::write(fds[1], text.data(), 100000), 100000);
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         child.bytesRead() < 100000 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    child.signal(SIGINT);
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         child.pending() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
+    // More of the source: the copy reads it and stops there, so that the rest of it finds no
+    // reader (a failed write here, not the end of the test).
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    for (size_t at = 100000; at < text.size();) {
+      ssize_t w = ::write(fds[1], text.data() + at, text.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    ::close(fds[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    const int status = child.wait();
+    EXPECT_EQ(describe(status), "exit 130");
+    EXPECT_EQ(test::readFile("stdout.txt").rfind("変換中止します．\n経過時間 ", 0), 0u);
+    EXPECT_FALSE(fs::exists("out.bin"));
+    EXPECT_TRUE(test::listFolder("tmp").empty());
   }
 }
 
@@ -261,7 +481,7 @@ TEST(Signals, ClosedStandardOutputDoesNotEndTheRun) {
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(describe(status), "exit 0");
   const std::string converted = test::readFile("ROM.hex");
-  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "again.hex", "ROM.BIN"}, "/dev/null"), 0);
+  ASSERT_EQ(test::runProgram({ZAM_CLI, "-q", "-o", "again.hex", "ROM.BIN"}, "summary.txt"), 0);
   EXPECT_EQ(converted, test::readFile("again.hex"));
 }
 

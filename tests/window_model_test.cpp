@@ -280,6 +280,28 @@ TEST_F(WindowModelTest, ASourceAboveFourGiBShowsTheSizeBox) {
   EXPECT_TRUE(screen().convertEnabled);
 }
 
+// A text source whose first record fails its check is never taken for a binary image: it shows
+// that record's error box, as the reader would, and leaves no source; a comment before the first
+// record does not keep a text source from being taken.
+TEST_F(WindowModelTest, ATextSourceWhoseFirstRecordFailsShowsItsErrorBox) {
+  load();
+  drop(makeFile(tmp_ / "text" / "prog.hex",
+                "; built by hand: 1\r\n:0100000055AB\r\n:00000001FF\r\n"));
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, "prog.hex 2行目チェックサムエラーです．\r処理を中断します．");
+  EXPECT_EQ(view_.boxes[0].icon, Icon::Error);
+  EXPECT_EQ(view_.boxes[0].title, "Error");
+  expectNoSource(screen());
+  EXPECT_EQ(targetsOf(screen()), "-oo");
+  EXPECT_EQ(test::listFolder(tmp_ / "text"), (std::vector<std::string>{"prog.hex"}));
+
+  drop(makeFile(tmp_ / "text" / "ok.hex", "; built by hand\r\n:0100000055AA\r\n:00000001FF\r\n"));
+  EXPECT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(screen().sourceLabel, "変換するファイル [HEX]");
+  EXPECT_EQ(screen().destination, "ok.bin");
+  EXPECT_TRUE(screen().convertEnabled);
+}
+
 TEST_F(WindowModelTest, OptionClicksProposeTheirNames) {
   load();
   drop(makeFile(tmp_ / "ROM.V2.BIN", kBinary));
@@ -421,6 +443,33 @@ TEST_F(WindowModelTest, CancelFromInsideTheRunsEventPump) {
     EXPECT_FALSE(screen().cancelEnabled);
     EXPECT_FALSE(screen().convertEnabled);
     EXPECT_EQ(screen().progressValue, 0);
+  }
+}
+
+// A Cancel or Esc that reaches the window after the run's last poll point, while its result is
+// still to replace the destination, ends the run with its cancel box: the earlier destination
+// stays.
+TEST_F(WindowModelTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
+  for (bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
+    view_.boxes.clear();
+    load();
+    drop(makeFile(tmp_ / "ROM.BIN", std::string(1000, '\x03')));
+    makeFile(tmp_ / "ROM.hex", "EARLIER");
+    // Pump 2 is the poll point of the only pass; pump 3 delivers what waits before the result
+    // takes the destination's place.
+    convert([&](int pump) {
+      if (pump != 3) return;
+      if (byEsc)
+        EXPECT_TRUE(model_.pressEscape());
+      else
+        model_.cancel();
+    });
+    ASSERT_EQ(view_.boxes.size(), 1u);
+    EXPECT_EQ(view_.boxes[0].title, "Canceled");
+    EXPECT_EQ(test::readFile(tmp_ / "ROM.hex"), "EARLIER");
+    EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+    EXPECT_FALSE(screen().cancelEnabled);
   }
 }
 

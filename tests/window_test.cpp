@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -486,6 +488,36 @@ TEST_F(WindowTest, CancelFromInsideTheRunsEventPump) {
     EXPECT_FALSE(ctl.cancelButton->isEnabled());
     EXPECT_FALSE(ctl.convertButton->isEnabled());
     EXPECT_EQ(ctl.progressBar->value(), 0);
+  }
+}
+
+// A Cancel click or Esc that reaches the window after the run's last poll point (here in the
+// queue when the last pump was done) ends the run with its cancel box before the result
+// replaces the destination: the earlier destination stays.
+TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
+  for (bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "Cancel button");
+    boxes_.boxes.clear();
+    auto w = openWindow();
+    const Controls ctl(*w);
+    fs::path source = makeFile(tmp_.path() / "ROM.BIN", std::string(1000, '\x03'));
+    makeFile(tmp_.path() / "ROM.hex", "EARLIER");
+    dropFiles(*w, {source});
+    convert(*w, [&](int pump) {
+      // Pump 2 is the poll point of the only pass, the last before the end.
+      if (pump != 2) return;
+      if (byEsc)
+        QCoreApplication::postEvent(
+            w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      else
+        QMetaObject::invokeMethod(ctl.cancelButton, "click", Qt::QueuedConnection);
+    });
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+    EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
+    EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"), "EARLIER");
+    EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+    EXPECT_FALSE(ctl.cancelButton->isEnabled());
   }
 }
 
@@ -988,6 +1020,58 @@ TEST_F(WindowTest, SettingsDialogRefusesWrongValuesAndStaysOpen) {
         << boxes_.boxes[0].text.toStdString();
     EXPECT_TRUE(w->model().settings().isDefault());
     EXPECT_FALSE(stored("BaseAddress").isValid());
+  }
+}
+
+// The dialog takes record lengths up to 255, the Intel HEX writer's limit, and no more; the
+// Motorola S writer takes 250 of them, and one above ends its conversion with the Error box.
+TEST_F(WindowTest, RecordLengthsReachEachWritersLimitAndNoFurther) {
+  auto w = openWindow();
+  const Controls ctl(*w);
+  fs::path source = makeFile(tmp_.path() / "ROM.BIN", std::string(1000, '\x04'));
+  dropFiles(*w, {source});
+  const auto typed = [&](const char* digits) {
+    int length = 0;
+    inSettingsDialog(*w, [&](SettingsDialog*, const SettingsControls& c) {
+      c.recordLengthSpin->selectAll();
+      QTest::keyClicks(c.recordLengthSpin, digits);
+      length = c.recordLengthSpin->value();
+      c.okButton->click();
+    });
+    EXPECT_EQ(w->model().settings().recordLength, length);
+    return length;
+  };
+  EXPECT_NE(typed("256"), 256) << "the dialog took 256";
+  const struct {
+    const char* length;
+    QRadioButton* Controls::*option;
+    const char* dest;
+    bool converts;
+    const char* first;  // the start of the first data record, or of the box
+  } rows[] = {
+      {"255", &Controls::targetHex, "ROM.hex", true, ":FF000000"},
+      {"250", &Controls::targetMot, "ROM.mot", true, "S2FE000000"},
+      {"251", &Controls::targetMot, "ROM.mot", false,
+       "251バイトのレコード長はMotorola S変換に使用できません．\nレコード長は1～250バイトで指定"
+       "してください．"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.length);
+    boxes_.boxes.clear();
+    EXPECT_EQ(typed(row.length), std::stoi(row.length));
+    QTest::mouseClick(ctl.*row.option, Qt::LeftButton);
+    convert(*w);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].title, row.converts ? "Finish!!" : "Error");
+    if (row.converts) {
+      const std::string text = test::readFile(tmp_.path() / row.dest);
+      const size_t data = text.find(row.first[0] == ':' ? ":FF" : "S2");
+      EXPECT_EQ(text.compare(data, std::strlen(row.first), row.first), 0) << text.substr(0, 80);
+      fs::remove(tmp_.path() / row.dest);
+    } else {
+      EXPECT_EQ(boxes_.boxes[0].text, q(row.first));
+      EXPECT_FALSE(fs::exists(tmp_.path() / row.dest));
+    }
   }
 }
 

@@ -3,16 +3,11 @@
 // once lay are never opened, a read-only source folder converts), and a destination that is a
 // symbolic link, a FIFO or a device is written as such.
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -35,6 +29,8 @@
 #include "support/failing_file_system.h"
 #include "support/files.h"
 #include "support/ihex_run.h"
+#include "support/srec_records.h"
+#include "support/unnamed_files.h"
 
 namespace zam {
 namespace {
@@ -64,42 +60,6 @@ std::string interleavedHex(const Bytes& image) {
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-// Makes the open() and openat() calls that ask for O_TMPFILE fail with EOPNOTSUPP, as a file
-// system without unnamed files does; for this process and what it runs. False where the filter
-// cannot be set.
-bool refuseUnnamedFiles() {
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  return false;
-#endif
-  constexpr uint32_t kFlag = O_TMPFILE & ~O_DIRECTORY;
-#ifdef __NR_open
-  constexpr uint32_t kOpen = __NR_open;
-#else
-  constexpr uint32_t kOpen = 0xFFFFFFFF;
-#endif
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 0, 9),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // openat's flags
-      BPF_STMT(BPF_JMP | BPF_JA, 2),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpen, 0, 4),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),  // open's flags
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kFlag),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFlag, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog prog = {static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
 
 // A child process that runs `inChild` and then zam with `args` in `folder`, as a shell there
@@ -179,7 +139,7 @@ TEST(WorkFiles, EightRunsAtOnceInOneFolderEachGiveTheirOwnImage) {
     runs.push_back({0, "again.bin"});
     for (auto& r : runs) {
       r.pid = startZam(dir.run, {"-q", "-o", r.dest, names[r.source]}, r.dest,
-                       named ? std::function<bool()>(refuseUnnamedFiles) : nullptr);
+                       named ? std::function<bool()>(test::refuseUnnamedFiles) : nullptr);
     }
     std::vector<std::string> expected = names;
     for (auto& r : runs) {
@@ -312,6 +272,213 @@ TEST(Destinations, AFifoIsWrittenStraightInto) {
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_EQ(test::listFolder(dir.run), (std::vector<std::string>{"pipe", "rom.hex"}));
   EXPECT_TRUE(test::listFolder(tmp).empty());
+}
+
+// The Motorola S reader writes banks out while it still reads where the destination can be
+// written again at any place; into a FIFO it cannot: a source in any order, with a record that
+// comes back to a bank left long before, converts whole into a FIFO all the same.
+TEST(Destinations, AMotorolaSSourceInAnyOrderConvertsWholeIntoAFifo) {
+  Scratch dir;
+  std::vector<uint8_t> image(24 * 65536, 0xFF);
+  std::string source;
+  auto put = [&](uint32_t address, size_t n, uint32_t seed) {
+    const Bytes data = test::randomBytes(n, seed);
+    std::copy(data.begin(), data.end(), image.begin() + address);
+    source += test::srecRecord('2', address, data) + "\r\n";
+  };
+  for (uint32_t bank = 0; bank < 24; ++bank)
+    for (uint32_t at = 0; at < 65536; at += 4096) put(bank * 65536 + at, 32, bank * 16 + at);
+  put(65536 + 100, 32, 7);  // back into bank 1, long written out where it could be
+  put(5, 16, 8);            // and into bank 0
+  source += "S804000000FB\r\n";
+  test::writeFile(dir / "rom.mot", source);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const fs::path spare = dir.top / "spare";
+  fs::create_hard_link(dir / "pipe", spare);
+  std::string got;
+  std::thread reader([&] { got = test::readFile(spare); });
+  test::ConvertRun r(dir.run, "rom.mot", "pipe", Target::Binary, SourceKind::MotorolaS);
+  r.frame.setOutputWhileReading(true);
+  EXPECT_EQ(r.run(), RunEnding::Succeeded) << r.onlyMessage();
+  int end = ::open(spare.c_str(), O_WRONLY | O_NONBLOCK);
+  if (end >= 0) ::close(end);
+  reader.join();
+  image.resize(2 << 20, 0xFF);  // the ROM size of 24 banks
+  EXPECT_TRUE(got == std::string(image.begin(), image.end()));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
+// zam run in `folder` with `input` on its standard input and a pipe as its standard output,
+// which the test reads: the status and what went to standard output and to standard error.
+struct Piped {
+  int status;
+  std::string out, err;
+};
+Piped zamPiped(const fs::path& folder, const std::vector<std::string>& args,
+               const std::string& input = "", const std::function<bool()>& inChild = {}) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) return {-1, "", "no pipe"};
+  const fs::path errPath = folder.parent_path() / "err-piped.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(e, 2);
+    for (int fd : {in[0], in[1], out[0], out[1], e}) ::close(fd);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    if (inChild && !inChild()) ::_exit(77);
+    std::vector<std::string> argv = {ZAM_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    ::execv(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::thread writer([&] {
+    for (size_t at = 0; at < input.size();) {
+      ssize_t w = ::write(in[1], input.data() + at, input.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    ::close(in[1]);
+  });
+  Piped r{0, "", ""};
+  char buf[65536];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
+  ::close(out[0]);
+  writer.join();
+  r.status = waitFor(pid);
+  r.err = test::readFile(errPath);
+  return r;
+}
+
+// The lines of the summary box of a run in a folder: the box's lines as zam gives them.
+std::string summaryOf(const fs::path& folder, const std::vector<std::string>& args) {
+  return test::readFile([&] {
+    EXPECT_EQ(waitFor(startZam(folder, args, "-summary")), 0);
+    return folder.parent_path() / "out-summary.txt";
+  }());
+}
+
+// An image in each form in the run's folder: rom.bin (random bytes), rom.hex and rom.mot (what
+// zam writes of it) and image.bin (rom.hex read back: the image padded to its ROM size).
+void writeEachForm(const Scratch& dir, uint32_t seed) {
+  test::writeFile(dir / "rom.bin", test::randomBytes(300000, seed));
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "rom.hex", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-t", "mot", "-o", "rom.mot", "rom.bin"})), 0);
+  ASSERT_EQ(waitFor(startZam(dir.run, {"-q", "-o", "image.bin", "rom.hex"})), 0);
+}
+
+// Standard output as the destination, also when it is a pipe: named "-", /proc/self/fd/1, or a
+// link to it as /dev/stdout is. It takes the image alone: the summary goes to standard error.
+TEST(Destinations, StandardOutputTakesTheImageAlone) {
+  Scratch dir;
+  ASSERT_NO_FATAL_FAILURE(writeEachForm(dir, 14));
+  fs::create_symlink("/proc/self/fd/1", dir.top / "stdout");
+  const auto before = test::listFolder(dir.run);
+  struct Case {
+    std::vector<std::string> args;
+    const char* want;  // the file whose bytes standard output gets
+  };
+  const std::string link = (dir.top / "stdout").string();
+  const Case cases[] = {
+      {{"-o", "-", "rom.hex"}, "image.bin"},
+      {{"-o", "/proc/self/fd/1", "rom.hex"}, "image.bin"},
+      {{"-o", link, "rom.hex"}, "image.bin"},
+      {{"-o", "-", "rom.bin"}, "rom.hex"},
+      {{"-o", link, "-t", "mot", "rom.bin"}, "rom.mot"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[2] + " " + args.back());
+    Piped r = zamPiped(dir.run, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == test::readFile(dir / c.want)) << "standard output is not the image";
+    std::vector<std::string> plain = {"-q", "-o", "again"};
+    plain.insert(plain.end(), c.args.begin() + 2, c.args.end());
+    EXPECT_EQ(r.err, summaryOf(dir.run, plain)) << "the summary, on standard error";
+    fs::remove(dir / "again");
+    EXPECT_EQ(test::listFolder(dir.run), before);
+  }
+  // /dev/stdout itself; as root only in a mount namespace of its own, with a /dev of its own,
+  // so that the machine's /dev is not what the run writes to.
+  std::function<bool()> ownDev;
+  if (::geteuid() == 0) {
+    ownDev = [] {
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0 ||
+          ::symlink("/proc/self/fd/1", "/dev/stdout") != 0) {
+        std::fprintf(stderr, "no /dev of its own here: %s\n", std::strerror(errno));
+        return false;
+      }
+      return true;
+    };
+  }
+  Piped r = zamPiped(dir.run, {"-q", "-o", "/dev/stdout", "rom.hex"}, "", ownDev);
+  if (r.status == 77) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == test::readFile(dir / "image.bin"));
+  EXPECT_EQ(test::listFolder(dir.run), before);
+}
+
+// "-" as the source reads standard input: Intel HEX, Motorola S or a binary image, recognised
+// as a file is, into the image a file gives; a record's error names "-". A file named "-" is
+// still a file when it is named so that it is one ("./-").
+TEST(Sources, StandardInputIsReadAsAFileIs) {
+  Scratch dir;
+  ASSERT_NO_FATAL_FAILURE(writeEachForm(dir, 15));
+  const auto before = test::listFolder(dir.run);
+  struct Case {
+    const char* source;
+    std::vector<std::string> options;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"rom.hex", {}, "image.bin"},
+      {"rom.mot", {}, "image.bin"},
+      {"rom.bin", {}, "rom.hex"},
+      {"rom.bin", {"-t", "mot"}, "rom.mot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> toFile = args, toOutput = args;
+    for (auto* a : {&toFile, &toOutput}) a->insert(a->end(), {"-o", a == &toFile ? "out" : "-"});
+    toFile.push_back("-");
+    toOutput.push_back("-");
+    Piped r = zamPiped(dir.run, toFile, test::readFile(dir / c.source));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> plain = args;
+    plain.insert(plain.end(), {"-o", "again", c.source});
+    EXPECT_EQ(r.out, summaryOf(dir.run, plain));
+    EXPECT_TRUE(test::readFile(dir / "out") == test::readFile(dir / c.want));
+    Piped through = zamPiped(dir.run, toOutput, test::readFile(dir / c.source));
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(through.out == test::readFile(dir / c.want));
+    for (const char* name : {"out", "again"}) fs::remove(dir / name);
+    EXPECT_EQ(test::listFolder(dir.run), before);
+  }
+  Piped bad = zamPiped(dir.run, {"-q", "-o", "out", "-"},
+                       ":0100000001FE\r\n:0100000001FF\r\n:00000001FF\r\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, std::string("- 2") + text::kChecksumError + "\n" + text::kAbort + "\n");
+  EXPECT_EQ(test::listFolder(dir.run), before);
+  Piped noDest = zamPiped(dir.run, {"-q", "-"}, "");
+  EXPECT_EQ(noDest.status, 2);
+  EXPECT_EQ(noDest.err.rfind("zam: a SOURCE of - (standard input) needs -o DEST\n", 0), 0u);
+
+  fs::copy_file(dir / "rom.bin", dir / "-");
+  EXPECT_EQ(zamPiped(dir.run, {"-q", "./-"}, "not read").status, 0);
+  EXPECT_TRUE(test::readFile(dir / "-.hex") == test::readFile(dir / "rom.hex"));
 }
 
 // A character device made with mknod in a scratch folder (root only): /dev/null's device takes
@@ -484,7 +651,7 @@ TEST(WorkFiles, NamedFilesAreAllRemovedAtOnceOnRequest) {
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (!refuseUnnamedFiles()) ::_exit(77);
+    if (!test::refuseUnnamedFiles()) ::_exit(77);
     os::FileSystem& files = os::systemFileSystem();
     os::Error err;
     auto temp = files.createTemp(dir / "out.bin", err);

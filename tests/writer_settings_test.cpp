@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rom_size.h"
 #include "ihex/bin_to_hex.h"
 #include "srec/bin_to_mot.h"
 #include "support/files.h"
@@ -287,27 +288,42 @@ void expectPeersReadBack(const test::TempFolder& dir, const std::string& file,
   EXPECT_TRUE(test::readBytes(dir / "s.bin") == source) << "srec_cat";
 }
 
+// Both layouts of each writer at many sizes and bases, with every record length's kind.
+constexpr size_t kMiB = 1048576;
+const PeerRow kIntelHexRows[] = {
+    {0, 16, false, 1000},
+    {0, 1, false, 70000},
+    {0, 255, false, 200000},
+    {0, 17, false, kMiB + 4099},
+    {0x30000, 32, false, 100000},
+    {0xF0000, 32, false, 70000},
+    {0x50000, 32, false, 768 * 1024},
+    {0x50000, 255, true, 768 * 1024},
+    {0x08000000, 32, false, 300000},
+    {0x08000000, 200, false, 2 * kMiB + 3},
+    {0, 32, true, 1000},
+    {0, 32, true, kMiB},
+    {0, 32, true, kMiB + 5},
+    {0, 100, true, 3 * kMiB + 7},
+    {0x08000000, 32, true, kMiB + 65536 + 5},
+    {0xFFF00000, 255, true, kMiB},
+};
+const PeerRow kMotorolaRows[] = {
+    {0x10000, 32, false, 70000},
+    {0, 1, false, 5000},
+    {0, 250, false, 100000},
+    {0, 33, false, 1048576 + 7},
+    {0x50000, 32, false, 768 * 1024},
+    {0xFF0000, 17, false, 65636},
+    {0x08000000, 32, false, 100000},
+    {0x80000000, 64, false, 1048576},
+    {0xFF000000, 250, false, 16777215},
+};
+
 TEST(WriterSettingsInterop, PeersReadIntelHexBackWithEverySetting) {
   for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
     if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
-  constexpr size_t kMiB = 1048576;
-  const PeerRow rows[] = {
-      {0, 16, false, 1000},
-      {0, 1, false, 70000},
-      {0, 255, false, 200000},
-      {0, 17, false, kMiB + 4099},
-      {0x30000, 32, false, 100000},
-      {0xF0000, 32, false, 70000},
-      {0x08000000, 32, false, 300000},
-      {0x08000000, 200, false, 2 * kMiB + 3},
-      {0, 32, true, 1000},
-      {0, 32, true, kMiB},
-      {0, 32, true, kMiB + 5},
-      {0, 100, true, 3 * kMiB + 7},
-      {0x08000000, 32, true, kMiB + 65536 + 5},
-      {0xFFF00000, 255, true, kMiB},
-  };
-  for (const PeerRow& row : rows) {
+  for (const PeerRow& row : kIntelHexRows) {
     SCOPED_TRACE(rowName(row));
     test::TempFolder dir;
     Bytes source = test::randomBytes(row.size, static_cast<uint32_t>(row.size + row.base));
@@ -322,18 +338,46 @@ TEST(WriterSettingsInterop, PeersReadIntelHexBackWithEverySetting) {
 TEST(WriterSettingsInterop, PeersReadMotorolaSBackWithEverySetting) {
   for (auto [path, name] : {std::pair{ZAM_OBJCOPY, "objcopy"}, {ZAM_SREC_CAT, "srec_cat"}})
     if (std::string why = test::peerAbsence(path, name); !why.empty()) GTEST_SKIP() << why;
-  const PeerRow rows[] = {
-      {0x10000, 32, false, 70000},      {0, 1, false, 5000},
-      {0, 250, false, 100000},          {0, 33, false, 1048576 + 7},
-      {0xFF0000, 17, false, 65636},     {0x08000000, 32, false, 100000},
-      {0x80000000, 64, false, 1048576}, {0xFF000000, 250, false, 16777215},
-  };
-  for (const PeerRow& row : rows) {
+  for (const PeerRow& row : kMotorolaRows) {
     SCOPED_TRACE(rowName(row));
     test::TempFolder dir;
     Bytes source = test::randomBytes(row.size, static_cast<uint32_t>(row.size + row.base));
     written(dir, source, Target::MotorolaS, settingsOf(row.base, row.recordLength));
     expectPeersReadBack(dir, "out.mot", "srec", "-motorola", row.base, source);
+  }
+}
+
+}  // namespace
+}  // namespace zam
+
+namespace zam {
+namespace {
+
+// What either writer writes with any setting, our own reader reads back from the same base byte
+// for byte, to the ROM size that the source's length asks for: the image's size follows its data
+// (a 768 KiB source from 0x50000 gives 1 MiB, not the 2 MiB that the type-04 record of its second
+// MiB, behind the type-02 record of segment 15, would select).
+TEST(WriterSettings, OurReadersReadEveryFileOfOurWritersBack) {
+  for (Target target : {Target::IntelHex, Target::MotorolaS}) {
+    const bool ihex = target == Target::IntelHex;
+    for (const PeerRow& row :
+         ihex ? std::vector<PeerRow>(std::begin(kIntelHexRows), std::end(kIntelHexRows))
+              : std::vector<PeerRow>(std::begin(kMotorolaRows), std::end(kMotorolaRows))) {
+      SCOPED_TRACE((ihex ? "Intel HEX, " : "Motorola S, ") + rowName(row));
+      test::TempFolder dir;
+      Bytes source = test::randomBytes(row.size, static_cast<uint32_t>(row.size + row.base + 1));
+      written(dir, source, target, settingsOf(row.base, row.recordLength, row.linear));
+      test::Harness h(dir.path(), ihex ? "out.hex" : "out.mot", "back.bin", Target::Binary,
+                      ihex ? SourceKind::IntelHex : SourceKind::MotorolaS);
+      ConversionSettings reading;
+      reading.base = row.base;
+      h.request.settings = reading;
+      ASSERT_EQ(h.convert(), RunEnding::Succeeded) << h.onlyMessage();
+      source.resize(romSize(static_cast<uint32_t>((row.size - 1) / 65536)), 0xFF);
+      const Bytes back = test::readBytes(dir / "back.bin");
+      EXPECT_EQ(back.size(), source.size());
+      EXPECT_TRUE(back == source);
+    }
   }
 }
 

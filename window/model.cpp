@@ -244,9 +244,11 @@ bool Model::detectSource() {
   const std::string source = screen_.sourceName;
   const Detection detection = detectFormat(sourceFolder_ / os::pathFromUtf8(source));
   if (!detection.readable) return false;
-  if (detection.tooBig) {
-    // No target takes it: refused at once, as Convert would refuse it, and no source is kept.
-    message(sourceTooBigText(source), Icon::Error, zam::text::kTitleError);
+  if (detection.tooBig || detection.firstRecordFails) {
+    // No target takes it: refused at once, as Convert would refuse it (a binary source too big
+    // for the writers, a text source whose first record fails), and no source is kept.
+    message(detection.tooBig ? sourceTooBigText(source) : firstRecordErrorText(source, detection),
+            Icon::Error, zam::text::kTitleError);
     return false;
   }
   const SourceFormat format = detection.format;
@@ -382,7 +384,10 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
-void Model::pumpEvents() {
+void Model::pumpEvents() { deliverCancel(); }
+
+// A click on Cancel and Esc reach the run only as events: those waiting are delivered.
+void Model::deliverCancel() {
   render();
   view_.pumpEvents();
   checkQuitRequest();

@@ -143,6 +143,7 @@ class Model final : public RunHost {
   void setProgressMaximum(double maximum) override;
   void setProgressValue(double value) override;
   void pumpEvents() override;
+  void deliverCancel() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
   void setCancelEnabled(bool enabled) override;
   void setConvertEnabled(bool enabled) override;

@@ -80,6 +80,10 @@ class FileSystem {
   virtual std::unique_ptr<TempFile> createTemp(const std::filesystem::path& dest, Error& err) = 0;
   // Opens an existing character device or FIFO for writing, without creating or truncating.
   virtual std::unique_ptr<File> openStream(const std::filesystem::path& path, Error& err) = 0;
+  // The process's standard output and standard input as they are (a pipe, a terminal, a file a
+  // shell opened, at the place it stands): written into and read from where they stand.
+  virtual std::unique_ptr<File> openStandardOutput(Error& err) = 0;
+  virtual std::unique_ptr<File> openStandardInput(Error& err) = 0;
   // A scratch file of the run in `folder`: a new file of its own, unnamed where the system allows
   // (else inside a private folder of the run); removed with the object, and by
   // removeRunFilesNow().
@@ -98,6 +102,13 @@ FileSystem& systemFileSystem();
 // Removes every named file and folder that systemFileSystem() created for a run and has not yet
 // removed or put in place. Async-signal-safe: a signal handler may call it.
 void removeRunFilesNow() noexcept;
+
+// Whether a temporary file of systemFileSystem() has replaced its destination since the latest
+// forgetResultInPlace(), the start of a run: that run's result is then in place, and a program
+// that ends at once from then on ends as that successful run would, not as a run undone.
+// Async-signal-safe; a rename under way on another thread is waited for.
+bool resultInPlace() noexcept;
+void forgetResultInPlace() noexcept;
 
 // Paths from and to the UTF-8 texts that the run state and the messages hold (on Windows a
 // path is UTF-16 inside; a narrow string() there is the ANSI code page, which loses Japanese).

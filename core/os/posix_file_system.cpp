@@ -55,6 +55,12 @@ int enterName(const std::string& path, bool folder) {
   return -1;
 }
 
+// Whether the latest run's result has replaced its destination (resultInPlace): its rename is
+// under way while kPlacing, which only another thread can see (the renaming one holds the
+// signals back meanwhile).
+enum PlaceState : int { kNotPlaced = 0, kPlacing = 1, kPlaced = 2 };
+constinit std::atomic<int> gPlaced = kNotPlaced;
+
 void forgetName(int& index) {
   if (index >= 0) gStates[index].store(kFree);
   index = -1;
@@ -318,11 +324,14 @@ class PosixTempFile final : public FdFile<TempFile> {
     ok = closeFd() && ok;
     if (ok) {
       SignalsHeld held;
+      gPlaced.store(kPlacing);
       if (::rename(name_.c_str(), dest.c_str()) == 0) {
         forgetName(index_);
         name_.clear();
+        gPlaced.store(kPlaced);
       } else {
         ok = fail(errno);
+        gPlaced.store(kNotPlaced);
       }
     }
     if (!ok) {
@@ -478,6 +487,9 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PlainFile>(fd);
   }
 
+  std::unique_ptr<File> openStandardOutput(Error& err) override { return standard(1, err); }
+  std::unique_ptr<File> openStandardInput(Error& err) override { return standard(0, err); }
+
   std::unique_ptr<File> createWorkFile(const fs::path& where, Error& err) override {
     fs::path folder = absoluteName(where.empty() ? fs::path(".") : where);
 #ifdef O_TMPFILE
@@ -515,9 +527,21 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // A descriptor of the process, duplicated so that closing the file leaves it open.
+  static std::unique_ptr<File> standard(int fd, Error& err) {
+    int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (own < 0) {
+      err = errorOf(errno);
+      return nullptr;
+    }
+    return std::make_unique<PlainFile>(own);
+  }
+
   // The name with the symbolic links of its last part followed, as far as they lead; a link
   // whose target is missing gives the target's name. The folders on the way stay as written:
-  // the system follows their links when the name is used.
+  // the system follows their links when the name is used. A link of /proc that stands for an
+  // open pipe or socket (its text "pipe:[N]", no path) leads nowhere further by name: the name
+  // reached so far is kept, and the system follows it to what it stands for.
   static fs::path resolved(const fs::path& path) {
     fs::path name = path;
     for (int hops = 0; hops < 40; ++hops) {
@@ -528,6 +552,10 @@ class PosixFileSystem final : public FileSystem {
       if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
       target.resize(static_cast<size_t>(n));
       fs::path next(target);
+      if (!next.is_absolute() && ::stat(name.c_str(), &st) == 0 &&
+          (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) &&
+          ::lstat((name.parent_path() / next).c_str(), &st) != 0)
+        break;
       name = next.is_absolute() ? next : name.parent_path() / next;
     }
     return name;
@@ -540,6 +568,17 @@ FileSystem& systemFileSystem() {
   static PosixFileSystem system;
   return system;
 }
+
+bool resultInPlace() noexcept {
+  // A rename takes microseconds; a second is far more than it needs.
+  for (int i = 0; i < 1000 && gPlaced.load() == kPlacing; ++i) {
+    struct timespec ms = {0, 1000000};
+    ::nanosleep(&ms, nullptr);
+  }
+  return gPlaced.load() == kPlaced;
+}
+
+void forgetResultInPlace() noexcept { gPlaced.store(kNotPlaced); }
 
 void removeRunFilesNow() noexcept {
   // Files first: a private folder goes once its work file has gone.

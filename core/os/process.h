@@ -7,6 +7,7 @@
 // Whatever ends the program at once first removes the files of the run that have a name
 // (removeRunFilesNow of the file system), so that the earlier destination stays as it was and
 // nothing of the run is left behind.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ unsigned availableProcessors();
 
 // Whether standard error is a terminal (the console draws its progress bar there only then).
 bool stderrIsTerminal();
+
+// Whether `path`, its links followed, is the file that standard output writes to (the pipe, the
+// terminal or the file behind /dev/stdout). Windows names standard output by no path: false.
+bool isStandardOutput(const std::filesystem::path& path);
 
 // Writing to a pipe whose reader has gone fails as any failed write does instead of ending the
 // process (SIGPIPE ignored), so that the exit status says how the run ended.

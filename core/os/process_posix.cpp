@@ -4,6 +4,7 @@
 #include <sched.h>
 #endif
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,8 +45,12 @@ void writeAll(int fd, const char* data, size_t n) {
 // Ends the process from a signal handler: the run's named files go, then the signal is raised
 // again with its default action so that the parent sees what ended the program (a shell shows
 // 128 + its number). SIGQUIT would dump core by default; it ends with that status instead.
+// Once the run's result has replaced its destination nothing of it can be undone: the program
+// then ends with the status of success, which is what happened, so that 128 + a signal's
+// number always means that the earlier destination is still there.
 [[noreturn]] void stopNow(int sig) {
   removeRunFilesNow();
+  if (resultInPlace()) ::_exit(0);
   if (sig != SIGQUIT) {
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
@@ -114,6 +119,12 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool isStandardOutput(const std::filesystem::path& path) {
+  struct stat named, out;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
 
 void ignoreBrokenPipe() {
   struct sigaction sa;

@@ -42,8 +42,11 @@ void restoreCodePage() {
   if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
 }
 
+// Once the run's result has replaced its destination nothing of it can be undone: the program
+// then ends with the status of success, which is what happened.
 [[noreturn]] void stopNow(UINT status) {
   removeRunFilesNow();
+  if (resultInPlace()) status = 0;
   restoreCodePage();
   TerminateProcess(GetCurrentProcess(), status);
   ExitProcess(status);
@@ -125,6 +128,8 @@ bool stderrIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
          (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
+
+bool isStandardOutput(const std::filesystem::path&) { return false; }
 
 void ignoreBrokenPipe() {}  // a write to a closed pipe fails with an error here anyway
 

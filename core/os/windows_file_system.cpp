@@ -150,8 +150,16 @@ class RunFiles {
         break;
       }
     }
+    placed_.store(true);
     return true;
   }
+  // Whether a move has put a result in place since forgetPlaced(); a move under way is waited
+  // for.
+  bool placed() noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
+    return placed_.load();
+  }
+  void forgetPlaced() noexcept { placed_.store(false); }
   void removeAll() noexcept {
     std::lock_guard<std::mutex> hold(lock_);
     for (const std::wstring& name : names_) DeleteFileW(name.c_str());
@@ -161,6 +169,7 @@ class RunFiles {
  private:
   std::mutex lock_;
   std::vector<std::wstring> names_;
+  std::atomic<bool> placed_{false};
 };
 
 RunFiles& runFiles() {
@@ -474,6 +483,13 @@ class WindowsFileSystem : public FileSystem {
     return std::make_unique<PlainFile>(h, false);
   }
 
+  std::unique_ptr<File> openStandardOutput(Error& err) override {
+    return standard(STD_OUTPUT_HANDLE, err);
+  }
+  std::unique_ptr<File> openStandardInput(Error& err) override {
+    return standard(STD_INPUT_HANDLE, err);
+  }
+
   std::unique_ptr<File> createWorkFile(const fs::path& folder, Error& err) override {
     err = {};
     fs::path where(systemName(folder.empty() ? fs::path(L".") : folder));
@@ -495,6 +511,21 @@ class WindowsFileSystem : public FileSystem {
     return nullptr;
   }
 
+  // A standard handle of the process, duplicated so that closing the file leaves it open; used
+  // at its own position, as a stream.
+  static std::unique_ptr<File> standard(DWORD which, Error& err) {
+    err = {};
+    HANDLE own = INVALID_HANDLE_VALUE;
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      err = h == nullptr ? errorOf(ERROR_INVALID_HANDLE) : lastError();
+      return nullptr;
+    }
+    return std::make_unique<PlainFile>(own, false);
+  }
+
   fs::path tempFolder() override {
     wchar_t buf[MAX_PATH + 2];
     DWORD n = GetTempPathW(static_cast<DWORD>(std::size(buf)), buf);
@@ -513,5 +544,9 @@ FileSystem& systemFileSystem() {
 }
 
 void removeRunFilesNow() noexcept { runFiles().removeAll(); }
+
+bool resultInPlace() noexcept { return runFiles().placed(); }
+
+void forgetResultInPlace() noexcept { runFiles().forgetPlaced(); }
 
 }  // namespace zam::os

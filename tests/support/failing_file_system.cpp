@@ -73,7 +73,10 @@ class FailingFile : public os::TempFile {
     return true;
   }
 
-  bool sync() override { return file_->sync(); }
+  bool sync() override {
+    if (role_ == Role::Dest && owner_.faults.sync) return fail(EIO);
+    return file_->sync();
+  }
 
   const os::Error& error() const override { return error_ ? error_ : file_->error(); }
 
@@ -141,6 +144,20 @@ std::unique_ptr<os::File> FailingFileSystem::openStream(const std::filesystem::p
   auto file = real_.openStream(path, err);
   if (!file) return nullptr;
   return std::make_unique<FailingFile>(*this, Role::Dest, std::move(file), nullptr);
+}
+
+std::unique_ptr<os::File> FailingFileSystem::openStandardOutput(os::Error& err) {
+  calls.push_back("openStandardOutput");
+  auto file = real_.openStandardOutput(err);
+  if (!file) return nullptr;
+  return std::make_unique<FailingFile>(*this, Role::Dest, std::move(file), nullptr);
+}
+
+std::unique_ptr<os::File> FailingFileSystem::openStandardInput(os::Error& err) {
+  calls.push_back("openStandardInput");
+  auto file = real_.openStandardInput(err);
+  if (!file) return nullptr;
+  return std::make_unique<FailingFile>(*this, Role::Source, std::move(file), nullptr);
 }
 
 std::unique_ptr<os::File> FailingFileSystem::createWorkFile(const std::filesystem::path& folder,

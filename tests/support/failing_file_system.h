@@ -19,6 +19,7 @@ struct Faults {
   int workRead = -1;        // the n-th read from a work file (from 0) fails (EIO)
   bool workCreate = false;  // a work file cannot be created (EACCES)
   bool place = false;       // putting the finished destination in place fails (EACCES)
+  bool sync = false;        // syncing the destination fails (EIO), as a disk that lost writes
   int destRewrite = -1;     // the n-th write at an offset into the destination (from 0) fails
                             // (ENOSPC)
   int destReadBack = -1;    // the n-th read back from the destination (from 0) fails (EIO)
@@ -39,7 +40,8 @@ class FailingFileSystem : public os::FileSystem {
 
   Faults faults;
   // "openRead <path>", "inspect <path>", "maxNameLength <folder>", "createTemp <dest>",
-  // "openStream <path>", "createWorkFile <folder>", "tempFolder", "sameFile <a> <b>", in order.
+  // "openStream <path>", "openStandardOutput", "openStandardInput", "createWorkFile <folder>",
+  // "tempFolder", "sameFile <a> <b>", in order.
   std::vector<std::string> calls;
   // How many calls of a kind ("openRead", say) were made.
   int count(const std::string& kind) const;
@@ -51,6 +53,8 @@ class FailingFileSystem : public os::FileSystem {
   std::unique_ptr<os::TempFile> createTemp(const std::filesystem::path& dest,
                                            os::Error& err) override;
   std::unique_ptr<os::File> openStream(const std::filesystem::path& path, os::Error& err) override;
+  std::unique_ptr<os::File> openStandardOutput(os::Error& err) override;
+  std::unique_ptr<os::File> openStandardInput(os::Error& err) override;
   std::unique_ptr<os::File> createWorkFile(const std::filesystem::path& folder,
                                            os::Error& err) override;
   std::filesystem::path tempFolder() override;

@@ -12,7 +12,7 @@ namespace zam::test {
 
 // One call that a run made on its host.
 struct HostCall {
-  enum Kind { GetMax, SetMax, SetValue, Pump, Message, Cancel, Convert };
+  enum Kind { GetMax, SetMax, SetValue, Pump, DeliverCancel, Message, Cancel, Convert };
   Kind kind = GetMax;
   double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
   std::string text;   // Message
@@ -27,7 +27,8 @@ struct HostCall {
 };
 
 // A RunHost that records every call, so that a test asserts on what the user would see. A test
-// can act from inside a pump (press Cancel, choose another file) through onPump.
+// can act from inside a pump (press Cancel, choose another file) through onPump, and press Cancel
+// as if it came after the last pump, to be delivered by deliverCancel(), through onDeliverCancel.
 class RecordingHost : public RunHost {
  public:
   double maximum = 100;  // the progress bar's own maximum before any run
@@ -35,6 +36,7 @@ class RecordingHost : public RunHost {
   bool cancelEnabled = false;
   bool convertEnabled = false;
   std::function<void(int pumpIndex)> onPump;
+  std::function<void()> onDeliverCancel;
   std::vector<HostCall> calls;
 
   double progressMaximum() override {
@@ -52,6 +54,10 @@ class RecordingHost : public RunHost {
   void pumpEvents() override {
     calls.push_back(call(HostCall::Pump));
     if (onPump) onPump(pumps++);
+  }
+  void deliverCancel() override {
+    calls.push_back(call(HostCall::DeliverCancel));
+    if (onDeliverCancel) onDeliverCancel();
   }
   void message(const std::string& text, Icon icon, const std::string& title) override {
     calls.push_back(HostCall{HostCall::Message, 0, text, icon, title});
