@@ -216,6 +216,14 @@ TEST(Merge, SeveralSourcesAreTheImageSrecCatAndIntelhexMerge) {
   }
   // The binary image goes from 0 to the ROM size that holds the configuration block: 256 KiB.
   EXPECT_EQ(fs::file_size(dir / "merged.bin"), 262144u);
+  // srec_cat reads what zam wrote back to that image, its gaps filled alike.
+  for (auto [file, format] : {std::pair{"merged.hex", "-intel"}, {"merged.mot", "-motorola"}}) {
+    ASSERT_EQ(peer(dir, {kSrecCat, file, format, "-fill", "0xFF", "0", "0x40000", "-o", "back.bin",
+                         "-binary"}),
+              0)
+        << test::readFile(dir / "peer.txt");
+    EXPECT_EQ(test::readBytes(dir / "back.bin"), test::readBytes(dir / "merged.bin")) << file;
+  }
   // Python's intelhex merges the Intel HEX files the same (where Debian's python3-intelhex is).
   if (kPython.empty() ||
       test::runProgram({kPython, "-c", "import intelhex"}, "peer.txt", "peer.txt") != 0)
@@ -302,6 +310,35 @@ TEST(Merge, EverySourceIsCheckedAsFullyAsOne) {
   EXPECT_EQ(run.frame.lastEnding(), RunEnding::Failed);
   EXPECT_EQ(run.onlyMessage(), "bad.hex 2行目チェックサムエラーです．\r処理を中断します．");
   EXPECT_FALSE(fs::exists(dir / "out.hex"));
+}
+
+}  // namespace
+}  // namespace zam
+
+namespace zam {
+namespace {
+
+// Ranges far apart, across MiBs and beyond 16 MiB: the Intel HEX of the merge sets each range's
+// MiB and section, the Motorola S turns to S3 records; objcopy reads both as the same image.
+TEST(Merge, RangesFarApartReadBackInObjcopy) {
+  if (std::string why = skipWithout({{kObjcopy, "objcopy"}}); !why.empty()) GTEST_SKIP() << why;
+  test::TempFolder dir;
+  test::writeFile(dir / "a.bin", test::randomBytes(70000, 21));
+  test::writeFile(dir / "b.bin", test::randomBytes(300, 22));
+  test::writeFile(dir / "c.bin", test::randomBytes(5, 23));
+  for (const char* out : {"far.hex", "far.mot"})
+    ASSERT_EQ(zam(dir, {"-o", out, "a.bin@0xFFF0", "b.bin@0x1800010", "c.bin@0x17FFFFE"}), 0)
+        << test::readFile(dir / "err.txt");
+  // objcopy writes its own Intel HEX of what it read of each (our Motorola S reader's space ends
+  // at 16 MiB from the base, so the comparison is with our Intel HEX).
+  for (auto [out, format] : {std::pair{"far.hex", "ihex"}, {"far.mot", "srec"}}) {
+    SCOPED_TRACE(out);
+    ASSERT_EQ(peer(dir, {kObjcopy, "-I", format, "-O", "ihex", out, "peer.hex"}), 0)
+        << test::readFile(dir / "peer.txt");
+    EXPECT_EQ(zam(dir, {"compare", "far.hex", "peer.hex"}), 0) << test::readFile(dir / "out.txt");
+  }
+  EXPECT_EQ(zam(dir, {"compare", "far.hex", "a.bin@0xFFF0"}), 1);
+  EXPECT_NE(test::readFile(dir / "far.mot").find("\nS3"), std::string::npos);
 }
 
 }  // namespace
