@@ -4,7 +4,11 @@ namespace zam::cli {
 
 const char kUsage[] =
     "usage: zam [-f bin|hex|mot] [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size SIZE]\n"
-    "           [--fill BYTE] [--record-length N] [--linear] SOURCE\n"
+    "           [--fill BYTE] [--record-length N] [--linear] [--split N | --join N] [--swap 2|4]\n"
+    "           SOURCE...\n"
+    "       zam info [--json] [-f bin|hex|mot] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+    "           FILE...\n"
+    "       zam compare [--fill BYTE] A B\n"
     "       zam --help | --version\n";
 
 const char kHelp[] =
@@ -43,6 +47,35 @@ const char kHelp[] =
     "  --linear           Intel HEX output: addresses set by type-04 records only, one every\n"
     "                     64 KiB, and no type-02 records\n"
     "Numbers are decimal or hexadecimal with 0x.\n"
+    "\n"
+    "ROM sets and several sources in one image:\n"
+    "  --split N   writes N chip images (2 or 4): chip k holds the bytes whose address\n"
+    "              modulo N is k, named DEST's stem, -k and its extension (ROM-0.bin ...)\n"
+    "  --join N    takes N chip images of one size, the SOURCEs in chip order, and writes\n"
+    "              them interleaved as one image\n"
+    "  --swap 2|4  swaps the bytes within each 16- or 32-bit word (before a split, after\n"
+    "              a join)\n"
+    "  Several SOURCEs without --join are merged into one image (-o DEST is needed); a\n"
+    "  binary one is placed as FILE@ADDRESS (else at the base). Bytes that two sources\n"
+    "  write differently are refused before anything is written. The target is -t, else\n"
+    "  DEST's extension (.bin, .hex, .mot), else as for one source; Binary is a target for\n"
+    "  binary sources too. --fill sets the bytes between them and after a short word or chip.\n"
+    "  The summary gives each chip's size and byte sum.\n"
+    "  Examples:\n"
+    "    zam --split 2 -o ROM.bin PROGRAM.HEX          ROM-0.bin and ROM-1.bin\n"
+    "    zam -t bin --join 2 -o PROGRAM.BIN ROM-0.bin ROM-1.bin\n"
+    "    zam -t bin --swap 2 -o SWAPPED.BIN WORDS.BIN\n"
+    "    zam -o FIRMWARE.HEX BOOT.HEX APP.HEX CONFIG.BIN@0x3F000\n"
+    "\n"
+    "zam info FILE...: what each file holds, writing nothing: its format, records by type,\n"
+    "  data ranges, start address, byte sum, CRC-32 of the data, the image size a conversion\n"
+    "  with the settings given would write, and the first error (status 1 when there is one);\n"
+    "  --json prints one JSON object a line. FILE@ADDRESS places a binary file.\n"
+    "  Example: zam info --json FIRMWARE.HEX\n"
+    "zam compare A B: status 0 when both hold the same bytes at the same addresses, whatever\n"
+    "  their formats, 1 with the first difference when not, 2 when one cannot be read;\n"
+    "  --fill BYTE counts unwritten bytes as BYTE. A binary file starts at 0, or FILE@ADDRESS.\n"
+    "  Example: zam compare --fill 0xFF FIRMWARE.HEX ROM.BIN\n"
     "\n"
     "The summary (the sum of the data bytes and, for a binary image, of the whole image with\n"
     "its fill, then the file written) goes to standard output, errors to standard error, each\n"
@@ -162,11 +195,49 @@ std::string settingsProblem(const Options& options, SourceFormat source, Target 
   return "";
 }
 
+namespace {
+
+// FILE@ADDRESS: the part after the last '@' is the address when it is a number; else the whole
+// argument is the name.
+SourceArgument sourceArgument(const std::string& arg) {
+  SourceArgument s{arg, std::nullopt, arg};
+  const size_t at = arg.rfind('@');
+  uint64_t address = 0;
+  if (at != std::string::npos && at > 0 &&
+      parseNumber(std::string_view(arg).substr(at + 1), address) == ValueError::None) {
+    s.name = arg.substr(0, at);
+    s.address = address;
+  }
+  return s;
+}
+
+// The value of --split, --join or --swap: one of the counts it takes.
+std::string readCount(const std::string& option, const std::string& value, unsigned& count,
+                      std::initializer_list<unsigned> counts, const char* range) {
+  uint64_t v = 0;
+  if (parseNumber(value, v) != ValueError::None)
+    return option + ": '" + value + "' is not a number";
+  for (unsigned c : counts)
+    if (v == c) {
+      count = c;
+      return "";
+    }
+  return option + ": " + value + " is out of range (" + range + ")";
+}
+
+}  // namespace
+
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
-  bool haveSource = false;
   bool optionsDone = false;
-  for (size_t i = 0; i < args.size(); ++i) {
+  size_t first = 0;
+  if (!args.empty() && (args[0] == "info" || args[0] == "compare")) {
+    o.request = args[0] == "info" ? Options::Request::Info : Options::Request::Compare;
+    first = 1;
+  }
+  const bool converting = o.request == Options::Request::Convert;
+  const std::string command = converting ? "" : "zam " + args[0];
+  for (size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!optionsDone && a == "--help") {
       o.request = Options::Request::Help;
@@ -178,7 +249,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (!optionsDone && a == "--") {
       optionsDone = true;
-    } else if (!optionsDone && (a == "-t" || a == "-o" || a == "-f" || a == "--from")) {
+    } else if (!optionsDone &&
+               (converting ||
+                (o.request == Options::Request::Info && (a == "-f" || a == "--from"))) &&
+               (a == "-t" || a == "-o" || a == "-f" || a == "--from")) {
       if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
       const std::string& v = args[++i];
       if (a == "-t") {
@@ -193,8 +267,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (v.empty()) return usage(o, "-o needs a file name");
         o.dest = v;
       }
-    } else if (!optionsDone && a == "-q") {
+    } else if (!optionsDone && converting && (a == "--split" || a == "--join" || a == "--swap")) {
+      if (i + 1 >= args.size()) return usage(o, "option " + a + " needs a value");
+      const std::string& v = args[++i];
+      std::string problem = a == "--split"  ? readCount(a, v, o.split, {2, 4}, "2 or 4")
+                            : a == "--join" ? readCount(a, v, o.join, {2, 4}, "2 or 4")
+                                            : readCount(a, v, o.swap, {2, 4}, "2 or 4");
+      if (!problem.empty()) return usage(o, problem);
+    } else if (!optionsDone && (a == "-q" && converting)) {
       o.quiet = true;
+    } else if (!optionsDone && a == "--json" && o.request == Options::Request::Info) {
+      o.json = true;
     } else if (const SettingOption* so = optionsDone ? nullptr : settingOption(a)) {
       o.given[indexOf(so->setting)] = a;
       if (so->setting == Setting::AllRecords) o.settings.allRecords = true;
@@ -205,14 +288,36 @@ Options parseOptions(const std::vector<std::string>& args) {
           return usage(o, problem);
       }
     } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      return usage(o, "unknown option '" + a + "'");
+      return usage(o, "unknown option '" + a + "'" + (converting ? "" : " for " + command));
     } else {
-      if (haveSource) return usage(o, "only one SOURCE may be given");
-      o.source = a;
-      haveSource = true;
+      if (a.empty()) return usage(o, converting ? "no SOURCE given" : "an empty FILE name");
+      o.sources.push_back(sourceArgument(a));
     }
   }
-  if (o.source.empty()) return usage(o, "no SOURCE given");
+  if (!o.sources.empty()) o.source = o.sources.front().name;
+  switch (o.request) {
+    case Options::Request::Info:
+      if (o.sources.empty()) return usage(o, "zam info needs a FILE");
+      return o;
+    case Options::Request::Compare:
+      if (o.sources.size() != 2)
+        return usage(o,
+                     "zam compare needs two files, " + std::to_string(o.sources.size()) + " given");
+      return o;
+    default:
+      break;
+  }
+  if (o.sources.empty()) return usage(o, "no SOURCE given");
+  const size_t n = o.sources.size();
+  if (o.split && o.join) return usage(o, "--split and --join cannot be used together");
+  if (o.split && n > 1)
+    return usage(o, "--split takes one SOURCE, " + std::to_string(n) + " given");
+  if (o.join && o.join != n)
+    return usage(o, "--join " + std::to_string(o.join) + " needs " + std::to_string(o.join) +
+                        " sources in chip order, " + std::to_string(n) + " given");
+  if (o.swap && n > 1 && !o.join)
+    return usage(o, "--swap takes one SOURCE or the chips of --join, not several sources to merge");
+  if (n > 1 && !o.dest) return usage(o, "several sources need -o DEST");
   return o;
 }
 

@@ -54,6 +54,17 @@ void SourceSlot::open(std::unique_ptr<os::File> file, uint64_t length) {
   };
 }
 
+void SourceSlot::openMemory(const uint8_t* data, uint64_t n) {
+  close();
+  error_ = 0;
+  openError_ = {};
+  bufferPos_ = 0;
+  length_ = n;
+  readAhead_ = false;
+  block_ = cur_ = data;
+  end_ = data + n;
+}
+
 void SourceSlot::close() {
   ahead_.stop();  // before the file goes: the thread may be reading it
   read_ = nullptr;

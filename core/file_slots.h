@@ -30,6 +30,9 @@ class SourceSlot {
 
   // Opens the file for reading; false with the system's failure in openError() when it cannot.
   bool open(const std::filesystem::path& path);
+  // Takes n bytes of the caller's memory as the source, read in place; they must stay until the
+  // slot is closed or opened again.
+  void openMemory(const uint8_t* data, uint64_t n);
   // Reads `file`, an open file of `length` bytes, from where it stands.
   void open(std::unique_ptr<os::File> file, uint64_t length);
   void close();

@@ -44,13 +44,6 @@ std::string groupedDecimal(uint64_t value) {
   return out;
 }
 
-std::string sumDigits(uint64_t sum) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
-                static_cast<unsigned long long>(sum & 0xFFFFFF));
-  return buf;
-}
-
 std::string elapsedClock(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   char buf[32];
@@ -62,8 +55,86 @@ std::string elapsedClock(int64_t seconds) {
 RunFrame::RunFrame(RunHost& host) : host_(host), clock_(monotonicSeconds) {}
 
 void RunFrame::run(const Converter& converter) {
+  imageFirstLine_ = nullptr;
+  extras_.clear();
+  imageSources_.clear();
   if (!begin(converter.params)) return;
   end(converter.work(*this));
+}
+
+void RunFrame::runImage(const Converter& writer, const std::vector<ImageOutput>& outputs,
+                        const std::vector<std::filesystem::path>& sources,
+                        const char* const* firstLine) {
+  params_ = &writer.params;
+  imageFirstLine_ = firstLine;
+  imageSources_ = sources;
+  extras_.clear();
+  lines_.clear();
+  destSize_ = 0;
+  os::forgetResultInPlace();
+  workFolder_ = request_.folder;
+  sourcePath_.clear();
+  fromInput_ = false;
+  if (writer.params.kind == ConverterKind::Writer) host_.pumpEvents();
+  // Every name is checked before anything is written; the first output's last, so that the
+  // run's own destination is the first output's.
+  for (size_t k = 1; k < outputs.size(); ++k) {
+    if (!checkDestination(outputs[k].destination)) return;
+    extras_.push_back(
+        {destPath_, destShown_, destIsStream_, std::make_unique<DestSlot>(slots_.fileSystem())});
+  }
+  if (outputs.empty() || !checkDestination(outputs[0].destination)) return;
+  slots_.closeAll();
+  if (!openDestination()) return;
+  if (!createExtras()) return;
+  slots_.bank.begin(bankFolder_);
+  slots_.source.openMemory(outputs[0].bytes, outputs[0].length);
+  std::string refusal;
+  if (!reset(writer.params, refusal)) {
+    endFailed(refusal);
+    return;
+  }
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    output_ = k;
+    slots_.source.openMemory(outputs[k].bytes, outputs[k].length);
+    layout_ = &outputs[k].ranges;
+    const uint64_t before = sumSoFar();
+    const RunOutcome outcome = writer.work(*this);
+    const uint64_t size =
+        writer.params.kind == ConverterKind::Writer ? slots_.source.position() : dest().position();
+    output_ = 0;
+    layout_ = &kNoRanges;
+    if (outcome.kind != RunOutcome::Kind::Done) {
+      end(outcome);
+      return;
+    }
+    lines_.push_back({k == 0 ? destShown_ : extras_[k - 1].shown, size, sumSoFar() - before});
+  }
+  end(RunOutcome::done());
+}
+
+bool RunFrame::createExtras() {
+  for (Extra& e : extras_) {
+    if (!(e.stream ? e.slot->openStream(e.path) : e.slot->create(e.path))) {
+      endFailed(join(e.shown + " " + text::kCannotCreate, reasonLine(e.slot->openError())));
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t RunFrame::sumSoFar() {
+  foldSum();
+  return (static_cast<uint64_t>(state_.sumHigh) << 24) + static_cast<uint64_t>(state_.sumLow);
+}
+
+void RunFrame::endBefore(const RunOutcome& outcome) {
+  if (outcome.kind == RunOutcome::Kind::Canceled) {
+    endCanceled();
+    return;
+  }
+  showError(outcome.message.empty() ? failureText(outcome) : outcome.message);
+  finish(RunEnding::Failed);
 }
 
 bool RunFrame::begin(const ConverterParams& params) {
@@ -92,7 +163,7 @@ bool RunFrame::begin(const ConverterParams& params) {
     return false;
   }
 
-  if (!checkDestination()) return false;
+  if (!checkDestination(request_.destination)) return false;
 
   slots_.closeAll();
   if (fromInput_) {
@@ -107,28 +178,39 @@ bool RunFrame::begin(const ConverterParams& params) {
         join(sourceLookupName() + " " + text::kCannotOpen, reasonLine(slots_.source.openError())));
     return false;
   }
-  const bool destOpen = destToOutput_   ? slots_.dest.openStandardOutput()
-                        : destIsStream_ ? slots_.dest.openStream(destPath_)
-                                        : slots_.dest.create(destPath_);
-  if (!destOpen) {
-    endFailed(join(destShown_ + " " + text::kCannotCreate, reasonLine(slots_.dest.openError())));
+  if (!openDestination()) return false;
+  slots_.bank.begin(bankFolder_);
+  std::string refusal;
+  if (!reset(params, refusal)) {
+    endFailed(refusal);
     return false;
   }
-  slots_.bank.begin(bankFolder_);
+  return true;
+}
 
+bool RunFrame::openDestination() {
+  const bool open = destToOutput_   ? slots_.dest.openStandardOutput()
+                    : destIsStream_ ? slots_.dest.openStream(destPath_)
+                                    : slots_.dest.create(destPath_);
+  if (!open)
+    endFailed(join(destShown_ + " " + text::kCannotCreate, reasonLine(slots_.dest.openError())));
+  return open;
+}
+
+bool RunFrame::reset(const ConverterParams& params, std::string& refusal) {
   state_.sumLow = 0;
   state_.sumHigh = 0;
   state_.imageSum = -1;
   state_.lowestData = RunState::kNoData;
   outputSincePoll_ = 0;
   startTime_ = clock_();
-  if (!writer) {
+  if (params.kind == ConverterKind::Reader) {
     state_.recordNumber = 0;
     host_.setProgressValue(0);
   }
   uint64_t length = slots_.source.length();
   if (length > params.maxSourceLength) {
-    endFailed(params.sizeRefusal(sourceLookupName()));
+    refusal = params.sizeRefusal(sourceLookupName());
     return false;
   }
   double maximum = params.progressMaximum(length);
@@ -137,13 +219,39 @@ bool RunFrame::begin(const ConverterParams& params) {
   return true;
 }
 
+RunOutcome RunFrame::look(const Converter& reader, ImageSink& sink) {
+  params_ = &reader.params;
+  workFolder_ = request_.folder;
+  const std::string& source = request_.source;
+  fromInput_ = false;
+  sourcePath_ = source.empty() ? fs::path() : workFolder_ / os::pathFromUtf8(source);
+  if (source.empty() || !isRegularFile(sourcePath_)) return RunOutcome::failed(text::kNoInputFile);
+  slots_.closeAll();
+  if (!slots_.source.open(sourcePath_))
+    return RunOutcome::failed(
+        join(sourceLookupName() + " " + text::kCannotOpen, reasonLine(slots_.source.openError())));
+  RunOutcome outcome;
+  std::string refusal;
+  if (!reset(reader.params, refusal)) {
+    outcome = RunOutcome::failed(refusal);
+  } else {
+    sink_ = &sink;
+    outcome = reader.work(*this);
+    sink_ = nullptr;
+    if (outcome.kind == RunOutcome::Kind::Done && ioFailed()) outcome = RunOutcome::ioFailed();
+  }
+  if (outcome.kind != RunOutcome::Kind::Done && outcome.kind != RunOutcome::Kind::Canceled)
+    outcome.message = failureText(outcome);
+  slots_.closeAll();
+  return outcome;
+}
+
 // The destination's name, before anything is read: what it names decides how it is written
 // (a file through a temporary file in the folder of the file it names, a device or a pipe
 // straight into), and a name that cannot work is refused. False after the failure ending.
-bool RunFrame::checkDestination() {
+bool RunFrame::checkDestination(const std::string& destination) {
   destIsStream_ = false;
   destToOutput_ = false;
-  const std::string& destination = request_.destination;
   if (destination.empty()) {
     endFailed(join(text::kNoDestinationName, text::kAbort));
     return false;
@@ -166,7 +274,11 @@ bool RunFrame::checkDestination() {
     endFailed(join(destShown_ + " " + text::kCannotCreate, text::kAbort));
     return false;
   }
-  if (!fromInput_ && files.sameFile(sourcePath_, destPath_)) {
+  const auto isSource = [&](const fs::path& source) {
+    return !source.empty() && files.sameFile(source, destPath_);
+  };
+  if ((!fromInput_ && isSource(sourcePath_)) ||
+      std::any_of(imageSources_.begin(), imageSources_.end(), isSource)) {
     endFailed(join(text::kDestinationIsSource, text::kChooseAnotherName));
     return false;
   }
@@ -220,8 +332,15 @@ void RunFrame::foldSum() {
 }
 
 std::string RunFrame::sumText() const {
-  return sumDigits(static_cast<uint64_t>(state_.sumHigh) << 24 |
-                   static_cast<uint64_t>(state_.sumLow));
+  return zam::sumText((static_cast<uint64_t>(state_.sumHigh) << 24) +
+                      static_cast<uint64_t>(state_.sumLow));
+}
+
+std::string sumText(uint64_t sum) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04llX%06llX", static_cast<unsigned long long>(sum >> 24),
+                static_cast<unsigned long long>(sum & 0xFFFFFF));
+  return buf;
 }
 
 std::optional<RunOutcome> RunFrame::poll(double progressValue) {
@@ -266,20 +385,25 @@ void RunFrame::showSummary() {
   std::string elapsed = elapsedClock(elapsedSeconds());
   foldSum();
   std::string sum = sumText();
-  // A writer tells the bytes it read, a reader those it wrote.
+  // A writer tells the bytes it read, a reader those it wrote; an image run all its outputs'.
   uint64_t size = writer ? slots_.source.position() : destSize_;
-  std::string msg = *params_->summaryFirstLine;
+  if (imageFirstLine_) {
+    size = 0;
+    for (const OutputLine& line : lines_) size += line.size;
+  }
+  std::string msg = imageFirstLine_ ? *imageFirstLine_ : *params_->summaryFirstLine;
   msg += "\r" + std::string(writer ? text::kDataSize : text::kOutputDataSize) +
          (size ? groupedDecimal(size) : text::kZeroSize) + text::kByte;
   msg += "\r" + std::string(text::kConversionTime) + elapsed;
   msg += "\r" + std::string(text::kTotalSum) + sum;
   // A reader's image, fill included, beside the sum of the data bytes.
   if (state_.imageSum >= 0)
-    msg += "\r" + std::string(text::kImageSum) + sumDigits(static_cast<uint64_t>(state_.imageSum));
+    msg +=
+        "\r" + std::string(text::kImageSum) + zam::sumText(static_cast<uint64_t>(state_.imageSum));
   // An image from address 0 whose data begin 1 MiB or more above it is mostly fill: the hint
   // names the base that starts the image at the data.
   const uint64_t lowest = state_.lowestData;
-  if (!writer && request_.settings.base == 0 && lowest != RunState::kNoData &&
+  if (!writer && !imageFirstLine_ && request_.settings.base == 0 && lowest != RunState::kNoData &&
       lowest >= kHintFromData && lowest < k4GiB) {
     const std::string setting = host_.settingName(Setting::Base);
     if (!setting.empty())
@@ -288,6 +412,11 @@ void RunFrame::showSummary() {
                               {baseText(static_cast<uint32_t>(lowest)), setting,
                                baseText(static_cast<uint32_t>(lowest / kBaseStep * kBaseStep))});
   }
+  if (lines_.size() > 1)
+    for (const OutputLine& line : lines_)
+      msg += "\r" + line.shown + text::kOutputIs +
+             (line.size ? groupedDecimal(line.size) : text::kZeroSize) + text::kByte +
+             text::kOutputSumIs + zam::sumText(line.sum);
   host_.message(msg, Icon::Information, text::kTitleFinish);
 }
 
@@ -299,16 +428,25 @@ void RunFrame::end(const RunOutcome& outcome) {
     case RunOutcome::Kind::Canceled:
       endCanceled();
       return;
+    default:
+      endFailed(failureText(outcome));
+      return;
+  }
+}
+
+std::string RunFrame::failureText(const RunOutcome& outcome) const {
+  // A slot's own failure, if any, takes the box's place (showError).
+  if (std::string io = ioErrorMessage(); !io.empty()) return io;
+  switch (outcome.kind) {
+    case RunOutcome::Kind::Done:
+    case RunOutcome::Kind::Canceled:
+      return "";
     case RunOutcome::Kind::Failed:
-      endFailed(outcome.message);
-      return;
+      return outcome.message;
     case RunOutcome::Kind::ReadFailed:
-      // A slot's own failure, if any, takes the box's place in endFailed.
-      endFailed(join(sourceLookupName() + " " + text::kReadError, text::kAbort));
-      return;
+      return join(sourceLookupName() + " " + text::kReadError, text::kAbort);
     case RunOutcome::Kind::IoFailed:
-      endFailed(join(text::kTemporaryFileError, text::kAbort));
-      return;
+      return join(text::kTemporaryFileError, text::kAbort);
     case RunOutcome::Kind::RecordError: {
       std::string message = join(sourceLookupName() + " " + text::kRecord +
                                      std::to_string(state_.recordNumber) + outcome.error,
@@ -317,10 +455,10 @@ void RunFrame::end(const RunOutcome& outcome) {
       if (outcome.readWithAllRecords && !setting.empty())
         message =
             join(message, text::withValues(text::kReadWith, {outcome.readWithAllRecords, setting}));
-      endFailed(message);
-      return;
+      return message;
     }
   }
+  return "";
 }
 
 void RunFrame::endCanceled() {
@@ -347,6 +485,13 @@ void RunFrame::endSucceeded() {
       return;
     }
   }
+  // An image run's other outputs first: the run's own destination is placed last.
+  for (Extra& e : extras_) {
+    if (!e.slot->commitTo(e.path)) {
+      endFailed(join(e.shown + " " + text::kCannotReplace, text::kDestUnchanged));
+      return;
+    }
+  }
   if (!slots_.dest.commitTo(destPath_)) {
     // A failed flush is a write error; a failed rename leaves a complete file unplaced.
     endFailed(join(destShown_ + " " + text::kCannotReplace, text::kDestUnchanged));
@@ -368,7 +513,9 @@ void RunFrame::endFailed(const std::string& message) {
 
 bool RunFrame::ioFailed() const {
   return slots_.source.error() != 0 || slots_.dest.error() != 0 ||
-         slots_.bank.failure() != BankSlot::Failure::None;
+         slots_.bank.failure() != BankSlot::Failure::None ||
+         std::any_of(extras_.begin(), extras_.end(),
+                     [](const Extra& e) { return e.slot->error() != 0; });
 }
 
 std::string RunFrame::ioErrorMessage() const {
@@ -378,6 +525,10 @@ std::string RunFrame::ioErrorMessage() const {
   if (slots_.dest.error() != 0)
     return join(destShown_ + " " + text::kWriteError,
                 destIsStream_ ? text::kAbort : text::kDestUnchanged);
+  for (const Extra& e : extras_)
+    if (e.slot->error() != 0)
+      return join(e.shown + " " + text::kWriteError,
+                  e.stream ? text::kAbort : text::kDestUnchanged);
   const char* bankText = nullptr;
   switch (slots_.bank.failure()) {
     case BankSlot::Failure::None:
@@ -408,6 +559,7 @@ void RunFrame::finish(RunEnding ending) {
   // Only the run's own files go (its unplaced temporary output and its work file); a file of
   // the destination's name stays as it was.
   slots_.closeAll();
+  for (Extra& e : extras_) e.slot->discard();
   lastEnding_ = ending;
 }
 

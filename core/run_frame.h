@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file_slots.h"
+#include "core/image.h"
 #include "core/run_host.h"
 #include "core/run_request.h"
 #include "core/run_state.h"
@@ -97,6 +98,16 @@ struct Converter {
 // The name of the standard streams, as a source or a destination, where the host has them.
 inline constexpr char kStandardStream[] = "-";
 
+// One destination of an image run (RunFrame::runImage) and what goes into it: `length` bytes in
+// memory, which its writer takes as its source. They are the bytes of `ranges` one after another
+// (a text writer writes each range at its addresses); no ranges: one range from the base.
+struct ImageOutput {
+  std::string destination;  // as the user gave it (UTF-8), relative to the request's folder
+  const uint8_t* bytes = nullptr;
+  uint64_t length = 0;
+  std::vector<Range> ranges;
+};
+
 // How the latest run ended.
 enum class RunEnding { None, NoInput, Failed, Canceled, Succeeded };
 
@@ -119,13 +130,37 @@ class RunFrame {
   void takeRequest(const RunRequest& request) { request_ = request; }
   FileSlots& slots() { return slots_; }
   SourceSlot& source() { return slots_.source; }
-  DestSlot& dest() { return slots_.dest; }
+  // The destination being written: slot 2, or in an image run the current output's.
+  DestSlot& dest() { return output_ == 0 ? slots_.dest : *extras_[output_ - 1].slot; }
 
   // A run of the converter on the request taken: the start (names, checks, the temporary
   // destination, resets, size limit, progress maximum, the Cancel request cleared), the
   // converter's work, and the ending of its outcome. A run that cannot begin has its ending
   // already (a missing source, a refused name).
   void run(const Converter& converter);
+
+  // A look at the request's source by a reader: the run's start without a destination, the
+  // reader's work telling `sink` what the records hold instead of writing an image, and no
+  // ending: the outcome comes back, a failure's with the text of its Error box in `message`
+  // (the record's number stays in the run state), and no box is shown.
+  RunOutcome look(const Converter& reader, ImageSink& sink);
+  // An image run: the writer's work once for each output, the output's bytes as its source, into
+  // a destination of its own, each checked before anything is written (as a run's destination
+  // is, and against each of `sources` too, the files the image came from) and put in place only
+  // once all are written; one ending for all. The summary, under `firstLine`, gives the total and,
+  // for more than one output, a line for each with its size and byte sum.
+  void runImage(const Converter& writer, const std::vector<ImageOutput>& outputs,
+                const std::vector<std::filesystem::path>& sources, const char* const* firstLine);
+  // The ranges of the output being written (see ImageOutput); empty outside an image run.
+  const std::vector<Range>& layout() const { return *layout_; }
+  // An ending for a run that failed or was canceled before its converter began (an image run's
+  // sources): the box of the outcome, or the cancel box, and the buttons off.
+  void endBefore(const RunOutcome& outcome);
+
+  // What the reader of a look tells; null outside a look.
+  ImageSink* sink() const { return sink_; }
+  // The text of the Error box that a failed outcome ends its run with; "" for the others.
+  std::string failureText(const RunOutcome& outcome) const;
 
   bool cancelRequested() const;
   void foldSum();
@@ -166,7 +201,26 @@ class RunFrame {
 
  private:
   bool begin(const ConverterParams& params);
-  bool checkDestination();
+  // The resets of a run's start once its files are open; false, with the refusal's text in
+  // `refusal`, for a source longer than the converter takes.
+  bool reset(const ConverterParams& params, std::string& refusal);
+  // Opens the destination that checkDestination() found; false after the failure ending.
+  bool openDestination();
+  bool checkDestination(const std::string& destination);
+  // An image run's outputs beyond the first, and the line of each output in its summary.
+  struct Extra {
+    std::filesystem::path path;
+    std::string shown;
+    bool stream = false;
+    std::unique_ptr<DestSlot> slot;
+  };
+  struct OutputLine {
+    std::string shown;
+    uint64_t size = 0;
+    uint64_t sum = 0;
+  };
+  bool createExtras();
+  uint64_t sumSoFar();
   // The ending of an outcome. Each leaves no file open.
   void end(const RunOutcome& outcome);
   void endCanceled();
@@ -200,16 +254,24 @@ class RunFrame {
   uint64_t destSize_ = 0;
   size_t outputSincePoll_ = 0;  // bytes writeOutput() has written since the last poll point
   bool running_ = false;
+  ImageSink* sink_ = nullptr;
+  std::vector<Extra> extras_;
+  std::vector<OutputLine> lines_;  // an image run's, for its summary
+  std::vector<std::filesystem::path> imageSources_;
+  size_t output_ = 0;
+  const char* const* imageFirstLine_ = nullptr;  // an image run's summary line; null otherwise
+  inline static const std::vector<Range> kNoRanges{};
+  const std::vector<Range>* layout_ = &kNoRanges;
   RunEnding lastEnding_ = RunEnding::None;
   int outputWhileReading_ = -1;  // -1: by the processors
 };
 
 // Formatting shared by the frame and its tests.
 std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
-// A 40-bit sum as the summary shows it: its upper 16 bits in 4 hexadecimal digits, then its lower
-// 24 bits in 6, "000000018F".
-std::string sumDigits(uint64_t sum);
-std::string elapsedClock(int64_t seconds);  // H:MM:SS, 65 -> "0:01:05"
+std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"
+// A 40-bit byte sum as the summary shows it: ten upper-case hexadecimal digits, the carries out
+// of the low 24 bits first (0x1000000 -> "0001000000").
+std::string sumText(uint64_t sum);
 // The text of the cancel box after `seconds`.
 std::string canceledText(int64_t seconds);
 

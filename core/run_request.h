@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/formats.h"
@@ -20,6 +22,9 @@ struct RunRequest {
   // detected (a binary source leaves the kind of the one before it).
   SourceKind sourceKind = SourceKind::None;
   ConversionSettings settings;  // the defaults give the program's own layout
+  // In a look at a binary source (app/convert.h), the address of its first byte (FILE@ADDRESS on
+  // the command line); the base when none.
+  std::optional<uint64_t> address;
 };
 
 }  // namespace zam

@@ -20,6 +20,11 @@ struct ConversionSettings {
   uint8_t fill = 0xFF;      // the value of every byte no record sets
   int recordLength = 32;    // data bytes per record of the writers
   bool linear = false;      // Intel HEX writer: type-04 records only, one every 64 KiB
+  // The window's ROM set, which an image run carries out (app/image_run.h) rather than the
+  // converters, and which the six settings of kSettings leave out: the chips the image is split
+  // over (1, 2 or 4) and the bytes of the words swapped (0 for none, 2 or 4).
+  unsigned chips = 1;
+  unsigned swap = 0;
 
   bool isDefault() const { return *this == ConversionSettings{}; }
   bool operator==(const ConversionSettings&) const = default;

@@ -162,7 +162,28 @@
   X(kDataSize, "データサイズ: ", "Data size: ")                                                    \
   /* zam, after its summary: the file it wrote, as its command line named it. */                   \
   X(kWrittenTo, "変換後ファイル: ", "Written to: ")                                                \
-  X(kOutputDataSize, "出力データサイズ: ", "Output data size: ")
+  X(kOutputDataSize, "出力データサイズ: ", "Output data size: ")                                   \
+  /* An image run's line for each of its outputs (the chips of a ROM set): the name, kOutputIs, */ \
+  /* the size, kByte, kOutputSumIs and the output's byte sum. */                                   \
+  X(kOutputIs, ": ", ": ")                                                                         \
+  X(kOutputSumIs, " サム: ", ", sum ")                                                             \
+  /* Several sources into one image: two that write different bytes to one address. The */         \
+  /* second line: kAtAddress, the address, ": ", each name with its byte. */                       \
+  X(kWriteDifferentBytes, "2つのソースが同じアドレスに異なる値を書き込んでいます．",               \
+    "Two sources write different bytes to the same address.")                                      \
+  X(kAtAddress, "アドレス ", "Address ")                                                           \
+  /* A binary source placed outside the image: its name and address, then one of these. */         \
+  X(kLiesBelowBase, "はベースアドレスより下にあります．", " lies below the base address.")         \
+  X(kGoesPastRomSize, "はROMサイズを超えています．", " goes beyond the ROM size.")                 \
+  /* The chips of a ROM set to be joined: the chip that differs, its size, kChipSizeDiffers, */    \
+  /* the first chip and its size. */                                                               \
+  X(kChipSizeDiffers, "のサイズが次のチップと異なります: ", ": its size differs from that of ")    \
+  X(kChipsOfOneSize, "ROMセットのチップは同じサイズにしてください．",                              \
+    "The chips of a ROM set must be of one size.")                                                 \
+  /* The first lines of an image run's summary. */                                                 \
+  X(kBinToBinDone, "Bin to Bin 変換終了．", "Binary to binary conversion finished.")               \
+  X(kMergeDone, "マージ終了．", "Merge finished.")                                                 \
+  X(kJoinDone, "ROMセット結合終了．", "ROM set join finished.")
 
 namespace zam::text {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "app/file_info.h"
 #include "core/detect.h"
 #include "core/run_frame.h"
 #include "fuzz/reference.h"
@@ -299,6 +300,24 @@ void readerRun(const char* target, const uint8_t* data, size_t size, const char*
   }
   if (ending != RunEnding::Succeeded && earlier && test::readFile(kDest) != kEarlier)
     violation(target, "the earlier destination changed");
+
+  // A look at the same source (zam info) ends as the conversion did, with its box's text, and
+  // after a success tells the image's size and the sum; it writes nothing.
+  if (ending == RunEnding::Canceled) return;
+  const auto before = test::listFolder(".");
+  test::RecordingHost lookHost;
+  RunFrame lookFrame(lookHost);
+  const FileInfo info =
+      inspectFile(lookFrame, request,
+                  kind == SourceKind::IntelHex ? SourceFormat::IntelHex : SourceFormat::MotorolaS);
+  if (!lookHost.messages().empty()) violation(target, "a look showed a box");
+  if (test::listFolder(".") != before) violation(target, "a look changed the folder");
+  if (ending == RunEnding::Failed && info.errorMessage != box.text)
+    violation(target,
+              "a look says \"" + info.errorMessage + "\", the conversion \"" + box.text + "\"");
+  if (ending == RunEnding::Succeeded &&
+      (info.failed || info.imageSize != fs::file_size(kDest) || info.sum != want.sum))
+    violation(target, "a look differs from the conversion: " + info.errorMessage);
 }
 
 // One successful conversion that the round trip expects: its summary's size and sum.

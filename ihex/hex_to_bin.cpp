@@ -44,7 +44,8 @@ class HexReader {
         fill_(frame.settings().fill),
         baseUnit_(frame.settings().base / kSegmentSize),
         romSize_(frame.settings().romSize),
-        placed_(frame.settings().base != 0 || frame.settings().romSize != 0) {}
+        placed_(frame.settings().base != 0 || frame.settings().romSize != 0),
+        sink_(frame.sink()) {}
 
   RunOutcome run();
 
@@ -61,16 +62,25 @@ class HexReader {
     return false;
   }
 
+  // kLook: a look's, which tells the sink of every record.
+  template <bool kLook>
   bool plainDataRecords();
-  template <unsigned kData>
+  template <unsigned kData, bool kLook>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally);
+  template <bool kLook>
   const uint8_t* plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally);
+  // A record of the type has passed.
+  Step passed(unsigned type) {
+    if (sink_) sink_->records(type, 1);
+    return Step::Next;
+  }
   Step record();
   Step dataRecord(unsigned count, unsigned address, unsigned recSum);
   Step startRecord(unsigned count, unsigned address, unsigned recSum);
   Step baseRecord();
   Step endOfFile();
   Step writePlaced();
+  uint64_t imageSize() const;
   Step gapEnding(Gap gap);
   uint64_t recordBase() const {
     return (uint64_t{uint32_t(linearAddress_)} << 16) + (uint64_t{uint32_t(segmentAddress_)} << 4);
@@ -143,6 +153,9 @@ class HexReader {
   bool afterLinear_ = false;  // the record before was a type-04 record
   bool linearOnly_ = false;   // a type-04 record was followed by a record other than type 02
   uint64_t nextPoll_ = 0;     // the source position from which the 64 KiB poll is due
+
+  // A look's: what the records hold goes here, and nothing is set aside or written.
+  ImageSink* const sink_;
 };
 
 bool HexReader::linearPollDue() const {
@@ -245,6 +258,7 @@ bool HexReader::recallBank(int n) {
 // Whether bank n lies wholly outside an image placed by a base or a ROM size: a data record there
 // ends the run, so the bank never holds anything but the fill, and it is not set aside.
 bool HexReader::fillOnly(int n) const {
+  if (sink_) return true;  // a look keeps no image
   if (!placed_) return false;
   const uint64_t start = uint64_t{static_cast<uint32_t>(n)} * kBankSize;
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
@@ -297,11 +311,12 @@ HexReader::Step HexReader::dataRecord(unsigned count, unsigned address, unsigned
       bankBlank_ = false;
     }
     noteData(first, first + count - 1);
+    if (sink_) sink_->data(first, at, count);
   }
   RunState& st = frame_.state();
   st.sumLow += dataSum;
   if (st.sumLow >= kFoldAt) frame_.foldSum();
-  return Step::Next;
+  return passed(ihex::kDataRecord);
 }
 
 // What the fast path has done since it last told the run state.
@@ -319,6 +334,7 @@ struct Tally {
 // cursor where that record's search for ':' begins, so that the exact path takes it from there
 // with its own messages and record numbers. What it did for the records before is what the exact
 // path would have done for them. True when it took a record.
+template <bool kLook>
 bool HexReader::plainDataRecords() {
   const uint8_t* next = src_.cursor();  // the end of the last record taken
   const uint8_t* end = src_.limit();
@@ -336,10 +352,10 @@ bool HexReader::plainDataRecords() {
     if ((hi | lo) < 0) break;
     const unsigned count = static_cast<unsigned>(hi * 16 + lo);
     // Records of 16 and 32 bytes (objcopy's and ours, srec_cat's) have loops of their own.
-    const uint8_t* after = count == 16   ? plainRun<16>(p, end, tally)
-                           : count == 32 ? plainRun<32>(p, end, tally)
+    const uint8_t* after = count == 16   ? plainRun<16, kLook>(p, end, tally)
+                           : count == 32 ? plainRun<32, kLook>(p, end, tally)
                                          : p;
-    if (after == p) after = plainRecord(p, end, tally);
+    if (after == p) after = plainRecord<kLook>(p, end, tally);
     if (after == p) break;
     next = after;
   }
@@ -352,6 +368,7 @@ bool HexReader::plainDataRecords() {
     const int64_t at = int64_t{currentBank_} * static_cast<int64_t>(kBankSize) + delta_;
     noteData(static_cast<uint64_t>(at + tally.begin), static_cast<uint64_t>(at + tally.end - 1));
   }
+  if constexpr (kLook) sink_->records(ihex::kDataRecord, tally.records);
   st.sumLow += static_cast<int64_t>(tally.dataSum);
   if (st.sumLow >= kFoldAt) frame_.foldSum();
   return true;
@@ -359,7 +376,7 @@ bool HexReader::plainDataRecords() {
 
 // Records of kData data bytes from the one whose ':' is at p on, as long as they are plain data
 // records inside the window; the end of the last one taken (p when none).
-template <unsigned kData>
+template <unsigned kData, bool kLook>
 const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
   using Record = FixedRecord<4, kData>;
   constexpr size_t kLength = 11 + 2 * kData;  // from the ':' to the checksum's second digit
@@ -384,6 +401,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
     if (!r.finish(origin + (delta + address), data, check) ||
         ((r.leadSum() + data + check) & 0xFF) != 0)
       break;
+    if constexpr (kLook) sink_->data(recordBase() + address, origin + (delta + address), kData);
     ++tally.records;
     tally.dataSum += data;
     top = std::max(top, address + kData);
@@ -399,6 +417,7 @@ const uint8_t* HexReader::plainRun(const uint8_t* p, const uint8_t* end, Tally& 
 }
 
 // One plain data record of any count at p; the end of the record when taken, else p.
+template <bool kLook>
 const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tally& tally) {
   uint8_t head[4];
   unsigned recSum = 0;
@@ -416,6 +435,8 @@ const uint8_t* HexReader::plainRecord(const uint8_t* p, const uint8_t* end, Tall
   if (!decodeHexBytes(p + 9, at, count, data) ||
       !decodeHexBytes(p + 9 + 2 * count, check, 1, recSum) || ((recSum + data) & 0xFF) != 0)
     return p;
+  if constexpr (kLook)
+    if (count > 0) sink_->data(recordBase() + address, at, count);
   ++tally.records;
   tally.dataSum += data;
   if (count > 0) {
@@ -449,7 +470,7 @@ HexReader::Step HexReader::record() {
     uint8_t v[3];
     if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
     segmentAddress_ = v[0] * 256 + v[1];
-    return baseRecord();
+    return baseRecord() == Step::Next ? passed(type) : Step::Ended;
   }
 
   if (type == ihex::kLinearAddressRecord) {
@@ -458,7 +479,7 @@ HexReader::Step HexReader::record() {
     if (!s || !decodeHexBytes(s, v, 3, recSum) || (recSum & 0xFF) != 0) return checksumError();
     linearAddress_ = v[0] * 256 + v[1];
     afterLinear_ = true;
-    return baseRecord();
+    return baseRecord() == Step::Next ? passed(type) : Step::Ended;
   }
 
   if (type == ihex::kEndOfFileRecord) {
@@ -467,11 +488,14 @@ HexReader::Step HexReader::record() {
     if (!s || !decodeHexBytes(s, v, 1, recSum) || (recSum & 0xFF) != 0) return checksumError();
     // A digit right after the checksum: the record is longer than its count says.
     if (hexDigit(peekByte(src_)) >= 0) return checksumError();
+    passed(type);
     return endOfFile();
   }
 
   if (type == ihex::kStartSegmentRecord || type == ihex::kStartLinearRecord) {
-    if (allRecords_) return startRecord(count, head[1] * 256u + head[2], recSum);
+    if (allRecords_)
+      return startRecord(count, head[1] * 256u + head[2], recSum) == Step::Next ? passed(type)
+                                                                                : Step::Ended;
     return ended(RunOutcome::refusedRecord(type == ihex::kStartSegmentRecord
                                                ? text::kStartSegmentRecords
                                                : text::kStartLinearRecords));
@@ -507,16 +531,31 @@ HexReader::Step HexReader::startRecord(unsigned count, unsigned address, unsigne
   const uint8_t* s = src_.take(10, scratch_);
   uint8_t v[5];
   if (!s || !decodeHexBytes(s, v, 5, recSum) || (recSum & 0xFF) != 0) return checksumError();
+  // Type 03 gives CS:IP, type 05 EIP; either as the four bytes' 32-bit value.
+  if (sink_) sink_->startAddress(uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 | v[2] << 8 | v[3]);
   return Step::Next;
 }
 
-// The End Of File record: the destination from address 0, of the ROM size that the highest
-// 64 KiB unit holding data or selected by an address record asks for, bank by bank, 1 MiB at a
-// time. An image within bank 0 is written from bankBuffer_.
+// The bytes of the image: from address 0, the ROM size that the highest 64 KiB unit holding data
+// or selected by an address record asks for; placed by a base or a ROM size, the ROM size's
+// bytes or, automatically, the ROM size of the highest 64 KiB unit from the base on that holds
+// data (the image's size follows its data, whatever the address records select).
+uint64_t HexReader::imageSize() const {
+  if (!placed_)
+    return romSize(static_cast<uint32_t>(std::max<int64_t>({topData_, topSelected_, 0})));
+  if (romSize_ != 0) return romSize_;
+  return romSize(topData_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topData_ - baseUnit_) : 0);
+}
+
+// The End Of File record: the destination from address 0, bank by bank, 1 MiB at a time. An
+// image within bank 0 is written from bankBuffer_. A look only tells the image's size.
 HexReader::Step HexReader::endOfFile() {
+  if (sink_) {
+    sink_->imageSize(imageSize());
+    return ended(RunOutcome::done());
+  }
   if (placed_) return writePlaced();
-  const uint64_t size =
-      romSize(static_cast<uint32_t>(std::max<int64_t>({topData_, topSelected_, 0})));
+  const uint64_t size = imageSize();
   if (size <= kBankSize && currentBank_ == 0) {
     write(bankBuffer_.get(), static_cast<size_t>(size));
   } else {
@@ -578,15 +617,11 @@ HexReader::Step HexReader::done() {
 }
 
 // The End Of File record of an image placed by a base or a ROM size: the destination from the
-// base, the ROM size's bytes or, automatically, the ROM size of the highest 64 KiB unit from the
-// base on that holds data (the image's size follows its data, whatever the address records
-// select); a bank at a time, the fill for banks no record stored into and for anything past the
-// top of the 4 GiB space.
+// base, a bank at a time, the fill for banks no record stored into and for anything past the top
+// of the 4 GiB space.
 HexReader::Step HexReader::writePlaced() {
   const uint64_t base = uint64_t{baseUnit_} * kSegmentSize;
-  uint64_t size = romSize_;
-  if (size == 0)
-    size = romSize(topData_ > int64_t{baseUnit_} ? static_cast<uint32_t>(topData_ - baseUnit_) : 0);
+  const uint64_t size = imageSize();
   const uint64_t end = base + size;
   const int firstBank = static_cast<int>(base / kBankSize);
   // An image inside the current bank is written from bankBuffer_; any other from the work file.
@@ -646,7 +681,7 @@ RunOutcome HexReader::run() {
   windowMoved();
   bool afterRecord = false;
   for (;;) {
-    afterRecord |= plainDataRecords();
+    afterRecord |= sink_ ? plainDataRecords<true>() : plainDataRecords<false>();
     // Line ends and any other text up to the next ':' are skipped, but for a damaged record.
     if (gapEnding(skipToMark(src_, ':', afterRecord, damagedIntelHexRecord)) == Step::Ended)
       return outcome_;

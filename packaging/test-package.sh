@@ -53,6 +53,7 @@ has() { printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package la
 lacks() { ! printf '%s\n' "$contents" | grep -qx "\./usr/$1" || fail "the package holds /usr/$1"; }
 has bin/zam
 has share/man/man1/zam.1.gz
+has share/bash-completion/completions/zam
 has share/doc/zamverter/copyright
 has share/doc/zamverter/changelog.gz
 icons="share/applications/zamverter.desktop share/icons/hicolor/scalable/apps/zamverter.svg"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, when missing.
 # libFuzzer (clang++ -fsanitize=fuzzer, fuzz/run-fuzz.sh) comes with clang in libclang-rt-14-dev.
+# python3-intelhex is Python's Intel HEX library, whose merge the tests check zam's against.
 # gcc-arm-none-eabi links the small ARM program whose Intel HEX and S-records the readers are
 # checked against.
 # qt6-translations-l10n holds Qt's own texts in Japanese and English (the window's own are in its
@@ -22,7 +23,7 @@ PACKAGES="cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libben
   qt6-translations-l10n
   g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales lintian icoutils wixl
   msitools
-  gcc-arm-none-eabi binutils-arm-none-eabi"
+  gcc-arm-none-eabi binutils-arm-none-eabi python3-intelhex"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,7 +1,9 @@
 #include "srec/bin_to_mot.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/hex_codec.h"
 #include "core/records.h"
@@ -113,28 +115,22 @@ std::string refusal(RunFrame& frame, uint64_t length) {
   return "";
 }
 
-RunOutcome binToMot(RunFrame& frame) {
-  const uint64_t length = frame.source().length();
-  if (std::string why = refusal(frame, length); !why.empty()) return RunOutcome::failed(why);
-  const ConversionSettings& s = frame.settings();
-  const uint64_t base = s.base;
-  const unsigned n = static_cast<unsigned>(s.recordLength);
-  // S2 records while every address fits 24 bits, else S3 records throughout, ended by S7; an
-  // empty source goes by its base.
-  const bool s3 = base + (length > 0 ? length - 1 : 0) >= k16MiB;
+// The records of `length` bytes of the source from `base` on, in records of n bytes, the last of
+// which holds the rest; `done` bytes of the source came before them. The outcome that ends the
+// run, or none.
+std::optional<RunOutcome> writeRange(RunFrame& frame, uint64_t base, uint64_t length, unsigned n,
+                                     bool s3, uint64_t done) {
   const uint64_t full = length / n;
   const unsigned rest = static_cast<unsigned>(length % n);
   // The records behind one poll point: 4 KiB of source (128 records of 32 bytes), or as many
   // whole records as fit in it.
   const size_t unitRecords = kUnit / n;
   uint8_t scratch[kUnit];
-
-  frame.dest().write(kHeader, sizeof kHeader - 1);
   // The cancel request is tested before every full record, but it can only change inside the
   // event pump, which comes once per unit; so the records behind one poll point are written as
   // one piece.
   for (uint64_t i = 0; i < full; i += unitRecords) {
-    if (auto end = frame.poll(static_cast<double>(i * n / kUnit))) return *end;
+    if (auto end = frame.poll(static_cast<double>((done + i * n) / kUnit))) return *end;
     size_t records = full - i < unitRecords ? static_cast<size_t>(full - i) : unitRecords;
     const uint64_t address = base + i * n;
     if (!(s3 ? writeFull<true>(frame, address, records, n, scratch)
@@ -151,6 +147,28 @@ RunOutcome binToMot(RunFrame& frame) {
                  : dataRecord<false>(start, address, data, rest, byteSum);
     frame.dest().commit(static_cast<size_t>(p - start));
     frame.state().sumLow += byteSum;
+  }
+  return std::nullopt;
+}
+
+RunOutcome binToMot(RunFrame& frame) {
+  const uint64_t length = frame.source().length();
+  if (std::string why = refusal(frame, length); !why.empty()) return RunOutcome::failed(why);
+  const ConversionSettings& s = frame.settings();
+  const unsigned n = static_cast<unsigned>(s.recordLength);
+  // The source from the base, or an image run's ranges at their addresses.
+  std::vector<Range> ranges = frame.layout();
+  if (ranges.empty()) ranges.push_back({s.base, s.base + length});
+  // S2 records while every address fits 24 bits, else S3 records throughout, ended by S7; an
+  // empty source goes by its base.
+  const uint64_t last = ranges.back().end > ranges.back().start ? ranges.back().end - 1 : s.base;
+  const bool s3 = last >= k16MiB;
+
+  frame.dest().write(kHeader, sizeof kHeader - 1);
+  uint64_t done = 0;
+  for (const Range& r : ranges) {
+    if (auto end = writeRange(frame, r.start, r.length(), n, s3, done)) return *end;
+    done += r.length();
   }
   terminationRecord(frame.dest(), s.base, s3);
   return RunOutcome::done();

@@ -49,7 +49,8 @@ class MotRun {
         romSize_(frame.settings().romSize),
         limit_(frame.settings().romSize != 0 ? static_cast<uint32_t>(frame.settings().romSize)
                                              : kSpace),
-        streaming_(streaming) {
+        streaming_(streaming),
+        sink_(frame.sink()) {
     bankClaimed_.fill(false);
     banks_.fill(nullptr);
     rewrite_.fill(false);
@@ -139,13 +140,15 @@ class MotRun {
   // there with its own messages and record numbers. What it did for the records before is what
   // the exact path would have done for them. True when it took a record.
   bool plainDataRecords() {
-    if (base_ != 0 || romSize_ != 0) return plainDataRecordsOf<true>();
-    return plainDataRecordsOf<false>();
+    const bool placed = base_ != 0 || romSize_ != 0;
+    if (sink_) return placed ? plainDataRecordsOf<true, true>() : plainDataRecordsOf<false, true>();
+    return placed ? plainDataRecordsOf<true, false>() : plainDataRecordsOf<false, false>();
   }
 
   // kPlaced: the image is placed by a base or cut by a ROM size, which each record is checked
-  // against; else it is the default image from address 0 over the whole 16 MiB.
-  template <bool kPlaced>
+  // against; else it is the default image from address 0 over the whole 16 MiB. kLook: a look's,
+  // which tells the sink of every record.
+  template <bool kPlaced, bool kLook>
   bool plainDataRecordsOf() {
     const uint8_t* next = src_.cursor();  // the end of the last record taken
     const uint8_t* const end = src_.limit();
@@ -159,22 +162,22 @@ class MotRun {
       const uint8_t* after = p;
       switch (p[1] << 8 | count) {
         case '1' << 8 | (2 + 16 + 1):
-          after = plainRun<2, 16, kPlaced>(p, end, tally);
+          after = plainRun<2, 16, kPlaced, kLook>(p, end, tally);
           break;
         case '2' << 8 | (3 + 16 + 1):
-          after = plainRun<3, 16, kPlaced>(p, end, tally);
+          after = plainRun<3, 16, kPlaced, kLook>(p, end, tally);
           break;
         case '3' << 8 | (4 + 16 + 1):
-          after = plainRun<4, 16, kPlaced>(p, end, tally);
+          after = plainRun<4, 16, kPlaced, kLook>(p, end, tally);
           break;
         case '1' << 8 | (2 + 32 + 1):
-          after = plainRun<2, 32, kPlaced>(p, end, tally);
+          after = plainRun<2, 32, kPlaced, kLook>(p, end, tally);
           break;
         case '2' << 8 | (3 + 32 + 1):
-          after = plainRun<3, 32, kPlaced>(p, end, tally);
+          after = plainRun<3, 32, kPlaced, kLook>(p, end, tally);
           break;
         case '3' << 8 | (4 + 32 + 1):
-          after = plainRun<4, 32, kPlaced>(p, end, tally);
+          after = plainRun<4, 32, kPlaced, kLook>(p, end, tally);
           break;
       }
       if (after == p) break;
@@ -217,7 +220,7 @@ class MotRun {
 
   // Data records with kAddress address bytes and kData data bytes from the one whose 'S' is at
   // p on; the end of the last one taken (p when none).
-  template <unsigned kAddress, unsigned kData, bool kPlaced>
+  template <unsigned kAddress, unsigned kData, bool kPlaced, bool kLook>
   const uint8_t* plainRun(const uint8_t* p, const uint8_t* end, Tally& tally) {
     using Record = FixedRecord<1 + kAddress, kData>;
     constexpr unsigned kCount = kAddress + kData + 1;
@@ -226,6 +229,7 @@ class MotRun {
     const uint8_t* taken = p;
     const uint32_t base = base_, limit = limit_;
     uint32_t line = static_cast<uint32_t>(frame_.state().recordNumber) + tally.records;
+    [[maybe_unused]] const uint32_t firstLine = line;
     // The next record's place depends on the line end only, not on the decoding, so that the
     // processor can start on it before this one is checked.
     while (static_cast<size_t>(end - p) > 2 + Record::kTextRead) {
@@ -266,6 +270,8 @@ class MotRun {
       if (!r.finish(banks_[start / kBankSize] + offset, data, check) ||
           ((r.leadSum() + data + check) & 0xFF) != 0xFF)
         break;
+      if constexpr (kLook)
+        sink_->data(uint64_t{base} + start, banks_[start / kBankSize] + offset, kData);
       ++line;
       ++tally.records;
       tally.dataSum += data;
@@ -275,6 +281,7 @@ class MotRun {
       p = markAfterLineEnd(q, 'S');
       if (!p) break;
     }
+    if constexpr (kLook) sink_->records(kAddress - 1, line - firstLine);
     return taken;
   }
 
@@ -408,8 +415,9 @@ class MotRun {
     if (n > 0) claimBank((start + n - 1) / kBankSize);
     if (n > 0 && start < streamedBytes()) storeIntoWritten(start, n);
     unsigned data = 0;
+    uint8_t* bytes = nullptr;
     if (n > 0) {
-      uint8_t* const bytes = decodeTarget(start, n);
+      bytes = decodeTarget(start, n);
       if (!fields(bytes, n, data)) return checksumError();
       place(start, bytes, n);
     }
@@ -418,6 +426,10 @@ class MotRun {
     if (!checksumPasses(recordSum)) return checksumError();
     ++dataRecords_;
     if (n > 0) noteData(start);
+    if (sink_) {
+      if (n > 0) sink_->data(address, bytes, n);
+      sink_->records(static_cast<unsigned>(kind), 1);
+    }
     return true;
   }
 
@@ -434,6 +446,7 @@ class MotRun {
     uint32_t records = 0;
     for (unsigned i = 0; i < countBytes; ++i) records = records << 8 | value[i];
     if (records != dataRecords_) return addressErr(text::kCountMismatch, text::kAbort);
+    if (sink_) sink_->records(countBytes + 3, 1);
     return true;
   }
 
@@ -446,12 +459,13 @@ class MotRun {
     uint8_t text[256];
     if (!fields(text, count > 3 ? count - 3u : 0u, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
+    if (sink_) sink_->records(0, 1);
     return true;
   }
 
   // S7, S8, S9: the count covers the address and the checksum, as every record's does; the
-  // start address is read and ignored. Nothing after the record is read but its next byte: a hex
-  // digit there makes the record longer than its count says.
+  // start address is read and not used for the image. Nothing after the record is read but its
+  // next byte: a hex digit there makes the record longer than its count says.
   bool terminationRecord(unsigned addressBytes) {
     uint8_t count;
     if (!readHexByte(src_, count)) return checksumError();
@@ -461,6 +475,12 @@ class MotRun {
     if (!fields(address, addressBytes, recordSum)) return checksumError();
     if (!checksumPasses(recordSum)) return checksumError();
     if (hexDigit(peekByte(src_)) >= 0) return checksumError();
+    if (sink_) {
+      sink_->records(11 - addressBytes, 1);
+      uint32_t start = 0;
+      for (unsigned i = 0; i < addressBytes; ++i) start = start << 8 | address[i];
+      if (start != 0) sink_->startAddress(start);
+    }
     return true;
   }
 
@@ -472,6 +492,11 @@ class MotRun {
     int topBank = kBanks - 1;
     while (!bankClaimed_[topBank]) --topBank;
     const uint64_t size = romSize_ != 0 ? romSize_ : romSize(static_cast<uint32_t>(topBank));
+    if (sink_) {  // a look tells the size only
+      sink_->imageSize(size);
+      outcome_ = RunOutcome::done();
+      return;
+    }
     const int banks = static_cast<int>((size + kBankSize - 1) / kBankSize);
     // Banks of another fill than 0xFF come from the image too.
     if (fill_ != 0xFF)
@@ -549,6 +574,8 @@ class MotRun {
   std::array<uint64_t, kBanks> streamedSum_;  // the sum of each bank when it was written ahead
   bool pollDone_ = false;  // the next record's poll point has been passed (plainAfterPoll)
   std::array<bool, kBanks> rewrite_;
+  // A look's: what the records hold goes here, and no image is written.
+  ImageSink* const sink_;
 };
 
 RunOutcome motToBin(RunFrame& frame) {

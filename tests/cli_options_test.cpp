@@ -19,10 +19,22 @@ std::string shown(const Options& o) {
       return "version";
     case Options::Request::Usage:
       return "usage: " + o.problem;
+    case Options::Request::Info:
+    case Options::Request::Compare:
     case Options::Request::Convert:
       break;
   }
-  std::string out = "convert '" + o.source + "'";
+  std::string out = o.request == Options::Request::Info      ? "info"
+                    : o.request == Options::Request::Compare ? "compare"
+                                                             : "convert";
+  for (const SourceArgument& s : o.sources) {
+    out += " '" + s.name + "'";
+    if (s.address) out += "@" + std::to_string(*s.address);
+  }
+  if (o.json) out += " --json";
+  if (o.split) out += " --split " + std::to_string(o.split);
+  if (o.join) out += " --join " + std::to_string(o.join);
+  if (o.swap) out += " --swap " + std::to_string(o.swap);
   if (o.from) out += std::string(" -f ") + formatOf(*o.from).cliName;
   if (o.target) out += std::string(" -t ") + formatOf(*o.target).cliName;
   if (o.dest) out += " -o '" + *o.dest + "'";
@@ -87,9 +99,11 @@ TEST(CliOptions, ReadsEachArgumentList) {
       {"an empty destination", {"-o", "", "a"}, "usage: -o needs a file name"},
       {"an unknown option", {"-x", "a"}, "usage: unknown option '-x'"},
       {"a long unknown option", {"--quiet", "a"}, "usage: unknown option '--quiet'"},
-      {"two sources", {"a", "b"}, "usage: only one SOURCE may be given"},
+      {"two sources", {"a", "b"}, "usage: several sources need -o DEST"},
       {"an error before --help", {"-x", "--help"}, "usage: unknown option '-x'"},
-      {"an error before --version", {"a", "b", "--version"}, "usage: only one SOURCE may be given"},
+      {"an error before --version",
+       {"-t", "x", "--version"},
+       "usage: unknown target 'x' (use bin, hex or mot)"},
       // The settings.
       {"every setting, short forms",
        {"-a", "-b", "0x08000000", "--rom-size", "32K", "--fill", "0", "--record-length", "16",
@@ -138,7 +152,7 @@ TEST(CliOptions, ReadsEachArgumentList) {
       {"256 bytes a record",
        {"--record-length", "256", "a"},
        "usage: --record-length: 256 is out of range (1 to 255)"},
-      {"a flag takes no value", {"--linear", "a", "b"}, "usage: only one SOURCE may be given"},
+      {"a flag takes no value", {"--linear", "a", "b"}, "usage: several sources need -o DEST"},
       {"settings need a source too", {"--linear"}, "usage: no SOURCE given"},
   };
   for (const Row& row : rows) {

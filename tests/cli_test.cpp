@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "cli/options.h"
@@ -45,7 +46,12 @@ TEST(Cli, VersionAndUsage) {
   const std::string usage =
       "usage: zam [-f bin|hex|mot] [-t bin|hex|mot] [-o DEST] [-q] [-a] [-b ADDR] [--rom-size "
       "SIZE]\n"
-      "           [--fill BYTE] [--record-length N] [--linear] SOURCE\n"
+      "           [--fill BYTE] [--record-length N] [--linear] [--split N | --join N] [--swap "
+      "2|4]\n"
+      "           SOURCE...\n"
+      "       zam info [--json] [-f bin|hex|mot] [-a] [-b ADDR] [--rom-size SIZE] [--fill BYTE]\n"
+      "           FILE...\n"
+      "       zam compare [--fill BYTE] A B\n"
       "       zam --help | --version\n";
   Result help = zam(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
@@ -87,6 +93,35 @@ Settings, each for the conversions it names (for any other one it is a usage err
                      64 KiB, and no type-02 records
 Numbers are decimal or hexadecimal with 0x.
 
+ROM sets and several sources in one image:
+  --split N   writes N chip images (2 or 4): chip k holds the bytes whose address
+              modulo N is k, named DEST's stem, -k and its extension (ROM-0.bin ...)
+  --join N    takes N chip images of one size, the SOURCEs in chip order, and writes
+              them interleaved as one image
+  --swap 2|4  swaps the bytes within each 16- or 32-bit word (before a split, after
+              a join)
+  Several SOURCEs without --join are merged into one image (-o DEST is needed); a
+  binary one is placed as FILE@ADDRESS (else at the base). Bytes that two sources
+  write differently are refused before anything is written. The target is -t, else
+  DEST's extension (.bin, .hex, .mot), else as for one source; Binary is a target for
+  binary sources too. --fill sets the bytes between them and after a short word or chip.
+  The summary gives each chip's size and byte sum.
+  Examples:
+    zam --split 2 -o ROM.bin PROGRAM.HEX          ROM-0.bin and ROM-1.bin
+    zam -t bin --join 2 -o PROGRAM.BIN ROM-0.bin ROM-1.bin
+    zam -t bin --swap 2 -o SWAPPED.BIN WORDS.BIN
+    zam -o FIRMWARE.HEX BOOT.HEX APP.HEX CONFIG.BIN@0x3F000
+
+zam info FILE...: what each file holds, writing nothing: its format, records by type,
+  data ranges, start address, byte sum, CRC-32 of the data, the image size a conversion
+  with the settings given would write, and the first error (status 1 when there is one);
+  --json prints one JSON object a line. FILE@ADDRESS places a binary file.
+  Example: zam info --json FIRMWARE.HEX
+zam compare A B: status 0 when both hold the same bytes at the same addresses, whatever
+  their formats, 1 with the first difference when not, 2 when one cannot be read;
+  --fill BYTE counts unwritten bytes as BYTE. A binary file starts at 0, or FILE@ADDRESS.
+  Example: zam compare --fill 0xFF FIRMWARE.HEX ROM.BIN
+
 The summary (the sum of the data bytes and, for a binary image, of the whole image with
 its fill, then the file written) goes to standard output, errors to standard error, each
 line after "zam: ". An existing destination is replaced. Ctrl+C cancels the run.
@@ -113,7 +148,11 @@ Examples:
       {{"-t"}, "option -t needs a value"},
       {{"-t", "elf", "x"}, "unknown target 'elf' (use bin, hex or mot)"},
       {{"-x", "x"}, "unknown option '-x'"},
-      {{"a", "b"}, "only one SOURCE may be given"},
+      {{"a", "b"}, "several sources need -o DEST"},
+      {{"--split", "2", "-o", "x", "a", "b"}, "--split takes one SOURCE, 2 given"},
+      {{"--join", "2", "-o", "x", "a"}, "--join 2 needs 2 sources in chip order, 1 given"},
+      {{"info"}, "zam info needs a FILE"},
+      {{"compare", "a"}, "zam compare needs two files, 1 given"},
       {{"-o"}, "option -o needs a value"},
   };
   for (const auto& [args, problem] : errors) {
@@ -515,3 +554,176 @@ TEST(Cli, SpeaksTheLanguageThatTheLocaleNames) {
 
 }  // namespace
 }  // namespace zam
+
+namespace zam {
+namespace {
+
+TEST(Cli, InfoTellsWhatEachFileHoldsAndJsonForScripts) {
+  test::TempFolder dir;
+  test::writeFile(dir / "a.hex", ":0300100011223387\n:0400000508000101ED\n:00000001FF\n");
+  test::writeFile(dir / "b.mot", "S1040000AA51\nS804001234B5\n");
+  test::writeFile(dir / "bad.hex", ":0100000055AA\n:0100010066FF\n:00000001FF\n");
+  test::writeFile(dir / "c.bin", std::string("\x01\x02\x03", 3));
+  Result r = zam(dir, {"info", "-a", "a.hex", "b.mot", "c.bin@0x8000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "a.hex: Intel HEX\n"
+            "  records:     00 1, 01 1, 05 1\n"
+            "  data:        0x00000010-0x00000012  3 bytes\n"
+            "  start:       0x08000101\n"
+            "  sum:         0000000066\n"
+            "  CRC-32:      FAC73763\n"
+            "  image size:  65,536 bytes\n"
+            "b.mot: Motorola S\n"
+            "  records:     S1 1, S8 1\n"
+            "  data:        0x00000000-0x00000000  1 byte\n"
+            "  start:       0x00001234\n"
+            "  sum:         00000000AA\n"
+            "  CRC-32:      E401A57B\n"
+            "  image size:  65,536 bytes\n"
+            "c.bin: binary\n"
+            "  data:        0x00008000-0x00008002  3 bytes\n"
+            "  sum:         0000000006\n"
+            "  CRC-32:      55BC801D\n"
+            "  image size:  3 bytes\n");
+  r = zam(dir, {"info", "--json", "a.hex", "bad.hex", "none.hex"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "{\"file\":\"a.hex\",\"format\":\"intel-hex\",\"records\":{\"00\":1},\"ranges\":"
+            "[{\"start\":16,\"end\":18,\"length\":3}],"
+            "\"start_address\":null,\"sum\":\"0000000066\",\"crc32\":\"FAC73763\","
+            "\"image_size\":null,\"error\":{\"record\":2,\"message\":\"a.hex "
+            "2行目に不正な命令レコードがあります．\\n処理を中断します．\\n"
+            "タイプ05のレコード(開始アドレス)は-aで読み込めます．\"}}\n"
+            "{\"file\":\"bad.hex\",\"format\":\"intel-hex\",\"records\":{\"00\":1},\"ranges\":"
+            "[{\"start\":0,\"end\":0,\"length\":1}],\"start_address\":null,\"sum\":\"0000000055\","
+            "\"crc32\":\"C9034AF6\",\"image_size\":null,\"error\":{\"record\":2,\"message\":"
+            "\"bad.hex 2行目チェックサムエラーです．\\n処理を中断します．\"}}\n"
+            "{\"file\":\"none.hex\",\"format\":null,\"records\":{},\"ranges\":[],"
+            "\"start_address\":null,\"sum\":\"0000000000\",\"crc32\":\"00000000\","
+            "\"image_size\":null,\"error\":{\"record\":null,\"message\":"
+            "\"入力ファイルがありません\"}}\n");
+}
+
+TEST(Cli, CompareAcrossFormatsWithAndWithoutTheFill) {
+  test::TempFolder dir;
+  test::writeFile(dir / "a.hex", ":0300100011223387\n:00000001FF\n");
+  test::writeFile(dir / "a.mot", "S106001011223383\nS9030000FC\n");
+  test::writeFile(dir / "a.bin", std::string(16, '\xFF') + "\x11\x22\x33");
+  test::writeFile(dir / "b.bin", std::string("\x11\x22\x34", 3));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"compare", "a.hex", "a.mot"}, 0, "a.hex and a.mot hold the same image (3 bytes)\n"},
+      {{"compare", "a.hex", "a.bin"},
+       1,
+       "a.hex and a.bin differ: 0x00000000-0x0000000F only in a.bin\n"},
+      {{"compare", "--fill", "0xFF", "a.hex", "a.bin"},
+       0,
+       "a.hex and a.bin hold the same image (19 bytes)\n"},
+      {{"compare", "a.mot", "b.bin@0x10"},
+       1,
+       "a.mot and b.bin@0x10 differ: at 0x00000012: 0x33 in a.mot, 0x34 in b.bin@0x10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    Result r = zam(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // A file that cannot be read is neither the same nor different.
+  Result r = zam(dir, {"compare", "a.hex", "none.bin"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Cli, BadCombinationsOfRomSetsAndSourcesNameTheOption) {
+  test::TempFolder dir;
+  test::writeFile(dir / "a.hex", ":0300100011223387\n:00000001FF\n");
+  test::writeFile(dir / "b.bin", std::string("\x11\x22\x34", 3));
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-o", "x.bin", "a.hex@0x100", "b.bin"},
+       "a.hex@0x100: @ADDRESS is for binary sources, and a.hex is an Intel HEX source"},
+      {{"--join", "2", "-o", "x.bin", "b.bin@0x10", "b.bin"},
+       "b.bin@0x10: @ADDRESS does not apply to the chips of --join"},
+      {{"-o", "x.elf", "a.hex", "b.bin"},
+       "-t is needed: the extension of x.elf names no format (.bin, .hex, .mot)"},
+      {{"--split", "3", "a.hex"}, "--split: 3 is out of range (2 or 4)"},
+      {{"--swap", "2", "-o", "x.bin", "a.hex", "b.bin"},
+       "--swap takes one SOURCE or the chips of --join, not several sources to merge"},
+      {{"--split", "2", "-t", "hex", "a.hex"},
+       "target 'hex' is not offered for an Intel HEX source"},
+      {{"--split", "2", "--linear", "b.bin", "-t", "mot"},
+       "--linear applies to Intel HEX output only"},
+      {{"info", "--record-length", "16", "a.hex"}, "--record-length does not apply to zam info"},
+      {{"info", "-o", "x", "a.hex"}, "unknown option '-o' for zam info"},
+  };
+  for (const auto& [args, problem] : cases) {
+    SCOPED_TRACE(problem);
+    Result r = zam(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("zam: ") + problem);
+  }
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.hex", "b.bin"}));
+}
+
+TEST(Cli, SplitShowsTheChipsNamesFirstAndEachChipsLine) {
+  test::TempFolder dir;
+  test::writeFile(dir / "PROG.HEX", ":0400000001020304F2\n:00000001FF\n");
+  Result r = zam(dir, {"--split", "2", "PROG.HEX"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "PROG-0.bin\nPROG-1.bin\n"
+            "HEX to Bin 変換終了．\n出力データサイズ: 65,536Byte\n変換時間: 0:00:00\n"
+            "トータルサム: 0000FEFC0E\n"
+            "PROG-0.bin: 32,768Byte サム: 00007F7E06\nPROG-1.bin: 32,768Byte サム: 00007F7E08\n");
+  EXPECT_EQ(test::readFile(dir / "PROG-0.bin").substr(0, 3), std::string("\x01\x03\xFF", 3));
+}
+
+}  // namespace
+}  // namespace zam
+
+#ifndef _WIN32
+#include <regex>
+
+#include "cli/options.h"
+
+namespace zam {
+namespace {
+
+// The bash completion offers every option that the usage names for each form of zam.
+TEST(Cli, BashCompletionCoversEveryOption) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v bash"}, "", "") != 0)
+    GTEST_SKIP() << "bash not found";
+  test::TempFolder dir;
+  std::istringstream usage(cli::kUsage);
+  for (std::string line; std::getline(usage, line);) {
+    if (line.find("--help") != std::string::npos && line.find("info") == std::string::npos &&
+        line.find("-t ") == std::string::npos)
+      continue;  // zam --help | --version: offered in every form, checked below
+    std::string words = "zam";
+    if (line.find("zam info") != std::string::npos) words += " info";
+    if (line.find("zam compare") != std::string::npos) words += " compare";
+    const std::string script = "source '" ZAM_SOURCE_DIR "/packaging/zam.bash'; COMP_WORDS=(" +
+                               words +
+                               " -); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zam; "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    ASSERT_EQ(test::runProgram({"bash", "-c", script}, "offered.txt", "", dir.path()), 0);
+    std::string offered = "\n" + test::readFile(dir / "offered.txt");
+    const std::regex option("(^|[ \\[|])(--?[a-z][a-z-]*)");
+    for (std::sregex_iterator m(line.begin(), line.end(), option), end; m != end; ++m) {
+      const std::string o = (*m)[2];
+      if (o == "-k") continue;
+      EXPECT_NE(offered.find("\n" + o + "\n"), std::string::npos) << words << ": " << o;
+    }
+    for (const char* o : {"--help", "--version"})
+      EXPECT_NE(offered.find(std::string("\n") + o + "\n"), std::string::npos)
+          << words << ": " << o;
+  }
+}
+
+}  // namespace
+}  // namespace zam
+#endif

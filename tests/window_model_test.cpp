@@ -1267,3 +1267,50 @@ TEST_F(EnglishWindow, TheModelsTextsAreEnglish) {
 
 }  // namespace
 }  // namespace zam
+
+namespace zam {
+namespace {
+
+// The ROM set and the byte swap of the settings: stored like the others, shown among those in
+// force; the destination box names the first chip and the summary gives every chip's line.
+TEST_F(WindowModelTest, ARomSetWritesEachChipAndItsLineInTheSummary) {
+  store_.values = {{"RomSet", "2"}, {"ByteSwap", "2"}};
+  load();
+  EXPECT_EQ(model_.settings().chips, 2u);
+  EXPECT_EQ(model_.settings().swap, 2u);
+  EXPECT_EQ(screen().settingsInForce,
+            (std::vector<std::string>{"ROMセット2 スワップ2", "ROMセット スワップ"}));
+  EXPECT_EQ(screen().settingsInForceDetails,
+            "設定:\nROMセット: 2チップ\nバイトスワップ: 2バイト単位");
+  drop(makeFile(tmp_ / "PROG.HEX", ":0400000001020304F2\r\n" + kEndRecord));
+  EXPECT_EQ(screen().destination, "PROG-0.bin");
+  model_.convert();
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text,
+            "HEX to Bin 変換終了．\r出力データサイズ: 65,536Byte\r変換時間: 0:00:00\r"
+            "トータルサム: 0000FEFC0E\r"
+            "PROG-0.bin: 32,768Byte サム: 00007F7E08\rPROG-1.bin: 32,768Byte サム: 00007F7E06");
+  // Swapped in words of two bytes, then split: the even chip has 02 04, the odd one 01 03.
+  EXPECT_EQ(test::readFile(tmp_ / "PROG-0.bin").substr(0, 3), std::string("\x02\x04\xFF", 3));
+  EXPECT_EQ(test::readFile(tmp_ / "PROG-1.bin").substr(0, 3), std::string("\x01\x03\xFF", 3));
+  EXPECT_EQ(test::readFile(tmp_ / "PROG-1.bin").size(), 32768u);
+
+  // Back to one chip from the dialog: the box names the one destination again, and the swap
+  // alone still applies.
+  view_.settingsDialog = [&](const ConversionSettings& current) {
+    window::SettingsEntry e = window::entryOf(current);
+    e.chips = 1;
+    return window::checkEntry(e).settings;
+  };
+  model_.openSettings();
+  EXPECT_EQ(store_.values["RomSet"], "1");
+  EXPECT_EQ(store_.values["ByteSwap"], "2");
+  EXPECT_EQ(screen().destination, "PROG.bin");
+  // Values the store would not hold give the defaults.
+  store_.values = {{"RomSet", "3"}, {"ByteSwap", "x"}};
+  load();
+  EXPECT_TRUE(model_.settings().isDefault());
+}
+
+}  // namespace
+}  // namespace zam

@@ -1001,6 +1001,35 @@ TEST_F(WindowTest, SettingsDialogSavesItsKeysAndRestoresTheDefaults) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// The ROM set's two choices: their texts, stored as RomSet and ByteSwap, back to the defaults.
+TEST_F(WindowTest, SettingsDialogChoosesTheRomSetAndTheByteSwap) {
+  auto w = openWindow();
+  inSettingsDialog(*w, [](SettingsDialog* d, const SettingsControls& c) {
+    auto* chips = child<QComboBox>(*d, "chipsCombo");
+    auto* swap = child<QComboBox>(*d, "swapCombo");
+    EXPECT_EQ(child<QLabel>(*d, "chipsLabel")->text(), q("ROMセット(&C):"));
+    EXPECT_EQ(child<QLabel>(*d, "swapLabel")->text(), q("バイトスワップ(&W):"));
+    ASSERT_EQ(chips->count(), 3);
+    EXPECT_EQ(chips->currentText(), q("1チップ"));
+    EXPECT_EQ(chips->itemText(1), q("2チップ (偶数・奇数)"));
+    EXPECT_EQ(swap->currentText(), q("なし"));
+    chips->setCurrentIndex(2);
+    swap->setCurrentIndex(1);
+    c.okButton->click();
+  });
+  EXPECT_EQ(stored("RomSet").toString(), "4");
+  EXPECT_EQ(stored("ByteSwap").toString(), "2");
+  EXPECT_EQ(w->model().settings().chips, 4u);
+  inSettingsDialog(*w, [](SettingsDialog* d, const SettingsControls& c) {
+    EXPECT_EQ(child<QComboBox>(*d, "chipsCombo")->currentText(), q("4チップ"));
+    c.defaultsButton->click();
+    EXPECT_EQ(child<QComboBox>(*d, "swapCombo")->currentText(), q("なし"));
+    c.okButton->click();
+  });
+  EXPECT_EQ(stored("RomSet").toString(), "1");
+  EXPECT_TRUE(w->model().settings().isDefault());
+}
+
 TEST_F(WindowTest, StoredSettingsComeBackAtTheNextStart) {
   const char* const values[] = {"1", "0x10000", "2M", "0x5A", "250", "1"};
   for (size_t i = 0; i < std::size(kSettingKeys); ++i) store(kSettingKeys[i], values[i]);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "core/texts.h"
@@ -55,6 +56,16 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   recordLengthLabel_ = new QLabel(fromUtf8(text::kRecordLengthItem), this);
   linearCheck_ = new QCheckBox(fromUtf8(text::kLinearItem), this);
   linearCheck_->setToolTip(fromUtf8(text::kLinearHint));
+  chipsCombo_ = new QComboBox(this);
+  for (const window::Choice& c : window::kChipChoices)
+    chipsCombo_->addItem(fromUtf8(*c.text), c.value);
+  chipsCombo_->setToolTip(fromUtf8(text::kRomSetHint));
+  chipsLabel_ = new QLabel(fromUtf8(text::kRomSetItem), this);
+  swapCombo_ = new QComboBox(this);
+  for (const window::Choice& c : window::kSwapChoices)
+    swapCombo_->addItem(fromUtf8(*c.text), c.value);
+  swapCombo_->setToolTip(fromUtf8(text::kByteSwapHint));
+  swapLabel_ = new QLabel(fromUtf8(text::kByteSwapItem), this);
   defaultsButton_ = new QPushButton(fromUtf8(text::kRestoreDefaults), this);
   okButton_ = new QPushButton(fromUtf8(text::kOk), this);
   cancelButton_ = new QPushButton(fromUtf8(text::kCancel), this);
@@ -62,6 +73,8 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   romSizeLabel_->setBuddy(romSizeCombo_);
   fillLabel_->setBuddy(fillEdit_);
   recordLengthLabel_->setBuddy(recordLengthEdit_);
+  chipsLabel_->setBuddy(chipsCombo_);
+  swapLabel_->setBuddy(swapCombo_);
   const std::pair<QWidget*, const char*> names[] = {{allRecordsCheck_, "allRecordsCheck"},
                                                     {baseLabel_, "baseLabel"},
                                                     {baseEdit_, "baseEdit"},
@@ -73,6 +86,10 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
                                                     {recordLengthEdit_, "recordLengthEdit"},
                                                     {recordLengthUnit_, "recordLengthUnit"},
                                                     {linearCheck_, "linearCheck"},
+                                                    {chipsLabel_, "chipsLabel"},
+                                                    {chipsCombo_, "chipsCombo"},
+                                                    {swapLabel_, "swapLabel"},
+                                                    {swapCombo_, "swapCombo"},
                                                     {defaultsButton_, "defaultsButton"},
                                                     {okButton_, "okButton"},
                                                     {cancelButton_, "cancelButton"}};
@@ -111,6 +128,8 @@ SettingsDialog::SettingsDialog(const ConversionSettings& settings, QWidget* pare
   recordLength->addStretch(1);
   form->addRow(recordLengthLabel_, recordLength);
   form->addRow(checkRow(linearCheck_));
+  form->addRow(chipsLabel_, chipsCombo_);
+  form->addRow(swapLabel_, swapCombo_);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(defaultsButton_);
@@ -141,6 +160,8 @@ void SettingsDialog::showEntry(const window::SettingsEntry& e) {
   fillEdit_->setText(fromUtf8(e.fill));
   recordLengthEdit_->setText(fromUtf8(e.recordLength));
   linearCheck_->setChecked(e.linear);
+  chipsCombo_->setCurrentIndex(std::max(0, chipsCombo_->findData(e.chips)));
+  swapCombo_->setCurrentIndex(std::max(0, swapCombo_->findData(e.swap)));
 }
 
 window::SettingsEntry SettingsDialog::entry() const {
@@ -151,6 +172,8 @@ window::SettingsEntry SettingsDialog::entry() const {
   e.fill = utf8Of(fillEdit_->text());
   e.recordLength = utf8Of(recordLengthEdit_->text());
   e.linear = linearCheck_->isChecked();
+  e.chips = chipsCombo_->currentData().toUInt();
+  e.swap = swapCombo_->currentData().toUInt();
   return e;
 }
 

@@ -13,9 +13,10 @@ class QPushButton;
 
 namespace zam::ui {
 
-// The settings dialog: the six settings of the conversions, OK, Cancel and a button that puts the
-// defaults into the fields. Modal; OK checks the typed values (window/settings_form.h) and keeps
-// the dialog open, with the faulty field selected, while one of them is wrong.
+// The settings dialog: the six settings of the conversions and the ROM set (chips, byte swap),
+// OK, Cancel and a button that puts the defaults into the fields. Modal; OK checks the typed values
+// (window/settings_form.h) and keeps the dialog open, with the faulty field selected, while one of
+// them is wrong.
 class SettingsDialog : public QDialog {
   Q_OBJECT
 
@@ -38,6 +39,10 @@ class SettingsDialog : public QDialog {
   QLineEdit* recordLengthEdit_;
   QLabel* recordLengthUnit_;
   QCheckBox* linearCheck_;
+  QLabel* chipsLabel_;
+  QComboBox* chipsCombo_;
+  QLabel* swapLabel_;
+  QComboBox* swapCombo_;
   QPushButton* defaultsButton_;
   QPushButton* okButton_;
   QPushButton* cancelButton_;

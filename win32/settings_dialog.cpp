@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/texts.h"
 #include "win32/registry_store.h"
@@ -25,8 +26,20 @@ enum : int {
   kLength,
   kLengthUnit,
   kLinear,
+  kChipsLabel,
+  kChips,
+  kSwapLabel,
+  kSwap,
   kDefaults,
 };
+
+// The index of a value among the ROM set's choices; the first for any other.
+template <size_t N>
+int indexOf(const window::Choice (&choices)[N], unsigned value) {
+  for (size_t i = 0; i < N; ++i)
+    if (choices[i].value == value) return static_cast<int>(i);
+  return 0;
+}
 
 }  // namespace
 
@@ -71,6 +84,18 @@ void SettingsDialog::build() {
   make(WC_STATICW, text::kBytesAfterLength, SS_NOPREFIX, kLengthUnit, nullptr);
   make(WC_BUTTONW, text::kLinearItem, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kLinear,
        text::kLinearHint);
+  // The ROM set: the chips and the byte swap, each a list of its choices.
+  for (auto [labelId, id, label, hint, choices] :
+       {std::tuple{kChipsLabel, kChips, text::kRomSetItem, text::kRomSetHint, window::kChipChoices},
+        std::tuple{kSwapLabel, kSwap, text::kByteSwapItem, text::kByteSwapHint,
+                   window::kSwapChoices}}) {
+    make(WC_STATICW, label, 0, labelId, nullptr);
+    HWND list = make(WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
+                     id, hint);
+    for (size_t i = 0; i < 3; ++i)
+      SendMessageW(list, CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(widen(*choices[i].text).c_str()));
+  }
   make(WC_BUTTONW, text::kRestoreDefaults, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kDefaults,
        nullptr);
   // Enter presses OK; Esc and Cancel close the dialog and change nothing.
@@ -83,7 +108,7 @@ void SettingsDialog::build() {
   const int gap = m.y(90);
   const int rowHeight = std::max(m.y(285), line + 8);
   int labels = 0;
-  for (int id : {kBaseLabel, kRomSizeLabel, kFillLabel, kLengthLabel}) {
+  for (int id : {kBaseLabel, kRomSizeLabel, kFillLabel, kLengthLabel, kChipsLabel, kSwapLabel}) {
     std::wstring t = textOf(GetDlgItem(window_, id));
     t.erase(std::remove(t.begin(), t.end(), L'&'), t.end());
     labels = std::max(labels, static_cast<int>(m.textSize(t).cx));
@@ -123,7 +148,13 @@ void SettingsDialog::build() {
     y += rowHeight + gap;
   }
   at(kLinear, margin, y, width - 2 * margin, rowHeight);
-  y += rowHeight + m.y(240);
+  y += rowHeight + gap;
+  for (auto [label, field] : {std::pair{kChipsLabel, kChips}, std::pair{kSwapLabel, kSwap}}) {
+    at(label, margin, y + labelTop, labels + 2, line);
+    at(field, fieldLeft, y, fieldWidth, rowHeight + 4 * line);  // with its drop-down list
+    y += rowHeight + gap;
+  }
+  y += m.y(240) - gap;
   const int button = std::max(m.x(1140), std::max(textWidth(kDefaults), textWidth(IDCANCEL)) + 16);
   const int buttonHeight = std::max(m.y(345), line + 8);
   width = std::max(width, margin + 3 * button + m.x(240) + 2 * m.x(90) + margin);
@@ -149,6 +180,10 @@ void SettingsDialog::show(const window::SettingsEntry& e) {
   SetDlgItemTextW(window_, kFill, widen(e.fill).c_str());
   SetDlgItemTextW(window_, kLength, widen(e.recordLength).c_str());
   CheckDlgButton(window_, kLinear, e.linear ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageW(window_, kChips, CB_SETCURSEL,
+                      static_cast<WPARAM>(indexOf(window::kChipChoices, e.chips)), 0);
+  SendDlgItemMessageW(window_, kSwap, CB_SETCURSEL,
+                      static_cast<WPARAM>(indexOf(window::kSwapChoices, e.swap)), 0);
 }
 
 window::SettingsEntry SettingsDialog::entry() const {
@@ -159,6 +194,12 @@ window::SettingsEntry SettingsDialog::entry() const {
   e.fill = narrow(textOf(GetDlgItem(window_, kFill)));
   e.recordLength = narrow(textOf(GetDlgItem(window_, kLength)));
   e.linear = IsDlgButtonChecked(window_, kLinear) == BST_CHECKED;
+  const auto chosen = [&](int id, const window::Choice(&choices)[3]) {
+    const LRESULT i = SendDlgItemMessageW(window_, id, CB_GETCURSEL, 0, 0);
+    return choices[i >= 0 && i < 3 ? i : 0].value;
+  };
+  e.chips = chosen(kChips, window::kChipChoices);
+  e.swap = chosen(kSwap, window::kSwapChoices);
   return e;
 }
 

@@ -11,8 +11,8 @@
 
 namespace zam::win32 {
 
-// The settings dialog: the six settings of the conversions, a button that puts the defaults into
-// the fields, OK and Cancel. Modal; OK has the model's rules check what was typed
+// The settings dialog: the six settings of the conversions and the ROM set (chips, byte swap), a
+// button that puts the defaults into the fields, OK and Cancel. Modal; OK has the model's rules check what was typed
 // (window::checkEntry) and keeps the dialog open, with the faulty field selected, while a value
 // is wrong.
 class SettingsDialog {

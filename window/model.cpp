@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/convert.h"
+#include "app/image_run.h"
 #include "core/detect.h"
 #include "core/naming.h"
 #include "core/os/file_system.h"
@@ -156,10 +157,15 @@ void Model::openSettings() {
   if (running()) return;
   const std::optional<ConversionSettings> chosen = view_.askSettings(settings_);
   if (!chosen) return;
+  const bool chipsChanged = chosen->chips != settings_.chips;
   settings_ = *chosen;
   storeSettings(store_, settings_);
   store_.flush();
   showSettingsInForce();
+  // The destination box names the first chip of a ROM set, or the one destination.
+  if (chipsChanged)
+    for (Target t : kTargets)
+      if (screen_.target(t).selected) proposeDestination(t);
   render();
 }
 
@@ -257,6 +263,7 @@ bool Model::detectSource() {
     return false;
   }
   const SourceFormat format = detection.format;
+  sourceFormat_ = format;
   for (Target t : kTargets) screen_.target(t).enabled = targetOffered(format, t);
   // A binary source leaves the kind of the latest text source as it was.
   if (SourceKind kind = sourceKindOf(format); kind != SourceKind::None) sourceKind_ = kind;
@@ -281,6 +288,7 @@ void Model::chooseTarget(Target target) {
 
 void Model::proposeDestination(Target target) {
   screen_.destination = proposedName(screen_.sourceName, target);
+  if (settings_.chips > 1) screen_.destination = chipNames(screen_.destination, settings_.chips)[0];
   screen_.destinationLabel = destinationLabelFor(target);
 }
 
@@ -305,7 +313,10 @@ void Model::convert() {
   if (running() || !screen_.convertEnabled || !targetChosen) return;
   if (!mayReplaceDestination()) return;
   holdForRun(true);
-  zam::convert(frame_, runRequest());
+  if (settings_.chips > 1 || settings_.swap != 0)
+    convertImage(frame_, imageRequest());
+  else
+    zam::convert(frame_, runRequest());
   holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   screen_.convertEnabled = false;
@@ -342,6 +353,21 @@ RunRequest Model::runRequest() const {
     if (screen_.target(t).selected) request.target = t;
   request.sourceKind = sourceKind_;
   request.settings = settings_;
+  return request;
+}
+
+ImageRequest Model::imageRequest() const {
+  const RunRequest run = runRequest();
+  ImageRequest request;
+  request.folder = run.folder;
+  request.sources = {{run.folder, run.source, sourceFormat_, std::nullopt}};
+  request.target = run.target;
+  request.settings = run.settings;
+  request.swap = settings_.swap;
+  request.split = settings_.chips > 1 ? settings_.chips : 0;
+  // The box names the first chip: "ROM-0.bin" stands for the set ROM-0.bin, ROM-1.bin...; any
+  // other name is the stem of the set.
+  request.destination = request.split ? setOfFirstChip(run.destination) : run.destination;
   return request;
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_run.h"
 #include "core/run_frame.h"
 #include "core/run_host.h"
 #include "core/run_request.h"
@@ -140,6 +141,9 @@ class Model final : public RunHost {
   // What Convert is asked to do now: the source and its folder, the destination, the target,
   // the kind and the settings.
   RunRequest runRequest() const;
+  // What Convert is asked to do with a ROM set or a byte swap in the settings: the same source,
+  // target and settings as an image run, the chips named after the destination box.
+  ImageRequest imageRequest() const;
 
   // RunHost: what the runs see of the window.
   double progressMaximum() override { return progressMax_; }
@@ -173,6 +177,7 @@ class Model final : public RunHost {
   // against it.
   std::filesystem::path sourceFolder_;
   SourceKind sourceKind_ = SourceKind::None;
+  SourceFormat sourceFormat_ = SourceFormat::Binary;  // the latest source's
   std::array<bool, 3> targetsEnabled_ = {};  // the options' state before the run that locked them
   double progressMax_ = 100;
   double progressScale_ = 1;

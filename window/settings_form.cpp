@@ -6,22 +6,49 @@ namespace zam::window {
 namespace {
 
 // The store's keys of the six settings, beside MainLeft and MainTop.
+struct Described {
+  std::string word;  // for the toolbar, with its value
+  std::string name;  // for the toolbar, without it
+  std::string line;  // for the hover text
+};
+
 const char kAllRecordsKey[] = "AllRecords";
 const char kBaseKey[] = "BaseAddress";
 const char kRomSizeKey[] = "RomSize";
 const char kFillKey[] = "FillByte";
 const char kRecordLengthKey[] = "RecordLength";
 const char kLinearKey[] = "LinearAddress";
+const char kChipsKey[] = "RomSet";
+const char kSwapKey[] = "ByteSwap";
+
+// The ROM set's two choices in force, after the six settings: word, name, hover line.
+std::vector<Described> romSetInForce(const ConversionSettings& s) {
+  std::vector<Described> out;
+  if (s.chips != 1) {
+    const std::string n = std::to_string(s.chips);
+    out.push_back({text::kChipsShort + n, text::kChipsShortAlone,
+                   text::kRomSetIs + n + text::kChipsAfterCount});
+  }
+  if (s.swap != 0) {
+    const std::string n = std::to_string(s.swap);
+    out.push_back(
+        {text::kSwapShort + n, text::kSwapShortAlone, text::kByteSwapIs + n + text::kSwapWords});
+  }
+  return out;
+}
+
+// A stored choice: the value of the key when it is one of the choices, else the default.
+unsigned storedChoice(Store& store, const char* key, const Choice (&choices)[3],
+                      unsigned fallback) {
+  const std::string v = storedText(store, key);
+  for (const Choice& c : choices)
+    if (v == std::to_string(c.value)) return c.value;
+  return fallback;
+}
 
 std::string lines(const char* first, const char* second) {
   return std::string(first) + "\r" + second;
 }
-
-struct Described {
-  std::string word;  // for the toolbar, with its value
-  std::string name;  // for the toolbar, without it
-  std::string line;  // for the hover text
-};
 
 Described describe(Setting setting, const ConversionSettings& s) {
   const std::string base = baseText(s.base);
@@ -57,6 +84,10 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
 
 }  // namespace
 
+const Choice kChipChoices[3] = {
+    {1, &text::kOneChip}, {2, &text::kTwoChips}, {4, &text::kFourChips}};
+const Choice kSwapChoices[3] = {{0, &text::kNoSwap}, {2, &text::kSwapTwo}, {4, &text::kSwapFour}};
+
 std::vector<std::string> romSizeChoices() {
   return {text::kAutomatic, "2K", "4K", "8K", "16K", "32K", "64K", "128K", "256K",
           "512K",           "1M", "2M", "4M", "8M",  "16M", "32M", "64M"};
@@ -70,6 +101,8 @@ SettingsEntry entryOf(const ConversionSettings& s) {
   e.fill = fillText(s.fill);
   e.recordLength = std::to_string(s.recordLength);
   e.linear = s.linear;
+  e.chips = s.chips;
+  e.swap = s.swap;
   return e;
 }
 
@@ -92,6 +125,8 @@ SettingsCheck checkEntry(const SettingsEntry& entry) {
   if (parseRecordLength(trimmed(entry.recordLength), s.recordLength) != ValueError::None)
     return refuse(SettingsField::RecordLength, text::kBadRecordLength, text::kRecordLengthRange);
   s.linear = entry.linear;
+  s.chips = entry.chips;
+  s.swap = entry.swap;
   return check;
 }
 
@@ -110,6 +145,8 @@ ConversionSettings storedSettings(Store& store) {
   if (parseFill(storedText(store, kFillKey), s.fill) != ValueError::None) s.fill = d.fill;
   if (parseRecordLength(storedText(store, kRecordLengthKey), s.recordLength) != ValueError::None)
     s.recordLength = d.recordLength;
+  s.chips = storedChoice(store, kChipsKey, kChipChoices, d.chips);
+  s.swap = storedChoice(store, kSwapKey, kSwapChoices, d.swap);
   return s;
 }
 
@@ -120,12 +157,16 @@ void storeSettings(Store& store, const ConversionSettings& s) {
   store.write(kFillKey, fillText(s.fill));
   store.write(kRecordLengthKey, std::to_string(s.recordLength));
   store.write(kLinearKey, s.linear ? "1" : "0");
+  store.write(kChipsKey, std::to_string(s.chips));
+  store.write(kSwapKey, std::to_string(s.swap));
 }
 
 std::vector<std::string> settingsInForce(const ConversionSettings& settings) {
   std::vector<std::string> words, names;
-  for (Setting s : changedSettings(settings)) {
-    Described d = describe(s, settings);
+  std::vector<Described> shown;
+  for (Setting s : changedSettings(settings)) shown.push_back(describe(s, settings));
+  for (Described& d : romSetInForce(settings)) shown.push_back(std::move(d));
+  for (Described& d : shown) {
     words.push_back(std::move(d.word));
     names.push_back(std::move(d.name));
   }
@@ -136,6 +177,7 @@ std::vector<std::string> settingsInForce(const ConversionSettings& settings) {
 std::string settingsInForceDetails(const ConversionSettings& settings) {
   std::vector<std::string> lines;
   for (Setting s : changedSettings(settings)) lines.push_back(describe(s, settings).line);
+  for (const Described& d : romSetInForce(settings)) lines.push_back(d.line);
   if (lines.empty()) return "";
   return std::string(text::kSettingsHeading) + "\n" + joined(lines, "\n");
 }

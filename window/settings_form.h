@@ -20,7 +20,18 @@ struct SettingsEntry {
   std::string fill;          // "0xFF"
   std::string recordLength;  // "32"
   bool linear = false;
+  unsigned chips = 1;  // a choice of kChipChoices
+  unsigned swap = 0;   // a choice of kSwapChoices
 };
+
+// The ROM set's choices: the chips of the set, and the bytes of a word that the swap turns round
+// (0: no swap), each with its text in the dialog.
+struct Choice {
+  unsigned value;
+  const char* const* text;
+};
+extern const Choice kChipChoices[3];
+extern const Choice kSwapChoices[3];
 
 // The ROM size field's choices: text::kAutomatic first, then the sizes of the usual EPROMs and
 // flash parts ("2K" ... "64M"). Any other size can be typed.
@@ -46,10 +57,10 @@ SettingsCheck checkEntry(const SettingsEntry& entry);
 
 // The settings as the store keeps them, beside the window's position: AllRecords "1"/"0",
 // BaseAddress "0x08000000", RomSize "32K" ("0" for automatic), FillByte "0xFF", RecordLength "32",
-// LinearAddress "1"/"0". A key that is missing or holds no valid value gives that setting's
-// default.
+// LinearAddress "1"/"0", and the ROM set's RomSet "1"/"2"/"4" and ByteSwap "0"/"2"/"4". A key that
+// is missing or holds no valid value gives that setting's default.
 ConversionSettings storedSettings(Store& store);
-// Writes all six keys (the caller flushes).
+// Writes all eight keys (the caller flushes).
 void storeSettings(Store& store, const ConversionSettings& settings);
 
 // What the window shows of the settings that differ from the defaults: for the toolbar, a short
