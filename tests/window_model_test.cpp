@@ -472,6 +472,24 @@ TEST_F(WindowModelTest, ConvertAsksBeforeReplacingAnExistingFile) {
   EXPECT_EQ(view_.boxes[1].title, "Finish!!");
   EXPECT_NE(test::readFile(tmp_ / "PROG.bin"), fromHex);
 
+  // A ROM set of two chips: the question names the chips whose files exist.
+  ConversionSettings two;
+  two.chips = 2;
+  view_.settingsDialog = [&](const ConversionSettings&) { return two; };
+  model_.openSettings();
+  drop(tmp_ / "PROG.MOT");
+  ASSERT_EQ(screen().destination, "PROG-0.bin");
+  test::writeFile(tmp_ / "PROG-1.bin", "kept");
+  view_.answer = false;
+  model_.convert();
+  ASSERT_EQ(view_.questions.size(), 4u);
+  EXPECT_EQ(view_.questions[3].text, "PROG-1.bin は既に存在します．\r置き換えますか？");
+  EXPECT_EQ(test::readFile(tmp_ / "PROG-1.bin"), "kept");
+  EXPECT_FALSE(fs::exists(tmp_ / "PROG-0.bin"));
+  view_.answer = true;
+  view_.settingsDialog = [&](const ConversionSettings&) { return ConversionSettings{}; };
+  model_.openSettings();
+
   // No question: the destination is the source itself, or a folder.
   drop(makeFile(tmp_ / "ROM.hex", kBinary));
   ASSERT_EQ(screen().destination, "ROM.hex");
@@ -479,7 +497,7 @@ TEST_F(WindowModelTest, ConvertAsksBeforeReplacingAnExistingFile) {
   fs::create_directory(tmp_ / "dir.hex");
   drop(makeFile(tmp_ / "dir.bin", kBinary));
   model_.convert();
-  EXPECT_EQ(view_.questions.size(), 3u);
+  EXPECT_EQ(view_.questions.size(), 4u);
   ASSERT_EQ(view_.boxes.size(), 4u);
   EXPECT_EQ(
       view_.boxes[2].text,

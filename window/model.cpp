@@ -330,16 +330,26 @@ void Model::convert() {
 // The proposed name follows the source's up to its first '.', so that fw_v1.2.hex and fw_v1.3.hex
 // both propose fw_v1.bin: an existing file of the destination's name is replaced only once the
 // user has said so.
+// A ROM set's chips are each such a file: the question names those that exist.
 bool Model::mayReplaceDestination() {
   const std::string& destination = screen_.destination;
   if (destination.empty() || screen_.sourceName.empty()) return true;
+  const std::vector<std::string> names =
+      settings_.chips > 1 ? chipNames(setOfFirstChip(destination), settings_.chips)
+                          : std::vector<std::string>{destination};
   os::FileSystem& files = frame_.slots().fileSystem();
-  const std::filesystem::path path = sourceFolder_ / os::pathFromUtf8(destination);
-  os::Error err;
-  if (files.inspect(path, err).kind != os::NodeKind::Regular || err) return true;
-  if (files.sameFile(sourceFolder_ / os::pathFromUtf8(screen_.sourceName), path)) return true;
+  const std::filesystem::path source = sourceFolder_ / os::pathFromUtf8(screen_.sourceName);
+  std::string existing;
+  for (const std::string& name : names) {
+    const std::filesystem::path path = sourceFolder_ / os::pathFromUtf8(name);
+    os::Error err;
+    if (files.inspect(path, err).kind != os::NodeKind::Regular || err) continue;
+    if (files.sameFile(source, path)) continue;
+    existing += (existing.empty() ? "" : ", ") + name;
+  }
+  if (existing.empty()) return true;
   render();
-  return view_.askYesNo(zam::text::withValues(text::kReplaceDestination, {destination}),
+  return view_.askYesNo(zam::text::withValues(text::kReplaceDestination, {existing}),
                         text::kConfirm);
 }
 

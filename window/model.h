@@ -106,8 +106,8 @@ class Model final : public RunHost {
   // goes (the options, Open, the settings, drops, the destination box); afterwards these are as
   // before and Convert waits for a new choice. A close asked for during the run closes the window
   // once it has ended. A destination that names an existing file (not the source, which the run
-  // refuses) is replaced only when the user answers Yes to the question that names it; No leaves
-  // the file and the window as they were.
+  // refuses), or a ROM set of which a chip's file exists, is replaced only when the user answers
+  // Yes to the question that names them; No leaves the files and the window as they were.
   void convert();
   // The Cancel button: the run cancels at its next poll point.
   void cancel();
