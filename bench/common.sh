@@ -4,6 +4,8 @@
 #   WORK      a scratch folder, on tmpfs where there is one; removed on exit
 #   RUNS      how many timed runs of each command (default 7); the median counts
 #   BENCH_CPUS the processors to run on, for example 0-3 (default: any)
+#   BENCH_PINNED the processors of compare()'s second pass (default 0-3; empty for none)
+#   BENCH_NEW  1 adds a pass of compare() in which the outputs do not exist beforehand
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ZAM=${ZAM:-$ROOT/build/cli/zam}
@@ -22,8 +24,12 @@ random_image() {
   python3 -c "import random,sys; random.seed(1); sys.stdout.buffer.write(random.randbytes($2))" >"$1"
 }
 
-# median_seconds CMD...: the median wall time of RUNS runs of a command.
-median_seconds() { python3 "$ROOT/bench/timing.py" "$RUNS" "$@"; }
+# median_seconds CMD... [-- CMD...]...: the median wall time of RUNS runs of each command.
+# With --spread first, each line also holds the first and third quartiles.
+median_seconds() {
+  if [ "${1:-}" = --spread ]; then shift; python3 "$ROOT/bench/timing.py" --spread "$RUNS" "$@"
+  else python3 "$ROOT/bench/timing.py" "$RUNS" "$@"; fi
+}
 
 # peak_mib CMD...: the peak resident memory of one run, in MiB
 peak_mib() {
@@ -33,10 +39,25 @@ peak_mib() {
 # ratio A B: A / B with two decimals
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 
+# The processors of compare()'s second, pinned pass: BENCH_PINNED, by default 0-3 where the
+# machine has four or more and the first pass is not pinned itself; empty for no pinned pass.
+if [ -z "${BENCH_PINNED+set}" ]; then
+  if [ -z "${BENCH_CPUS:-}" ] && [ "$(nproc)" -ge 4 ]; then BENCH_PINNED=0-3; else BENCH_PINNED=; fi
+fi
+
+# seconds_of "MEDIAN Q1 Q3": the median; spread_of: "Q1-Q3"
+seconds_of() { echo "$1" | cut -d' ' -f1; }
+spread_of() { echo "$1" | awk '{printf "%s-%s", $2, $3}'; }
+
 # compare LABEL OUT_FILE ZAM_CMD... -- PEER_CMD...: times zam against a peer and the copy baseline
-# for the same source ($SRC) and output size, and prints one report block. The three run in
-# turn, round after round, so that the machine's load falls on them alike. Leaves the ratios in
-# PEER_RATIO (peer / zam) and BASE_RATIO (zam / baseline) for goal().
+# for the same source ($SRC) and output size, and prints one report block. The three run as whole
+# processes, round after round in a shuffled order (timing.py), so that the machine's load and
+# the state one process leaves to the next fall on all three alike. Each replaces the output of
+# its previous round, zam and the baseline alike by writing a new file and renaming it over the
+# old one. The first pass runs on any processor (or on BENCH_CPUS), a second one pinned to
+# BENCH_PINNED; BENCH_NEW=1 adds a pass in which every output is removed before each run, so
+# that all three write a file that did not exist. Leaves the first pass's ratios in PEER_RATIO
+# (peer / zam) and BASE_RATIO (zam / baseline) for goal(), and zam's time in zam_s.
 compare() {
   label=$1; out=$2; shift 2
   # The zam command, quoted for eval; what follows the -- is the peer's.
@@ -45,18 +66,43 @@ compare() {
   eval "$z" >/dev/null 2>&1
   size=$(stat -c %s "$out")
   eval "set -- $z -- \"\$@\" -- \"\$BASELINE\" \"\$SRC\" \"\$WORK/baseline.out\" $size"
-  times=$(median_seconds "$@")
-  zam_s=$(echo "$times" | sed -n 1p)
-  peer_s=$(echo "$times" | sed -n 2p)
-  base_s=$(echo "$times" | sed -n 3p)
+  times=$(median_seconds --spread "$@")
+  zam_t=$(echo "$times" | sed -n 1p); zam_s=$(seconds_of "$zam_t")
+  peer_t=$(echo "$times" | sed -n 2p); peer_s=$(seconds_of "$peer_t")
+  base_t=$(echo "$times" | sed -n 3p); base_s=$(seconds_of "$base_t")
   eval "mem=\$(peak_mib $z)"
   PEER_RATIO=$(ratio "$peer_s" "$zam_s")
   BASE_RATIO=$(ratio "$zam_s" "$base_s")
   printf '%s\n' "$label"
-  printf '  zam      %8ss   peak %s MiB\n' "$zam_s" "$mem"
-  printf '  peer     %8ss   (%s)\n' "$peer_s" "$peer_name"
-  printf '  baseline %8ss   (read source, write %s bytes)\n' "$base_s" "$size"
-  printf '  peer/zam %sx   zam/baseline %sx\n' "$PEER_RATIO" "$BASE_RATIO"
+  printf '  zam      %8ss (%s)   peak %s MiB\n' "$zam_s" "$(spread_of "$zam_t")" "$mem"
+  printf '  peer     %8ss (%s)   (%s)\n' "$peer_s" "$(spread_of "$peer_t")" "$peer_name"
+  printf '  baseline %8ss (%s)   (read source, write %s bytes)\n' "$base_s" \
+    "$(spread_of "$base_t")" "$size"
+  printf '  peer/zam %sx   zam/baseline %sx   (%s, median and quartiles of %s rounds)\n' \
+    "$PEER_RATIO" "$BASE_RATIO" "${BENCH_CPUS:+pinned to $BENCH_CPUS}${BENCH_CPUS:-unpinned}" \
+    "$RUNS"
+  if [ -n "$BENCH_PINNED" ]; then
+    other_pass "pinned to $BENCH_PINNED" env BENCH_CPUS="$BENCH_PINNED" \
+      python3 "$ROOT/bench/timing.py" "$RUNS" "$@"
+  fi
+  if [ "${BENCH_NEW:-0}" = 1 ]; then
+    # The zam command's -o names its output; the peer's output is its last word.
+    peer_out=$(printf '%s\n' "$@" | sed -n '/^--$/,$p' | sed -n '2,/^--$/p' | grep -v '^--$' |
+      tail -1)
+    other_pass "new files" python3 "$ROOT/bench/timing.py" "$RUNS" "@rm=$out" \
+      $(printf '%s\n' "$@" | sed -n '1,/^--$/p') "@rm=$peer_out" \
+      $(printf '%s\n' "$@" | sed -n '/^--$/,$p' | sed -n '2,/^--$/p') \
+      "@rm=$WORK/baseline.out" "$BASELINE" "$SRC" "$WORK/baseline.out" "$size"
+  fi
+}
+
+# other_pass NAME TIMING_CMD...: one more pass of compare()'s three commands, one line.
+other_pass() {
+  name=$1; shift
+  t=$("$@")
+  z=$(echo "$t" | sed -n 1p); p=$(echo "$t" | sed -n 2p); b=$(echo "$t" | sed -n 3p)
+  printf '  %s: zam %ss, peer %ss, baseline %ss: peer/zam %sx   zam/baseline %sx\n' "$name" \
+    "$z" "$p" "$b" "$(ratio "$p" "$z")" "$(ratio "$z" "$b")"
 }
 
 # goal TEXT VALUE OP LIMIT: one line saying whether VALUE OP LIMIT (OP is >= or <=) holds.

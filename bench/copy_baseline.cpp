@@ -1,10 +1,15 @@
-// The copy baseline: reads SOURCE in 1 MiB blocks and writes OUT_BYTES bytes to DEST, which is
-// what any converter must at least do for the same source and output size.
+// The copy baseline: reads SOURCE in 1 MiB blocks and writes OUT_BYTES bytes, which is what any
+// converter must at least do for the same source and output size. It writes them as zam does:
+// into a new file beside DEST, which then replaces DEST by a rename. Truncating DEST in place
+// instead would free DEST's old pages before the first write, a cost that zam pays only at its
+// rename; writing to a name that was removed beforehand would skip that cost, which zam pays
+// whenever its destination exists.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -12,8 +17,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: copy_baseline SOURCE DEST OUT_BYTES\n");
     return 2;
   }
+  const std::string dest = argv[2];
+  const std::string fresh = dest + ".baseline-new";
+  ::unlink(fresh.c_str());
   int in = ::open(argv[1], O_RDONLY);
-  int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (in < 0 || out < 0) return 1;
   unsigned long long want = std::strtoull(argv[3], nullptr, 10);
   std::vector<char> buf(1 << 20);
@@ -35,7 +43,6 @@ int main(int argc, char** argv) {
     if (::write(out, buf.data(), n) != static_cast<ssize_t>(n)) return 1;
     written += n;
   }
-  ::close(out);
-  ::close(in);
-  return 0;
+  if (::close(out) != 0 || ::close(in) != 0) return 1;
+  return ::rename(fresh.c_str(), dest.c_str()) == 0 ? 0 : 1;
 }

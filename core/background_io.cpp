@@ -231,7 +231,7 @@ int WriteBehind::handOverMemory(const uint8_t* data, size_t n) {
   return collectForNext();
 }
 
-void WriteBehind::drain() { collect(handed_); }
+int WriteBehind::drain() { return collect(handed_); }
 
 int WriteBehind::finish(size_t n) {
   if (n > 0) submit(n);

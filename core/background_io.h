@@ -102,8 +102,9 @@ class WriteBehind {
   // the memory must stay as it is until drain() or finish() has returned. Call it with nothing
   // in current(). The code of the first failure learnt so far, else 0.
   int handOverMemory(const uint8_t* data, size_t n);
-  // Waits until everything handed over has been written or skipped.
-  void drain();
+  // Waits until everything handed over has been written or skipped: the code of the first
+  // failure learnt so far, else 0.
+  int drain();
   // Blocks and pieces handed over so far, and those of them whose outcome has been learnt: the
   // memory of those is free again. Neither waits.
   uint64_t handedOver() const { return handed_; }

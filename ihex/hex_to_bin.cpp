@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/background_io.h"
 #include "core/byte_sum.h"
 #include "core/hex_codec.h"
 #include "core/record_gap.h"
@@ -45,7 +47,19 @@ class HexReader {
         baseUnit_(frame.settings().base / kSegmentSize),
         romSize_(frame.settings().romSize),
         placed_(frame.settings().base != 0 || frame.settings().romSize != 0),
-        sink_(frame.sink()) {}
+        sink_(frame.sink()),
+        saveAside_(!sink_ && frame.outputWhileReading()) {
+    if (saveAside_) {
+      saves_.begin([this](const uint8_t* data, size_t n, int& error) {
+        // The pieces come in the order they were handed over, each with its bank's number.
+        const int bank = savingBank_[savesTaken_++ % 2];
+        bankSum_[bank] = sumOfBytes(data, n);
+        if (frame_.slots().bank.save(bank, data, n)) return true;
+        error = EIO;  // the bank slot keeps what failed, for the box
+        return false;
+      });
+    }
+  }
 
   RunOutcome run();
 
@@ -106,6 +120,8 @@ class HexReader {
   bool recallBank(int n);
   bool fillOnly(int n) const;
   void bankFailure();
+  bool savesSettled();
+  RunOutcome finished();
 
   Step missingEnd(const char* first, const char* second);
   Step checksumError();
@@ -156,6 +172,16 @@ class HexReader {
 
   // A look's: what the records hold goes here, and nothing is set aside or written.
   ImageSink* const sink_;
+
+  // With a processor to spare, a bank that the records leave is saved on a thread of its own
+  // (with its sum) while the records go on in the other buffer; the work file is read, or made
+  // the destination, only once every save handed over has been done. Otherwise banks are saved
+  // here, in turn with the records.
+  const bool saveAside_;
+  std::unique_ptr<uint8_t[]> spareBuffer_;  // the buffer being saved, or free
+  std::array<int, 2> savingBank_{};         // the bank of each piece handed over, by turn
+  uint64_t savesTaken_ = 0;                 // the saving thread's: pieces taken so far
+  WriteBehind saves_{0, 2};                 // one piece saving while the next bank fills
 };
 
 bool HexReader::linearPollDue() const {
@@ -223,6 +249,19 @@ void HexReader::bankFailure() { outcome_ = RunOutcome::ioFailed(); }
 // run alone can see and which goes with every ending of the run.
 bool HexReader::saveBank() {
   if (fillOnly(currentBank_)) return true;
+  if (saveAside_) {
+    if (!spareBuffer_) spareBuffer_.reset(new uint8_t[kBankSize]);
+    savingBank_[saves_.handedOver() % 2] = currentBank_;
+    // Returns once the piece before is saved: its buffer takes the next bank.
+    const int error = saves_.handOverMemory(bankBuffer_.get(), kBankSize);
+    std::swap(bankBuffer_, spareBuffer_);
+    bankBlank_ = false;
+    if (error != 0) {
+      bankFailure();
+      return false;
+    }
+    return true;
+  }
   bankSum_[currentBank_] = sumOfBytes(bankBuffer_.get(), kBankSize);
   if (!frame_.slots().bank.save(currentBank_, bankBuffer_.get(), kBankSize)) {
     bankFailure();
@@ -248,11 +287,29 @@ bool HexReader::recallBank(int n) {
     return true;
   }
   bankBlank_ = false;
+  if (!savesSettled()) return false;
   if (!frame_.slots().bank.load(n, bankBuffer_.get(), kBankSize)) {
     bankFailure();
     return false;
   }
   return true;
+}
+
+// Waits until every bank handed to the saving thread is in the work file; false, after the
+// failure ending, when one could not be saved.
+bool HexReader::savesSettled() {
+  if (saveAside_ && saves_.drain() != 0) {
+    bankFailure();
+    return false;
+  }
+  return true;
+}
+
+// How the run ended. A bank whose save failed on the saving thread ends it as a save in turn
+// with the records would have: with the failure, whatever the records after that bank did.
+RunOutcome HexReader::finished() {
+  savesSettled();
+  return outcome_;
 }
 
 // Whether bank n lies wholly outside an image placed by a base or a ROM size: a data record there
@@ -594,6 +651,7 @@ std::optional<RunOutcome> HexReader::writeOutput(const uint8_t* data, size_t n) 
 // place, or the work file could not be read. False, with nothing changed, where the banks are to
 // be copied.
 bool HexReader::adoptBanks(int first, int count, uint64_t length) {
+  if (!savesSettled()) return true;
   if (!frame_.slots().bank.holdsInOrder(first, count)) return false;
   const int last = first + count - 1;
   uint64_t sum = 0;
@@ -684,8 +742,8 @@ RunOutcome HexReader::run() {
     afterRecord |= sink_ ? plainDataRecords<true>() : plainDataRecords<false>();
     // Line ends and any other text up to the next ':' are skipped, but for a damaged record.
     if (gapEnding(skipToMark(src_, ':', afterRecord, damagedIntelHexRecord)) == Step::Ended)
-      return outcome_;
-    if (record() == Step::Ended) return outcome_;
+      return finished();
+    if (record() == Step::Ended) return finished();
     afterRecord = true;
   }
 }

@@ -336,27 +336,31 @@ TEST(HexDecode, AgreesWithTheDigitTableForEveryCharacterAtEveryPlace) {
   }
 }
 
+// Both ways of setting banks aside: in turn with the records, and on a thread of their own while
+// the records go on (with processors to spare).
 TEST(HexToBin, PlacesEveryByteAndCutsToTheRomSize) {
-  for (auto& c : placementCases()) {
-    SCOPED_TRACE(c.what);
-    test::TempFolder dir;
-    test::writeFile(dir / "src.hex", c.source);
-    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
-    ASSERT_EQ(r.run(), RunEnding::Succeeded);
-    std::vector<uint8_t> want(c.size, 0xFF);
-    for (const auto& p : c.placed)
-      std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + static_cast<ptrdiff_t>(p.at));
-    std::vector<uint8_t> got = test::readBytes(dir / "out.bin");
-    ASSERT_EQ(got.size(), c.size);
-    EXPECT_TRUE(got == want);
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}))
-        << "no work file stays";
-    auto messages = r.host.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum, want));
-    EXPECT_EQ(messages[0].title, "Finish!!");
-    EXPECT_EQ(messages[0].icon, Icon::Information);
-  }
+  for (bool aside : {false, true})
+    for (auto& c : placementCases()) {
+      SCOPED_TRACE(std::string(c.what) + (aside ? ", banks saved aside" : ""));
+      test::TempFolder dir;
+      test::writeFile(dir / "src.hex", c.source);
+      test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+      r.frame.setOutputWhileReading(aside);
+      ASSERT_EQ(r.run(), RunEnding::Succeeded);
+      std::vector<uint8_t> want(c.size, 0xFF);
+      for (const auto& p : c.placed)
+        std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + static_cast<ptrdiff_t>(p.at));
+      std::vector<uint8_t> got = test::readBytes(dir / "out.bin");
+      ASSERT_EQ(got.size(), c.size);
+      EXPECT_TRUE(got == want);
+      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}))
+          << "no work file stays";
+      auto messages = r.host.messages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text, summary(c.sizeShown, c.sum, want));
+      EXPECT_EQ(messages[0].title, "Finish!!");
+      EXPECT_EQ(messages[0].icon, Icon::Information);
+    }
 }
 
 struct BadCase {
@@ -873,22 +877,66 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
          return std::string("out.bin ") + text::kWriteError + "\r" + text::kDestUnchanged;
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::TempFolder dir;
-    test::writeFile(dir / "src.hex", c.source);
-    test::writeFile(dir / "out.bin", "EARLIER");
-    test::ConvertRun r(dir.path(), "src.hex", "out.bin");
-    test::FailingFileSystem files;
-    c.fault(files.faults);
-    r.frame.slots().setFileSystem(files);
-    EXPECT_EQ(r.run(), RunEnding::Failed);
-    auto messages = r.host.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, c.message(dir.path()));
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
-    EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
-  }
+  for (bool aside : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (aside ? ", banks saved aside" : ""));
+      test::TempFolder dir;
+      test::writeFile(dir / "src.hex", c.source);
+      test::writeFile(dir / "out.bin", "EARLIER");
+      test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+      r.frame.setOutputWhileReading(aside);
+      test::FailingFileSystem files;
+      c.fault(files.faults);
+      r.frame.slots().setFileSystem(files);
+      EXPECT_EQ(r.run(), RunEnding::Failed);
+      auto messages = r.host.messages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text, c.message(dir.path()));
+      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+      EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    }
+}
+
+// A bank that cannot be saved ends the run with the work file's box, as it did when it was saved
+// in turn with the records: a bank saved aside that fails is learnt later, but whatever the
+// records after it do (fail, or end without an end record), the box is the save's.
+TEST(HexToBin, ABankThatCannotBeSavedEndsTheRunWhateverTheRecordsAfterItDo) {
+  std::string badSum = ihexRecord(0, 0x10, {5, 6});
+  badSum[badSum.size() - 3] ^= 1;
+  std::string laterBanks;
+  for (uint16_t bank = 2; bank < 6; ++bank)
+    laterBanks += ihexLinear(static_cast<uint16_t>(bank * 0x10)) + ihexRecord(0, 0, {7});
+  struct Case {
+    const char* what;
+    std::string source;
+    int failingSave;
+  };
+  const Case cases[] = {
+      {"a checksum error in the next bank", ihexRecord(0, 0, {1}) + ihexLinear(0x10) + badSum, 0},
+      {"no end record after the next bank",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}), 0},
+      {"records in four banks more, then the end",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}) + laterBanks + kIhexEnd, 1},
+  };
+  for (bool aside : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (aside ? ", banks saved aside" : ""));
+      test::TempFolder dir;
+      test::writeFile(dir / "src.hex", c.source);
+      test::writeFile(dir / "out.bin", "EARLIER");
+      test::ConvertRun r(dir.path(), "src.hex", "out.bin");
+      r.frame.setOutputWhileReading(aside);
+      test::FailingFileSystem files;
+      files.faults.workWrite = c.failingSave;
+      r.frame.slots().setFileSystem(files);
+      EXPECT_EQ(r.run(), RunEnding::Failed);
+      auto messages = r.host.messages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text,
+                os::utf8(dir.path()) + " " + text::kWorkWrite + "\r" + test::reasonOf(ENOSPC));
+      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
+      EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
+    }
 }
 
 #ifndef _WIN32

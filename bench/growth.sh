@@ -1,0 +1,123 @@
+#!/bin/sh
+# How cost grows with the source: time and peak memory of zam, objcopy and srec_cat for random
+# images of 1 MiB, 16 MiB, 256 MiB, 1 GiB and 4 GiB, in each direction that the format allows
+# (zam's Motorola S is limited to 16 MiB: its binary sources to 16,777,215 bytes, its images to
+# the 16 MiB address space). Prints a Markdown table; bench/README.md holds the last one.
+#   SIZES        the image sizes in bytes (default the five above)
+#   PEER_TIMEOUT seconds after which a peer's run is stopped and shown as not finished (300)
+#   PEER_MAX     the largest image a peer runs on (default 1 GiB: objcopy and srec_cat hold the
+#                whole image in memory, and beside 14 GB of files in tmpfs a 4 GiB one would put
+#                the machine out of memory)
+#   RUNS         rounds for the sizes up to 16 MiB, whose single runs are too short to trust
+#                (default 5; the median counts); larger sizes run once
+# The files stay in tmpfs while the machine has room for them there (the 4 GiB round needs
+# about 14 GB); otherwise the round runs in LARGE_DIR (default /tmp), on disk.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ZAM=${ZAM:-$ROOT/build/cli/zam}
+[ -x "$ZAM" ] || { echo "build zam first (make build)" >&2; exit 1; }
+SIZES=${SIZES:-1048576 16777216 268435456 1073741824 4294967296}
+PEER_TIMEOUT=${PEER_TIMEOUT:-300}
+PEER_MAX=${PEER_MAX:-1073741824}
+RUNS=${RUNS:-5}
+MOT_MAX=16777215
+
+# sum_of FILE: the 40-bit sum of a binary image's bytes, as zam info gives it
+sum_of() { "$ZAM" info -f bin "$1" | awk '$1 == "sum:" {print $2}'; }
+
+available_kib() { awk '/MemAvailable/ {print $2}' /proc/meminfo; }
+
+# measure CMD...: "SECONDS PEAK_MIB" of the command (the median of RUNS runs for a short one),
+# or "- -" when it failed or ran out of time.
+measure() {
+  runs=1
+  [ "$size" -le 16777216 ] && runs=$RUNS
+  best=""
+  i=0
+  while [ $i -lt $runs ]; do
+    if ! timeout "$limit" /usr/bin/time -f '%e %M' -o "$WORK/time.txt" "$@" >/dev/null 2>&1; then
+      echo "- -"; return
+    fi
+    best="$best$(awk '{printf "%s %.1f\n", $1, $2 / 1024}' "$WORK/time.txt")
+"
+    i=$((i + 1))
+  done
+  printf '%s' "$best" | sort -n | awk '{a[NR] = $0} END {print a[int((NR + 1) / 2)]}'
+}
+
+# row LABEL: runs zam and, up to PEER_MAX, the peers on $SRC; $zam_cmd, $objcopy_cmd and
+# $srec_cmd hold the commands (empty: that peer has no such conversion).
+row() {
+  limit=36000
+  z=$(measure $zam_cmd)
+  o="- -"; s="- -"
+  if [ "$size" -le "$PEER_MAX" ]; then
+    limit=$PEER_TIMEOUT
+    [ -n "$objcopy_cmd" ] && o=$(measure $objcopy_cmd)
+    [ -n "$srec_cmd" ] && s=$(measure $srec_cmd)
+    rm -f "$WORK/peer.out"
+  fi
+  cell() { set -- $1; if [ "$1" = - ]; then echo "$2"; else printf '%s s, %s MiB' "$1" "$2"; fi; }
+  oc=$(cell "$o"); sc=$(cell "$s")
+  [ "$oc" = - ] && [ "$size" -gt "$PEER_MAX" ] && oc="not run"
+  [ "$sc" = - ] && [ "$size" -gt "$PEER_MAX" ] && sc="not run"
+  [ "$oc" = - ] && oc="did not finish in $PEER_TIMEOUT s"
+  [ "$sc" = - ] && sc="did not finish in $PEER_TIMEOUT s"
+  zs=$(echo "$z" | cut -d' ' -f1)
+  per=$(python3 -c "print('%.2f' % ($zs / ($size / 1048576.0) * 1000))" 2>/dev/null || echo -)
+  printf '| %s | %s | %s s | %s ms | %s MiB | %s | %s |\n' "$1" "$(human "$size")" "$zs" "$per" \
+    "$(echo "$z" | cut -d' ' -f2)" "$oc" "$sc"
+}
+
+human() {
+  if [ "$1" -ge 1073741824 ]; then echo "$(($1 >> 30)) GiB"; else echo "$(($1 >> 20)) MiB"; fi
+}
+
+echo "| conversion | image | zam | zam per MiB | zam peak | objcopy | srec_cat |"
+echo "|---|---|---|---|---|---|---|"
+for size in $SIZES; do
+  # Room for the round in tmpfs: the image and its Intel HEX (2.41 bytes a byte), with 2 GB spare.
+  need_kib=$((size * 34 / 10 / 1024 + 2097152))
+  if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(available_kib)" -gt "$need_kib" ]; then
+    base=/dev/shm
+  else
+    base=${LARGE_DIR:-/tmp}
+    echo "(the $(human "$size") round runs on disk, in $base)" >&2
+  fi
+  WORK=$(mktemp -d "$base/zamgrowth.XXXXXX")
+  trap 'rm -rf "$WORK"' EXIT INT TERM
+  cd "$WORK"
+  head -c "$size" /dev/urandom >image.bin
+  want=$(sum_of image.bin)
+
+  zam_cmd="$ZAM -q -o zam.hex image.bin"
+  objcopy_cmd="objcopy -I binary -O ihex image.bin peer.out"
+  srec_cmd="srec_cat image.bin -binary -o peer.out -intel"
+  row "Binary to Intel HEX"
+  if [ "$size" -le "$MOT_MAX" ] || [ "$size" -eq 16777216 ]; then
+    # Motorola S: the image one byte short of 16 MiB at most.
+    msize=$size
+    [ "$msize" -gt "$MOT_MAX" ] && msize=$MOT_MAX
+    head -c "$msize" image.bin >mot.bin
+    zam_cmd="$ZAM -q -t mot -o zam.mot mot.bin"
+    objcopy_cmd="objcopy -I binary -O srec mot.bin peer.out"
+    srec_cmd="srec_cat mot.bin -binary -o peer.out -motorola"
+    row "Binary to Motorola S"
+    zam_cmd="$ZAM -q -o back.bin zam.mot"
+    objcopy_cmd="objcopy -I srec -O binary zam.mot peer.out"
+    srec_cmd="srec_cat zam.mot -motorola -o peer.out -binary"
+    row "Motorola S to binary"
+    cmp -s back.bin mot.bin || echo "Motorola S round trip of $(human "$size") differs" >&2
+    rm -f mot.bin zam.mot back.bin
+  fi
+  # The image goes before the reader runs, so that the round never holds three large files.
+  rm -f image.bin
+  zam_cmd="$ZAM -q -o back.bin zam.hex"
+  objcopy_cmd="objcopy -I ihex -O binary zam.hex peer.out"
+  srec_cmd="srec_cat zam.hex -intel -o peer.out -binary"
+  row "Intel HEX to binary"
+  got=$(sum_of back.bin)
+  [ "$got" = "$want" ] || echo "Intel HEX round trip of $(human "$size"): sum $got, not $want" >&2
+  cd /
+  rm -rf "$WORK"
+done
