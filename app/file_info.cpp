@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "app/convert.h"
 #include "core/crc32.h"
@@ -10,12 +12,24 @@ namespace zam {
 namespace {
 
 // What the records of a look hold, kept as far as zam info tells it: no data bytes, only their
-// addresses and CRC-32, so that memory does not grow with the file.
+// addresses and CRC-32, so that memory does not grow with the file. The records' bytes are
+// gathered into a block before their CRC is taken: a long piece goes many times as fast as a
+// record's few bytes.
 class InfoSink final : public ImageSink {
  public:
   void data(uint64_t address, const uint8_t* bytes, size_t n) override {
     ranges.add(address, n);
-    crc = crc32Update(crc, bytes, n);
+    if (n > pending_.size() - held_) takeCrc();
+    if (n >= pending_.size()) {
+      crc_ = crc32Update(crc_, bytes, n);
+      return;
+    }
+    std::memcpy(pending_.data() + held_, bytes, n);
+    held_ += n;
+  }
+  uint32_t crc() {
+    takeCrc();
+    return crc_;
   }
   void records(unsigned type, uint64_t count) override {
     if (type < counts.size()) counts[type] += count;
@@ -24,10 +38,18 @@ class InfoSink final : public ImageSink {
   void imageSize(uint64_t size) override { this->size = size; }
 
   RangeSet ranges;
-  uint32_t crc = 0;
   std::array<uint64_t, 10> counts{};
   std::optional<uint32_t> start;
   std::optional<uint64_t> size;
+
+ private:
+  void takeCrc() {
+    crc_ = crc32Update(crc_, pending_.data(), held_);
+    held_ = 0;
+  }
+  uint32_t crc_ = 0;
+  std::vector<uint8_t> pending_ = std::vector<uint8_t>(64 * 1024);
+  size_t held_ = 0;
 };
 
 std::string typeName(SourceFormat format, unsigned type) {
@@ -53,7 +75,7 @@ FileInfo inspectFile(RunFrame& frame, const RunRequest& request, SourceFormat fo
   frame.foldSum();
   const RunState& st = frame.state();
   info.sum = (static_cast<uint64_t>(st.sumHigh) << 24) + static_cast<uint64_t>(st.sumLow);
-  info.crc32 = sink.crc;
+  info.crc32 = sink.crc();
   switch (outcome.kind) {
     case RunOutcome::Kind::Done:
       info.imageSize = sink.size;

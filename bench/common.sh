@@ -57,7 +57,8 @@ spread_of() { echo "$1" | awk '{printf "%s-%s", $2, $3}'; }
 # old one. The first pass runs on any processor (or on BENCH_CPUS), a second one pinned to
 # BENCH_PINNED; BENCH_NEW=1 adds a pass in which every output is removed before each run, so
 # that all three write a file that did not exist. Leaves the first pass's ratios in PEER_RATIO
-# (peer / zam) and BASE_RATIO (zam / baseline) for goal(), and zam's time in zam_s.
+# (peer / zam) and BASE_RATIO (zam / baseline) for goal(), the pinned pass's in PIN_PEER_RATIO and
+# PIN_BASE_RATIO, and zam's time in zam_s.
 compare() {
   label=$1; out=$2; shift 2
   # The zam command, quoted for eval; what follows the -- is the peer's.
@@ -84,6 +85,8 @@ compare() {
   if [ -n "$BENCH_PINNED" ]; then
     other_pass "pinned to $BENCH_PINNED" env BENCH_CPUS="$BENCH_PINNED" \
       python3 "$ROOT/bench/timing.py" "$RUNS" "$@"
+    PIN_PEER_RATIO=$PASS_PEER_RATIO
+    PIN_BASE_RATIO=$PASS_BASE_RATIO
   fi
   if [ "${BENCH_NEW:-0}" = 1 ]; then
     # The zam command's -o names its output; the peer's output is its last word.
@@ -96,13 +99,16 @@ compare() {
   fi
 }
 
-# other_pass NAME TIMING_CMD...: one more pass of compare()'s three commands, one line.
+# other_pass NAME TIMING_CMD...: one more pass of compare()'s three commands, one line; its ratios
+# stay in PASS_PEER_RATIO and PASS_BASE_RATIO (the last pass's).
 other_pass() {
   name=$1; shift
   t=$("$@")
   z=$(echo "$t" | sed -n 1p); p=$(echo "$t" | sed -n 2p); b=$(echo "$t" | sed -n 3p)
+  PASS_PEER_RATIO=$(ratio "$p" "$z")
+  PASS_BASE_RATIO=$(ratio "$z" "$b")
   printf '  %s: zam %ss, peer %ss, baseline %ss: peer/zam %sx   zam/baseline %sx\n' "$name" \
-    "$z" "$p" "$b" "$(ratio "$p" "$z")" "$(ratio "$z" "$b")"
+    "$z" "$p" "$b" "$PASS_PEER_RATIO" "$PASS_BASE_RATIO"
 }
 
 # goal TEXT VALUE OP LIMIT: one line saying whether VALUE OP LIMIT (OP is >= or <=) holds.

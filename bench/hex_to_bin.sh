@@ -19,8 +19,9 @@ for writer in objcopy zam; do
   if [ "$writer" = objcopy ]; then least=8; else least=6; fi
   goal "Intel HEX (written by $writer) to binary at least ${least}x faster than objcopy" \
     "$PEER_RATIO" ">=" "$least"
-  goal "Intel HEX (written by $writer) to binary within 1.5x of the copy baseline" \
-    "$BASE_RATIO" "<=" 1.5
+  goal "Intel HEX (written by $writer) to binary within 1.2x of the copy baseline" \
+    "$BASE_RATIO" "<=" 1.2
+  if [ -n "$BENCH_PINNED" ]; then goal "the same, pinned to $BENCH_PINNED" "$PIN_BASE_RATIO" "<=" 1.2; fi
 done
 
 SRC=$WORK/sparse.hex

@@ -19,6 +19,9 @@ for writer in objcopy zam; do
     objcopy -I srec -O binary "$SRC" "$WORK/objcopy.bin"
   if [ "$writer" = objcopy ]; then
     goal "Motorola S to binary at least 8x faster than objcopy" "$PEER_RATIO" ">=" 8
-    goal "Motorola S to binary within 1.5x of the copy baseline" "$BASE_RATIO" "<=" 1.5
+    if [ -n "$BENCH_PINNED" ]; then goal "the same, pinned to $BENCH_PINNED" "$PIN_PEER_RATIO" ">=" 8; fi
   fi
+  goal "Motorola S (written by $writer) to binary within 1.2x of the copy baseline" \
+    "$BASE_RATIO" "<=" 1.2
+  if [ -n "$BENCH_PINNED" ]; then goal "the same, pinned to $BENCH_PINNED" "$PIN_BASE_RATIO" "<=" 1.2; fi
 done

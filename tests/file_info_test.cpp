@@ -259,6 +259,23 @@ TEST(FileInfo, Crc32IsTheIeeeForm) {
   for (size_t at = 0; at < b.size(); at += 13)
     pieces = crc32Update(pieces, b.data() + at, std::min<size_t>(13, b.size() - at));
   EXPECT_EQ(pieces, crc32Update(0, b.data(), b.size()));
+  // Long pieces (folded 64 and 16 bytes a step where the processor can) agree with the
+  // definition, bit by bit, at every length around the steps and from any alignment.
+  const auto byDefinition = [](uint32_t crc, const uint8_t* p, size_t n) {
+    uint32_t c = ~crc;
+    for (; n > 0; --n) {
+      c ^= *p++;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  for (size_t n = 0; n <= 300; ++n)
+    for (size_t from : {0, 1, 7}) {
+      const uint32_t seed = static_cast<uint32_t>(n * 2654435761u);
+      ASSERT_EQ(crc32Update(seed, b.data() + from, n), byDefinition(seed, b.data() + from, n))
+          << n << " bytes from " << from;
+    }
+  EXPECT_EQ(crc32Update(0, b.data(), b.size()), byDefinition(0, b.data(), b.size()));
 }
 
 // Two images from the bytes given at their addresses.
