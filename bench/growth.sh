@@ -27,22 +27,25 @@ sum_of() { "$ZAM" info -f bin "$1" | awk '$1 == "sum:" {print $2}'; }
 
 available_kib() { awk '/MemAvailable/ {print $2}' /proc/meminfo; }
 
-# measure CMD...: "SECONDS PEAK_MIB" of the command (the median of RUNS runs for a short one),
-# or "- -" when it failed or ran out of time.
+# measure CMD...: "SECONDS PEAK_MIB" of the command: its wall time (timing.py: the median of RUNS
+# runs up to 16 MiB, a single run beyond) and the peak resident memory of one run; "- -" when it
+# failed or ran out of time.
 measure() {
   runs=1
   [ "$size" -le 16777216 ] && runs=$RUNS
-  best=""
-  i=0
-  while [ $i -lt $runs ]; do
-    if ! timeout "$limit" /usr/bin/time -f '%e %M' -o "$WORK/time.txt" "$@" >/dev/null 2>&1; then
-      echo "- -"; return
-    fi
-    best="$best$(awk '{printf "%s %.1f\n", $1, $2 / 1024}' "$WORK/time.txt")
-"
-    i=$((i + 1))
-  done
-  printf '%s' "$best" | sort -n | awk '{a[NR] = $0} END {print a[int((NR + 1) / 2)]}'
+  timeout "$limit" /usr/bin/time -f '%M' -o "$WORK/mem.txt" "$@" >/dev/null 2>&1 ||
+    { echo "- -"; return; }
+  mem=$(awk '{printf "%.1f", $1 / 1024}' "$WORK/mem.txt")
+  if [ "$runs" -gt 1 ]; then
+    t=$(timeout "$limit" python3 "$ROOT/bench/timing.py" "$runs" "$@") || { echo "- -"; return; }
+  else
+    t=$(timeout "$limit" python3 -c "
+import subprocess, sys, time
+s = time.perf_counter()
+sys.exit(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+         or print('%.4f' % (time.perf_counter() - s)))" "$@") || { echo "- -"; return; }
+  fi
+  echo "$t $mem"
 }
 
 # row LABEL: runs zam and, up to PEER_MAX, the peers on $SRC; $zam_cmd, $objcopy_cmd and
@@ -57,7 +60,7 @@ row() {
     [ -n "$srec_cmd" ] && s=$(measure $srec_cmd)
     rm -f "$WORK/peer.out"
   fi
-  cell() { set -- $1; if [ "$1" = - ]; then echo "$2"; else printf '%s s, %s MiB' "$1" "$2"; fi; }
+  cell() { set -- $1; if [ "$1" = - ]; then echo "$2"; else printf '%s s, %s MiB' "$(secs "$1")" "$2"; fi; }
   oc=$(cell "$o"); sc=$(cell "$s")
   [ "$oc" = - ] && [ "$size" -gt "$PEER_MAX" ] && oc="not run"
   [ "$sc" = - ] && [ "$size" -gt "$PEER_MAX" ] && sc="not run"
@@ -65,9 +68,12 @@ row() {
   [ "$sc" = - ] && sc="did not finish in $PEER_TIMEOUT s"
   zs=$(echo "$z" | cut -d' ' -f1)
   per=$(python3 -c "print('%.2f' % ($zs / ($size / 1048576.0) * 1000))" 2>/dev/null || echo -)
-  printf '| %s | %s | %s s | %s ms | %s MiB | %s | %s |\n' "$1" "$(human "$size")" "$zs" "$per" \
+  printf '| %s | %s | %s s | %s ms | %s MiB | %s | %s |\n' "$1" "$(human "$size")" "$(secs "$zs")" "$per" \
     "$(echo "$z" | cut -d' ' -f2)" "$oc" "$sc"
 }
+
+# secs SECONDS: three significant digits
+secs() { python3 -c "print('%.3g' % $1)"; }
 
 human() {
   if [ "$1" -ge 1073741824 ]; then echo "$(($1 >> 30)) GiB"; else echo "$(($1 >> 20)) MiB"; fi
@@ -76,8 +82,10 @@ human() {
 echo "| conversion | image | zam | zam per MiB | zam peak | objcopy | srec_cat |"
 echo "|---|---|---|---|---|---|---|"
 for size in $SIZES; do
-  # Room for the round in tmpfs: the image and its Intel HEX (2.41 bytes a byte), with 2 GB spare.
-  need_kib=$((size * 34 / 10 / 1024 + 2097152))
+    # Room for the round in tmpfs: the image, zam's Intel HEX (2.41 bytes a byte) and, where the
+  # peers run, objcopy's (2.81), with 2 GB spare.
+  if [ "$size" -le "$PEER_MAX" ]; then need_kib=$((size / 1024 * 63 / 10 + 2097152))
+  else need_kib=$((size / 1024 * 34 / 10 + 2097152)); fi
   if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(available_kib)" -gt "$need_kib" ]; then
     base=/dev/shm
   else
@@ -90,6 +98,15 @@ for size in $SIZES; do
   head -c "$size" /dev/urandom >image.bin
   want=$(sum_of image.bin)
 
+  # The readers' source is objcopy's Intel HEX, which all three read alike (srec_cat takes a
+  # type-02 record after a type-04 one as the whole base, so it misreads zam's files of 1 MiB
+  # and more).
+  # Past PEER_MAX only zam runs, and reads its own Intel HEX back.
+  reader_src=zam.hex
+  if [ "$size" -le "$PEER_MAX" ]; then
+    objcopy -I binary -O ihex image.bin objcopy.hex
+    reader_src=objcopy.hex
+  fi
   zam_cmd="$ZAM -q -o zam.hex image.bin"
   objcopy_cmd="objcopy -I binary -O ihex image.bin peer.out"
   srec_cmd="srec_cat image.bin -binary -o peer.out -intel"
@@ -107,14 +124,16 @@ for size in $SIZES; do
     objcopy_cmd="objcopy -I srec -O binary zam.mot peer.out"
     srec_cmd="srec_cat zam.mot -motorola -o peer.out -binary"
     row "Motorola S to binary"
-    cmp -s back.bin mot.bin || echo "Motorola S round trip of $(human "$size") differs" >&2
+    cmp -s -n "$msize" back.bin mot.bin ||
+      echo "Motorola S round trip of $(human "$size") differs" >&2
     rm -f mot.bin zam.mot back.bin
   fi
   # The image goes before the reader runs, so that the round never holds three large files.
   rm -f image.bin
-  zam_cmd="$ZAM -q -o back.bin zam.hex"
-  objcopy_cmd="objcopy -I ihex -O binary zam.hex peer.out"
-  srec_cmd="srec_cat zam.hex -intel -o peer.out -binary"
+  [ "$reader_src" = zam.hex ] || rm -f zam.hex
+  zam_cmd="$ZAM -q -o back.bin $reader_src"
+  objcopy_cmd="objcopy -I ihex -O binary $reader_src peer.out"
+  srec_cmd="srec_cat $reader_src -intel -o peer.out -binary"
   row "Intel HEX to binary"
   got=$(sum_of back.bin)
   [ "$got" = "$want" ] || echo "Intel HEX round trip of $(human "$size"): sum $got, not $want" >&2
