@@ -11,7 +11,8 @@
 #   RUNS         rounds for the sizes up to 16 MiB, whose single runs are too short to trust
 #                (default 5; the median counts); larger sizes run once
 # The files stay in tmpfs while the machine has room for them there (the 4 GiB round needs
-# about 14 GB); otherwise the round runs in LARGE_DIR (default /tmp), on disk.
+# about 14 GB, and 4 GB are kept spare); otherwise the round runs in LARGE_DIR (default /tmp), on
+# disk. GROWTH_DIR names the folder for every round instead.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ZAM=${ZAM:-$ROOT/build/cli/zam}
@@ -48,11 +49,14 @@ sys.exit(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subproce
   echo "$t $mem"
 }
 
-# row LABEL: runs zam and, up to PEER_MAX, the peers on $SRC; $zam_cmd, $objcopy_cmd and
-# $srec_cmd hold the commands (empty: that peer has no such conversion).
+# row LABEL: runs zam and, up to PEER_MAX, the peers; $zam_cmd, $objcopy_cmd and $srec_cmd hold
+# the commands (empty: that peer has no such conversion), $zam_out zam's output, which goes
+# unless $keep is 1 (the next row reads it). Every output goes as soon as it is measured, so that
+# the files of a round take little more than its source and one output at a time.
 row() {
   limit=36000
   z=$(measure $zam_cmd)
+  [ "${keep:-0}" = 1 ] || rm -f "$zam_out"
   o="- -"; s="- -"
   if [ "$size" -le "$PEER_MAX" ]; then
     limit=$PEER_TIMEOUT
@@ -84,9 +88,13 @@ echo "|---|---|---|---|---|---|---|"
 for size in $SIZES; do
     # Room for the round in tmpfs: the image, zam's Intel HEX (2.41 bytes a byte) and, where the
   # peers run, objcopy's (2.81), with 2 GB spare.
-  if [ "$size" -le "$PEER_MAX" ]; then need_kib=$((size / 1024 * 63 / 10 + 2097152))
-  else need_kib=$((size / 1024 * 34 / 10 + 2097152)); fi
-  if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(available_kib)" -gt "$need_kib" ]; then
+  # The largest moment: the image beside an Intel HEX (2.81 bytes a byte for objcopy's), and a
+  # peer holding the image in memory; a third more is kept free.
+  need_kib=$((size / 1024 * 48 / 10 + 2097152))
+  [ "$size" -gt "$PEER_MAX" ] && need_kib=$((size / 1024 * 34 / 10 + 4194304))
+  if [ -n "${GROWTH_DIR:-}" ]; then
+    base=$GROWTH_DIR
+  elif [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(available_kib)" -gt "$need_kib" ]; then
     base=/dev/shm
   else
     base=${LARGE_DIR:-/tmp}
@@ -103,11 +111,9 @@ for size in $SIZES; do
   # and more).
   # Past PEER_MAX only zam runs, and reads its own Intel HEX back.
   reader_src=zam.hex
-  if [ "$size" -le "$PEER_MAX" ]; then
-    objcopy -I binary -O ihex image.bin objcopy.hex
-    reader_src=objcopy.hex
-  fi
-  zam_cmd="$ZAM -q -o zam.hex image.bin"
+  [ "$size" -le "$PEER_MAX" ] && reader_src=objcopy.hex
+  zam_cmd="$ZAM -q -o zam.hex image.bin"; zam_out=zam.hex; keep=0
+  [ "$reader_src" = zam.hex ] && keep=1
   objcopy_cmd="objcopy -I binary -O ihex image.bin peer.out"
   srec_cmd="srec_cat image.bin -binary -o peer.out -intel"
   row "Binary to Intel HEX"
@@ -116,11 +122,11 @@ for size in $SIZES; do
     msize=$size
     [ "$msize" -gt "$MOT_MAX" ] && msize=$MOT_MAX
     head -c "$msize" image.bin >mot.bin
-    zam_cmd="$ZAM -q -t mot -o zam.mot mot.bin"
+    zam_cmd="$ZAM -q -t mot -o zam.mot mot.bin"; zam_out=zam.mot; keep=1
     objcopy_cmd="objcopy -I binary -O srec mot.bin peer.out"
     srec_cmd="srec_cat mot.bin -binary -o peer.out -motorola"
     row "Binary to Motorola S"
-    zam_cmd="$ZAM -q -o back.bin zam.mot"
+    zam_cmd="$ZAM -q -o back.bin zam.mot"; zam_out=back.bin; keep=1
     objcopy_cmd="objcopy -I srec -O binary zam.mot peer.out"
     srec_cmd="srec_cat zam.mot -motorola -o peer.out -binary"
     row "Motorola S to binary"
@@ -128,10 +134,11 @@ for size in $SIZES; do
       echo "Motorola S round trip of $(human "$size") differs" >&2
     rm -f mot.bin zam.mot back.bin
   fi
+  [ "$reader_src" = objcopy.hex ] && objcopy -I binary -O ihex image.bin objcopy.hex
   # The image goes before the reader runs, so that the round never holds three large files.
   rm -f image.bin
   [ "$reader_src" = zam.hex ] || rm -f zam.hex
-  zam_cmd="$ZAM -q -o back.bin $reader_src"
+  zam_cmd="$ZAM -q -o back.bin $reader_src"; zam_out=back.bin; keep=1
   objcopy_cmd="objcopy -I ihex -O binary $reader_src peer.out"
   srec_cmd="srec_cat $reader_src -intel -o peer.out -binary"
   row "Intel HEX to binary"

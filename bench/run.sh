@@ -5,7 +5,7 @@ dir=$(dirname "$0")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT INT TERM
 for s in "$dir"/bin_to_hex.sh "$dir"/hex_to_bin.sh "$dir"/srec.sh "$dir"/writer_settings.sh \
-  "$dir"/reader_settings.sh "$dir"/info.sh "$dir"/merge.sh; do
+  "$dir"/reader_settings.sh "$dir"/info.sh "$dir"/merge.sh "$dir"/small.sh; do
   [ -f "$s" ] && sh "$s" | tee -a "$out"
 done
 echo "Goals"
