@@ -22,6 +22,8 @@ PEER_TIMEOUT=${PEER_TIMEOUT:-300}
 PEER_MAX=${PEER_MAX:-1073741824}
 RUNS=${RUNS:-5}
 MOT_MAX=16777215
+BASELINE=$(mktemp "${TMPDIR:-/tmp}/copy_baseline.XXXXXX")
+c++ -O2 -o "$BASELINE" "$ROOT/bench/copy_baseline.cpp"
 
 # sum_of FILE: the 40-bit sum of a binary image's bytes, as zam info gives it
 sum_of() { "$ZAM" info -f bin "$1" | awk '$1 == "sum:" {print $2}'; }
@@ -56,6 +58,10 @@ sys.exit(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subproce
 row() {
   limit=36000
   z=$(measure $zam_cmd)
+  # The copy baseline (bench/README.md) for the same source and output size: what the machine
+  # and its file system take at least, which is what bends the line on disk.
+  b=$(measure "$BASELINE" "$(echo $zam_cmd | awk '{print $NF}')" base.out "$(stat -c %s "$zam_out")")
+  rm -f base.out
   [ "${keep:-0}" = 1 ] || rm -f "$zam_out"
   o="- -"; s="- -"
   if [ "$size" -le "$PEER_MAX" ]; then
@@ -72,8 +78,9 @@ row() {
   [ "$sc" = - ] && sc="did not finish in $PEER_TIMEOUT s"
   zs=$(echo "$z" | cut -d' ' -f1)
   per=$(python3 -c "print('%.2f' % ($zs / ($size / 1048576.0) * 1000))" 2>/dev/null || echo -)
-  printf '| %s | %s | %s s | %s ms | %s MiB | %s | %s |\n' "$1" "$(human "$size")" "$(secs "$zs")" "$per" \
-    "$(echo "$z" | cut -d' ' -f2)" "$oc" "$sc"
+  printf '| %s | %s | %s s | %s ms | %s MiB | %s s | %s | %s |\n' "$1" "$(human "$size")" \
+    "$(secs "$zs")" "$per" "$(echo "$z" | cut -d' ' -f2)" "$(secs "$(echo "$b" | cut -d' ' -f1)")" \
+    "$oc" "$sc"
 }
 
 # secs SECONDS: three significant digits
@@ -83,8 +90,8 @@ human() {
   if [ "$1" -ge 1073741824 ]; then echo "$(($1 >> 30)) GiB"; else echo "$(($1 >> 20)) MiB"; fi
 }
 
-echo "| conversion | image | zam | zam per MiB | zam peak | objcopy | srec_cat |"
-echo "|---|---|---|---|---|---|---|"
+echo "| conversion | image | zam | zam per MiB | zam peak | copy baseline | objcopy | srec_cat |"
+echo "|---|---|---|---|---|---|---|---|"
 for size in $SIZES; do
     # Room for the round in tmpfs: the image, zam's Intel HEX (2.41 bytes a byte) and, where the
   # peers run, objcopy's (2.81), with 2 GB spare.
@@ -101,7 +108,7 @@ for size in $SIZES; do
     echo "(the $(human "$size") round runs on disk, in $base)" >&2
   fi
   WORK=$(mktemp -d "$base/zamgrowth.XXXXXX")
-  trap 'rm -rf "$WORK"' EXIT INT TERM
+  trap 'rm -rf "$WORK" "$BASELINE"' EXIT INT TERM
   cd "$WORK"
   head -c "$size" /dev/urandom >image.bin
   want=$(sum_of image.bin)
