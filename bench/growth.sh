@@ -30,15 +30,18 @@ sum_of() { "$ZAM" info -f bin "$1" | awk '$1 == "sum:" {print $2}'; }
 
 available_kib() { awk '/MemAvailable/ {print $2}' /proc/meminfo; }
 
-# measure CMD...: "SECONDS PEAK_MIB" of the command: its wall time (timing.py: the median of RUNS
-# runs up to 16 MiB, a single run beyond) and the peak resident memory of one run; "- -" when it
-# failed or ran out of time.
+# measure OUT CMD...: "SECONDS PEAK_MIB" of the command, which writes OUT: the peak resident
+# memory of a first run, then its wall time (timing.py: the median of RUNS runs up to 16 MiB, a
+# single run beyond); "- -" when it failed or ran out of time. OUT goes between the two, so that
+# a large output is written as a new file, with no earlier one of gigabytes to free.
 measure() {
+  out=$1; shift
   runs=1
   [ "$size" -le 16777216 ] && runs=$RUNS
   timeout "$limit" /usr/bin/time -f '%M' -o "$WORK/mem.txt" "$@" >/dev/null 2>&1 ||
     { echo "- -"; return; }
   mem=$(awk '{printf "%.1f", $1 / 1024}' "$WORK/mem.txt")
+  rm -f "$out"
   if [ "$runs" -gt 1 ]; then
     t=$(timeout "$limit" python3 "$ROOT/bench/timing.py" "$runs" "$@") || { echo "- -"; return; }
   else
@@ -57,17 +60,19 @@ sys.exit(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subproce
 # the files of a round take little more than its source and one output at a time.
 row() {
   limit=36000
-  z=$(measure $zam_cmd)
+  z=$(measure "$zam_out" $zam_cmd)
   # The copy baseline (bench/README.md) for the same source and output size: what the machine
   # and its file system take at least, which is what bends the line on disk.
-  b=$(measure "$BASELINE" "$(echo $zam_cmd | awk '{print $NF}')" base.out "$(stat -c %s "$zam_out")")
+  b=$(measure base.out "$BASELINE" "$(echo $zam_cmd | awk '{print $NF}')" base.out \
+    "$(stat -c %s "$zam_out")")
   rm -f base.out
   [ "${keep:-0}" = 1 ] || rm -f "$zam_out"
   o="- -"; s="- -"
   if [ "$size" -le "$PEER_MAX" ]; then
     limit=$PEER_TIMEOUT
-    [ -n "$objcopy_cmd" ] && o=$(measure $objcopy_cmd)
-    [ -n "$srec_cmd" ] && s=$(measure $srec_cmd)
+    [ -n "$objcopy_cmd" ] && o=$(measure peer.out $objcopy_cmd)
+    rm -f peer.out
+    [ -n "$srec_cmd" ] && s=$(measure peer.out $srec_cmd)
     rm -f "$WORK/peer.out"
   fi
   cell() { set -- $1; if [ "$1" = - ]; then echo "$2"; else printf '%s s, %s MiB' "$(secs "$1")" "$2"; fi; }
