@@ -128,11 +128,16 @@ class Child {
   }
 
  public:
-  void signal(int sig) const { ::kill(pid_, sig); }
+  // Not once the process has been waited for: its number may already be another process's (a
+  // test running beside this one), which the signal would hit instead.
+  void signal(int sig) const {
+    if (!ended_) ::kill(pid_, sig);
+  }
 
   // Lets a stopped process go on until it has handled the signals pending for it and is back at
   // its work (it reads on), then stops it again.
   void deliverPending() {
+    if (ended_) return;
     const long long read = bytesRead(), written = bytesWritten();
     ::kill(pid_, SIGCONT);
     for (auto until = std::chrono::steady_clock::now() + 10s;
