@@ -834,6 +834,11 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
     };
   };
   const std::string twoBanks = ihexLinear(0x10) + ihexRecord(0, 0, {1}) + kIhexEnd;
+  std::string badSum = ihexRecord(0, 0x10, {5, 6});
+  badSum[badSum.size() - 3] ^= 1;
+  std::string laterBanks;
+  for (uint16_t bank = 2; bank < 6; ++bank)
+    laterBanks += ihexLinear(static_cast<uint16_t>(bank * 0x10)) + ihexRecord(0, 0, {7});
   struct FaultCase {
     const char* what;
     std::string source;
@@ -851,6 +856,17 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
        [](test::Faults& f) { f.workRead = 0; }, work(text::kWorkRead, EIO)},
       {"a bank cannot be read back at the end record", twoBanks,
        [](test::Faults& f) { f.workRead = 1; }, work(text::kWorkRead, EIO)},
+      // A bank saved aside whose save fails is learnt later, but whatever the records after it
+      // do (fail, or end without an end record), the box is the save's, as in turn.
+      {"a bank cannot be saved, then a checksum error in the next bank",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + badSum, [](test::Faults& f) { f.workWrite = 0; },
+       work(text::kWorkWrite, ENOSPC)},
+      {"a bank cannot be saved, then no end record",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}),
+       [](test::Faults& f) { f.workWrite = 0; }, work(text::kWorkWrite, ENOSPC)},
+      {"a bank cannot be saved, then records in four banks more and the end",
+       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}) + laterBanks + kIhexEnd,
+       [](test::Faults& f) { f.workWrite = 1; }, work(text::kWorkWrite, ENOSPC)},
       {"a carry past segment 15 cannot save its bank",
        ihexSegment(0xF000) + ihexRecord(0, 0xFFFF, {1, 2}) + kIhexEnd,
        [](test::Faults& f) { f.workWrite = 0; }, work(text::kWorkWrite, ENOSPC)},
@@ -892,48 +908,6 @@ TEST(HexToBin, FileFailuresEndTheRunWithTheirBoxAndLeaveNothingBehind) {
       auto messages = r.host.messages();
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].text, c.message(dir.path()));
-      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
-      EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
-    }
-}
-
-// A bank that cannot be saved ends the run with the work file's box, as it did when it was saved
-// in turn with the records: a bank saved aside that fails is learnt later, but whatever the
-// records after it do (fail, or end without an end record), the box is the save's.
-TEST(HexToBin, ABankThatCannotBeSavedEndsTheRunWhateverTheRecordsAfterItDo) {
-  std::string badSum = ihexRecord(0, 0x10, {5, 6});
-  badSum[badSum.size() - 3] ^= 1;
-  std::string laterBanks;
-  for (uint16_t bank = 2; bank < 6; ++bank)
-    laterBanks += ihexLinear(static_cast<uint16_t>(bank * 0x10)) + ihexRecord(0, 0, {7});
-  struct Case {
-    const char* what;
-    std::string source;
-    int failingSave;
-  };
-  const Case cases[] = {
-      {"a checksum error in the next bank", ihexRecord(0, 0, {1}) + ihexLinear(0x10) + badSum, 0},
-      {"no end record after the next bank",
-       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}), 0},
-      {"records in four banks more, then the end",
-       ihexRecord(0, 0, {1}) + ihexLinear(0x10) + ihexRecord(0, 0, {2}) + laterBanks + kIhexEnd, 1},
-  };
-  for (bool aside : {false, true})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (aside ? ", banks saved aside" : ""));
-      test::TempFolder dir;
-      test::writeFile(dir / "src.hex", c.source);
-      test::writeFile(dir / "out.bin", "EARLIER");
-      test::ConvertRun r(dir.path(), "src.hex", "out.bin");
-      r.frame.setOutputWhileReading(aside);
-      test::FailingFileSystem files;
-      files.faults.workWrite = c.failingSave;
-      r.frame.slots().setFileSystem(files);
-      EXPECT_EQ(r.run(), RunEnding::Failed);
-      auto messages = r.host.messages();
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0].text,
-                os::utf8(dir.path()) + " " + text::kWorkWrite + "\r" + test::reasonOf(ENOSPC));
       EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "src.hex"}));
       EXPECT_EQ(test::readFile(dir / "out.bin"), "EARLIER");
     }
