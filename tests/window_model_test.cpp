@@ -59,6 +59,9 @@ class WindowModelTest : public ::testing::Test {
   WindowModelTest() {
     view_.model = &model_;
     model_.frame().setClock([] { return 0.0; });
+    // A second passes at each look at the clock: every pump of a run delivers, and a test
+    // counts them as the run's poll points.
+    model_.setClock([this] { return seconds_ += 1; });
   }
 
   // A new window on the same store, as the next start of the program.
@@ -81,6 +84,7 @@ class WindowModelTest : public ::testing::Test {
   test::TempFolder tmp_{test::TempFolder::Current::Enter};
   test::FakeView view_;
   test::MapStore store_;
+  double seconds_ = 0;    // the model's clock
   int quitRequests_ = 0;  // the requests to end that are still to be taken
   int quitsCarriedOut_ = 0;
   Model model_{view_, store_,

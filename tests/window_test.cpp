@@ -246,6 +246,9 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<MainWindow> openWindow() {
     auto w = std::make_unique<MainWindow>();
+    // A second passes at each look at the clock, so that every pump of a run delivers the
+    // window's events and a test can act in the one it counts to.
+    w->model().setClock([seconds = 0.0]() mutable { return seconds += 1; });
     w->show();
     return w;
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/convert.h"
 #include "app/image_run.h"
@@ -313,6 +314,8 @@ void Model::convert() {
   if (running() || !screen_.convertEnabled || !targetChosen) return;
   if (!mayReplaceDestination()) return;
   holdForRun(true);
+  // The run's first pump delivers, whenever the last one was.
+  lastDelivery_ = -std::numeric_limits<double>::infinity();
   if (settings_.chips > 1 || settings_.swap != 0)
     convertImage(frame_, imageRequest());
   else
@@ -422,7 +425,12 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
-void Model::pumpEvents() { deliverCancel(); }
+void Model::showProgress() { render(); }
+
+// A poll point's pump: delivers once kPumpInterval has passed since the last delivery.
+void Model::pumpEvents() {
+  if (clock_() - lastDelivery_ >= kPumpInterval) deliverCancel();
+}
 
 // A click on Cancel and Esc reach the run only as events: those waiting are delivered.
 void Model::deliverCancel() {
@@ -432,6 +440,9 @@ void Model::deliverCancel() {
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::cancel(frame_);
+  // The spacing counts from the end of the delivery, so that the run gets at least that long for
+  // its work between two, however long the drawing took.
+  lastDelivery_ = clock_();
 }
 
 void Model::message(const std::string& text, Icon icon, const std::string& title) {

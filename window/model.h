@@ -75,6 +75,23 @@ class Model final : public RunHost {
  public:
   Model(View& view, Store& store, QuitRequests quitRequests = QuitRequests::ofProcess());
 
+  // A run's poll points come every 64 KiB of its work or so, over ten thousand times a second.
+  // Asking the toolkit for its events takes a system call and some of the toolkit's work each
+  // time, and drawing the window more: at every poll point they cost a large run several per
+  // cent of its time against the command line. So a run's pump (pumpEvents) delivers the
+  // window's events, and draws it, only once this long has passed since the last delivery; the
+  // poll points themselves stay as they are, each setting its value and testing the cancel. A
+  // Cancel click or Esc then reaches the run within this time and one poll point's work, and the
+  // bar is drawn up to 100 times a second, often enough to move a pixel at a time on a run of a
+  // second. A time rather than a count of poll points, because the converters space their poll
+  // points differently and their work goes at the speed of the machine and its disk.
+  // deliverCancel, before a run's result replaces the destination, always delivers.
+  static constexpr double kPumpInterval = 0.010;
+  // The clock of that spacing: seconds on a monotonic scale (monotonicSeconds); a test gives its
+  // own.
+  using Clock = std::function<double()>;
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
   // The window's start: its position from the store (MainLeft, MainTop in twips, 1000 when absent
   // or bad, applied unchanged), the stored settings, and the first screen: an empty source, the
   // plain labels, the three options, Convert and Cancel disabled.
@@ -149,6 +166,7 @@ class Model final : public RunHost {
   double progressMaximum() override { return progressMax_; }
   void setProgressMaximum(double maximum) override;
   void setProgressValue(double value) override;
+  void showProgress() override;
   void pumpEvents() override;
   void deliverCancel() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
@@ -187,6 +205,8 @@ class Model final : public RunHost {
   double loadedTopTwips_ = 0;
   bool aboutOpen_ = false;
   bool closePending_ = false;  // a close came during a run: cancel it, then close
+  Clock clock_ = monotonicSeconds;
+  double lastDelivery_ = -kPumpInterval;  // when a pump last delivered the window's events
 };
 
 }  // namespace zam::window
