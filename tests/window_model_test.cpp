@@ -694,6 +694,78 @@ TEST_F(WindowModelTest, TheProgressBarCountsInInt) {
   EXPECT_EQ(model_.progressMaximum(), 4e9);
 }
 
+// A run's pumps deliver the window's events, and draw it, only once Model::kPumpInterval has
+// passed since the last delivery; the poll points between only set the value. Showing the bar
+// draws it without delivering anything, and deliverCancel always delivers.
+TEST_F(WindowModelTest, ARunsPumpsDeliverOnceTheirIntervalHasPassed) {
+  load();
+  double now = 100;
+  model_.setClock([&] { return now; });
+  model_.setProgressMaximum(1000);
+  std::vector<int> delivered;  // the value drawn at each delivery
+  view_.onPump = [&](int) { delivered.push_back(view_.shown.progressValue); };
+  const int rendersBefore = view_.renders;
+  // A poll point every 1/256 s: a delivery at every third, the first of a run at once.
+  ASSERT_LT(2.0 / 256, Model::kPumpInterval);
+  ASSERT_GE(3.0 / 256, Model::kPumpInterval);
+  for (int value = 0; value <= 13; ++value) {
+    model_.setProgressValue(value);
+    model_.pumpEvents();
+    now += 1.0 / 256;
+  }
+  EXPECT_EQ(delivered, (std::vector<int>{0, 3, 6, 9, 12}));
+  EXPECT_EQ(view_.renders - rendersBefore, 5);
+  EXPECT_EQ(screen().progressValue, 12);
+
+  model_.showProgress();
+  EXPECT_EQ(screen().progressValue, 13);
+  EXPECT_EQ(delivered.size(), 5u) << "no events delivered";
+
+  // No time has passed since that last pump: deliverCancel delivers all the same.
+  model_.setProgressValue(14);
+  model_.pumpEvents();
+  EXPECT_EQ(delivered.size(), 5u);
+  model_.deliverCancel();
+  EXPECT_EQ(delivered, (std::vector<int>{0, 3, 6, 9, 12, 14}));
+}
+
+// With the pumps spaced in time, a Cancel that a delivered pump brings ends the run at that very
+// poll point; and one that waits when no pump was due since reaches the run before its result
+// replaces the destination.
+TEST_F(WindowModelTest, ACancelStillEndsARunWhoseWorkOutpacesItsPumps) {
+  load();
+  drop(makeFile(tmp_ / "BIG.BIN", std::string(640 * 1024, '\x05')));
+  // Each 64 KiB section takes 4 ms: a delivery at every third poll point.
+  model_.setClock([this] { return model_.screen().progressValue * 0.004; });
+  std::vector<int> values;
+  convert([&](int pump) {
+    // Pump 0 is Convert's, before the run; then the poll points of sections 3 and 6.
+    values.push_back(screen().progressValue);
+    if (pump == 2) model_.cancel();
+  });
+  EXPECT_EQ(values, (std::vector<int>{0, 3, 6}));
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].title, "Canceled");
+  EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+
+  // A clock that stands still: only Convert's pump is due, then the end's delivery.
+  view_.boxes.clear();
+  makeFile(tmp_ / "BIG.hex", "EARLIER");
+  drop(tmp_ / "BIG.BIN");
+  model_.setClock([] { return 7.0; });
+  int pumps = 0;
+  convert([&](int pump) {
+    pumps = pump + 1;
+    if (pump == 1) {
+      EXPECT_TRUE(model_.pressEscape());
+    }
+  });
+  EXPECT_EQ(pumps, 2);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].title, "Canceled");
+  EXPECT_EQ(test::readFile(tmp_ / "BIG.hex"), "EARLIER");
+}
+
 // --- Closing and the requests to end ----------------------------------------------------------
 
 TEST_F(WindowModelTest, ClosingDuringARunCancelsItThenCloses) {

@@ -425,7 +425,10 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
-void Model::showProgress() { render(); }
+void Model::showProgress() {
+  render();
+  os::clearWideVectorState();  // the drawing's, before the run's code goes on
+}
 
 // A poll point's pump: delivers once kPumpInterval has passed since the last delivery.
 void Model::pumpEvents() {
@@ -440,6 +443,9 @@ void Model::deliverCancel() {
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::cancel(frame_);
+  // The toolkit's drawing may have left the wide vector registers in use; the run's code that
+  // follows is SSE.
+  os::clearWideVectorState();
   // The spacing counts from the end of the delivery, so that the run gets at least that long for
   // its work between two, however long the drawing took.
   lastDelivery_ = clock_();
