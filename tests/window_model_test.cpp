@@ -694,18 +694,22 @@ TEST_F(WindowModelTest, TheProgressBarCountsInInt) {
   EXPECT_EQ(model_.progressMaximum(), 4e9);
 }
 
-// A run's pumps deliver the window's events, and draw it, only once Model::kPumpInterval has
-// passed since the last delivery; the poll points between only set the value. Showing the bar
-// draws it without delivering anything, and deliverCancel always delivers.
-TEST_F(WindowModelTest, ARunsPumpsDeliverOnceTheirIntervalHasPassed) {
+// A run's pumps deliver the window's events only once Model::kPumpInterval has passed since the
+// last delivery, and draw the window first only when the bar has moved by Model::kDrawStep of its
+// length, when Model::kDrawEvery has passed since it was drawn, or when something else changed.
+// Showing the bar draws it without delivering anything; deliverCancel always draws and delivers.
+TEST_F(WindowModelTest, ARunsPumpsDeliverAndDrawOnlyNowAndThen) {
   load();
   double now = 100;
   model_.setClock([&] { return now; });
-  model_.setProgressMaximum(1000);
-  std::vector<int> delivered;  // the value drawn at each delivery
-  view_.onPump = [&](int) { delivered.push_back(view_.shown.progressValue); };
-  const int rendersBefore = view_.renders;
-  // A poll point every 1/256 s: a delivery at every third, the first of a run at once.
+  model_.setProgressMaximum(640);
+  ASSERT_EQ(640 * Model::kDrawStep, 10);
+  std::vector<std::pair<int, int>> delivered;  // the value set and the value drawn, at each
+  view_.onPump = [&](int) {
+    delivered.push_back({model_.screen().progressValue, view_.shown.progressValue});
+  };
+  // A poll point every 1/256 s, the value one more at each: a delivery at every third, the first
+  // at once; the bar drawn at the first (its maximum is new) and once it has moved by 10.
   ASSERT_LT(2.0 / 256, Model::kPumpInterval);
   ASSERT_GE(3.0 / 256, Model::kPumpInterval);
   for (int value = 0; value <= 13; ++value) {
@@ -713,20 +717,29 @@ TEST_F(WindowModelTest, ARunsPumpsDeliverOnceTheirIntervalHasPassed) {
     model_.pumpEvents();
     now += 1.0 / 256;
   }
-  EXPECT_EQ(delivered, (std::vector<int>{0, 3, 6, 9, 12}));
-  EXPECT_EQ(view_.renders - rendersBefore, 5);
-  EXPECT_EQ(screen().progressValue, 12);
-
-  model_.showProgress();
-  EXPECT_EQ(screen().progressValue, 13);
-  EXPECT_EQ(delivered.size(), 5u) << "no events delivered";
-
-  // No time has passed since that last pump: deliverCancel delivers all the same.
+  using Pairs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(delivered, (Pairs{{0, 0}, {3, 0}, {6, 0}, {9, 0}, {12, 12}}));
+  // After a tenth of a second any move is drawn, and so is any other change at once.
+  now += Model::kDrawEvery;
   model_.setProgressValue(14);
   model_.pumpEvents();
-  EXPECT_EQ(delivered.size(), 5u);
+  now += Model::kPumpInterval;
+  model_.setCancelEnabled(true);
+  model_.pumpEvents();
+  EXPECT_EQ(delivered, (Pairs{{0, 0}, {3, 0}, {6, 0}, {9, 0}, {12, 12}, {14, 14}, {14, 14}}));
+  EXPECT_TRUE(view_.shown.cancelEnabled);
+
+  // No time has passed since that last delivery: showing the bar draws it and delivers nothing,
+  // and deliverCancel draws and delivers all the same.
+  model_.setProgressValue(15);
+  model_.pumpEvents();
+  model_.showProgress();
+  EXPECT_EQ(view_.shown.progressValue, 15);
+  EXPECT_EQ(delivered.size(), 7u);
+  model_.setProgressValue(16);
   model_.deliverCancel();
-  EXPECT_EQ(delivered, (std::vector<int>{0, 3, 6, 9, 12, 14}));
+  ASSERT_EQ(delivered.size(), 8u);
+  EXPECT_EQ(delivered.back(), (std::pair<int, int>{16, 16}));
 }
 
 // With the pumps spaced in time, a Cancel that a delivered pump brings ends the run at that very

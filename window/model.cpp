@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "app/convert.h"
@@ -425,19 +426,42 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
+void Model::render() {
+  view_.render(screen_);
+  drawn_ = screen_;
+  lastDraw_ = clock_();
+}
+
 void Model::showProgress() {
   render();
   os::clearWideVectorState();  // the drawing's, before the run's code goes on
 }
 
-// A poll point's pump: delivers once kPumpInterval has passed since the last delivery.
+bool Model::drawDue(double now) const {
+  const int moved = std::abs(screen_.progressValue - drawn_.progressValue);
+  if (moved >= std::max(1.0, screen_.progressMaximum * kDrawStep)) return true;
+  if (moved > 0 && now - lastDraw_ >= kDrawEvery) return true;
+  Screen rest = drawn_;
+  rest.progressValue = screen_.progressValue;
+  return rest != screen_;
+}
+
+// A poll point's pump: delivers once kPumpInterval has passed since the last delivery, and draws
+// the window first when drawDue says so.
 void Model::pumpEvents() {
-  if (clock_() - lastDelivery_ >= kPumpInterval) deliverCancel();
+  const double now = clock_();
+  if (now - lastDelivery_ < kPumpInterval) return;
+  if (drawDue(now)) render();
+  deliver();
 }
 
 // A click on Cancel and Esc reach the run only as events: those waiting are delivered.
 void Model::deliverCancel() {
   render();
+  deliver();
+}
+
+void Model::deliver() {
   view_.pumpEvents();
   checkQuitRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
