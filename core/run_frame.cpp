@@ -12,12 +12,12 @@
 namespace zam {
 namespace fs = std::filesystem;
 
-namespace {
-
 double monotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
 
 std::string join(const std::string& a, const std::string& b) { return a + "\r" + b; }
 
@@ -476,8 +476,11 @@ void RunFrame::endSucceeded() {
   // replaced only now, by a complete one.
   destSize_ = slots_.dest.position();
   slots_.source.close();
-  // Until then the run can still be cancelled: a cancel asked for after its last poll point, or
-  // while the last writes and the sync took their time, ends it as at a poll point.
+  // The writes that still wait and the sync come now, without a poll point: the bar shows the
+  // last poll point's value meanwhile, not the one that the host last had time to draw.
+  host_.showProgress();
+  // Until it is in place the run can still be cancelled: a cancel asked for after its last poll
+  // point, or while the last writes and the sync took their time, ends it as at a poll point.
   if (slots_.dest.complete()) {
     host_.deliverCancel();
     if (cancelRequested()) {

@@ -266,6 +266,9 @@ class RunFrame {
   int outputWhileReading_ = -1;  // -1: by the processors
 };
 
+// Seconds on a monotonic scale: the clock of a run's elapsed time, and of a window's event pumps.
+double monotonicSeconds();
+
 // Formatting shared by the frame and its tests.
 std::string groupedDecimal(uint64_t value);  // "#,###,###,###": 0 -> "", 1234 -> "1,234"
 std::string elapsedClock(int64_t seconds);   // H:MM:SS, 65 -> "0:01:05"

@@ -101,6 +101,17 @@ TEST(Convert, ACancelAtTheEndIsHonouredBeforeTheDestinationIsReplaced) {
       ASSERT_EQ(plain.convert(), RunEnding::Succeeded) << c.name;
       pumps = plain.host.count(HostCall::Pump);
       EXPECT_EQ(plain.host.count(HostCall::DeliverCancel), 1) << c.name;
+      // Past the last poll point, while the destination is completed, the host is asked once to
+      // show the bar as it stands, and nothing else happens on the host until the end delivers
+      // a waiting Cancel.
+      const std::vector<HostCall>& calls = plain.host.calls;
+      const auto shown = std::find_if(calls.begin(), calls.end(), [](const HostCall& call) {
+        return call.kind == HostCall::ShowProgress;
+      });
+      ASSERT_NE(shown, calls.end()) << c.name;
+      EXPECT_EQ(plain.host.count(HostCall::ShowProgress), 1) << c.name;
+      ASSERT_NE(std::next(shown), calls.end());
+      EXPECT_EQ(std::next(shown)->kind, HostCall::DeliverCancel) << c.name;
     }
     for (bool inLastPump : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (inLastPump ? ", in the last pump" : ", at the end"));

@@ -59,6 +59,9 @@ class WindowModelTest : public ::testing::Test {
   WindowModelTest() {
     view_.model = &model_;
     model_.frame().setClock([] { return 0.0; });
+    // A second passes at each look at the clock: every pump of a run delivers, and a test
+    // counts them as the run's poll points.
+    model_.setClock([this] { return seconds_ += 1; });
   }
 
   // A new window on the same store, as the next start of the program.
@@ -81,6 +84,7 @@ class WindowModelTest : public ::testing::Test {
   test::TempFolder tmp_{test::TempFolder::Current::Enter};
   test::FakeView view_;
   test::MapStore store_;
+  double seconds_ = 0;    // the model's clock
   int quitRequests_ = 0;  // the requests to end that are still to be taken
   int quitsCarriedOut_ = 0;
   Model model_{view_, store_,
@@ -688,6 +692,91 @@ TEST_F(WindowModelTest, TheProgressBarCountsInInt) {
   EXPECT_EQ(screen().progressMaximum, 1000000000);
   EXPECT_EQ(screen().progressValue, 250000000);
   EXPECT_EQ(model_.progressMaximum(), 4e9);
+}
+
+// A run's pumps deliver the window's events only once Model::kPumpInterval has passed since the
+// last delivery, and draw the window first only when the bar has moved by Model::kDrawStep of its
+// length, when Model::kDrawEvery has passed since it was drawn, or when something else changed.
+// Showing the bar draws it without delivering anything; deliverCancel always draws and delivers.
+TEST_F(WindowModelTest, ARunsPumpsDeliverAndDrawOnlyNowAndThen) {
+  load();
+  double now = 100;
+  model_.setClock([&] { return now; });
+  model_.setProgressMaximum(640);
+  ASSERT_EQ(640 * Model::kDrawStep, 10);
+  std::vector<std::pair<int, int>> delivered;  // the value set and the value drawn, at each
+  view_.onPump = [&](int) {
+    delivered.push_back({model_.screen().progressValue, view_.shown.progressValue});
+  };
+  // A poll point every 1/256 s, the value one more at each: a delivery at every third, the first
+  // at once; the bar drawn at the first (its maximum is new) and once it has moved by 10.
+  ASSERT_LT(2.0 / 256, Model::kPumpInterval);
+  ASSERT_GE(3.0 / 256, Model::kPumpInterval);
+  for (int value = 0; value <= 13; ++value) {
+    model_.setProgressValue(value);
+    model_.pumpEvents();
+    now += 1.0 / 256;
+  }
+  using Pairs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(delivered, (Pairs{{0, 0}, {3, 0}, {6, 0}, {9, 0}, {12, 12}}));
+  // After a tenth of a second any move is drawn, and so is any other change at once.
+  now += Model::kDrawEvery;
+  model_.setProgressValue(14);
+  model_.pumpEvents();
+  now += Model::kPumpInterval;
+  model_.setCancelEnabled(true);
+  model_.pumpEvents();
+  EXPECT_EQ(delivered, (Pairs{{0, 0}, {3, 0}, {6, 0}, {9, 0}, {12, 12}, {14, 14}, {14, 14}}));
+  EXPECT_TRUE(view_.shown.cancelEnabled);
+
+  // No time has passed since that last delivery: showing the bar draws it and delivers nothing,
+  // and deliverCancel draws and delivers all the same.
+  model_.setProgressValue(15);
+  model_.pumpEvents();
+  model_.showProgress();
+  EXPECT_EQ(view_.shown.progressValue, 15);
+  EXPECT_EQ(delivered.size(), 7u);
+  model_.setProgressValue(16);
+  model_.deliverCancel();
+  ASSERT_EQ(delivered.size(), 8u);
+  EXPECT_EQ(delivered.back(), (std::pair<int, int>{16, 16}));
+}
+
+// With the pumps spaced in time, a Cancel that a delivered pump brings ends the run at that very
+// poll point; and one that waits when no pump was due since reaches the run before its result
+// replaces the destination.
+TEST_F(WindowModelTest, ACancelStillEndsARunWhoseWorkOutpacesItsPumps) {
+  load();
+  drop(makeFile(tmp_ / "BIG.BIN", std::string(640 * 1024, '\x05')));
+  // Each 64 KiB section takes 4 ms: a delivery at every third poll point.
+  model_.setClock([this] { return model_.screen().progressValue * 0.004; });
+  std::vector<int> values;
+  convert([&](int pump) {
+    // Pump 0 is Convert's, before the run; then the poll points of sections 3 and 6.
+    values.push_back(screen().progressValue);
+    if (pump == 2) model_.cancel();
+  });
+  EXPECT_EQ(values, (std::vector<int>{0, 3, 6}));
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].title, "Canceled");
+  EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+
+  // A clock that stands still: only Convert's pump is due, then the end's delivery.
+  view_.boxes.clear();
+  makeFile(tmp_ / "BIG.hex", "EARLIER");
+  drop(tmp_ / "BIG.BIN");
+  model_.setClock([] { return 7.0; });
+  int pumps = 0;
+  convert([&](int pump) {
+    pumps = pump + 1;
+    if (pump == 1) {
+      EXPECT_TRUE(model_.pressEscape());
+    }
+  });
+  EXPECT_EQ(pumps, 2);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].title, "Canceled");
+  EXPECT_EQ(test::readFile(tmp_ / "BIG.hex"), "EARLIER");
 }
 
 // --- Closing and the requests to end ----------------------------------------------------------

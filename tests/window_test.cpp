@@ -246,6 +246,9 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<MainWindow> openWindow() {
     auto w = std::make_unique<MainWindow>();
+    // A second passes at each look at the clock, so that every pump of a run delivers the
+    // window's events and a test can act in the one it counts to.
+    w->model().setClock([seconds = 0.0]() mutable { return seconds += 1; });
     w->show();
     return w;
   }
@@ -1274,6 +1277,68 @@ TEST_F(WindowTest, TheIdleProgressBarIsAThinTroughNoWhiteField) {
   EXPECT_LE(std::abs(ctl.progressBar->geometry().center().y() -
                      ctl.cancelButton->geometry().center().y()),
             1);
+}
+
+// The run's bar: one fill from the trough's start, painted at once (without an event pump) as
+// soon as it has moved by a pixel; a plain QProgressBar waits for a chunk of its style (9 pixels
+// in Fusion) before it paints again.
+TEST_F(WindowTest, TheProgressBarIsOneFillPaintedAtEveryPixelItMoves) {
+  auto w = openWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const Controls ctl(*w);
+  QProgressBar* bar = ctl.progressBar;
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } count;
+  bar->installEventFilter(&count);
+  window::Model& model = w->model();
+  const int width = bar->width();
+  model.setProgressMaximum(10 * width);  // ten steps a pixel
+  model.showProgress();
+  QCoreApplication::processEvents();  // the new maximum, painted when events are delivered
+  const std::pair<int, bool> steps[] = {
+      {5 * width, true},        // to the middle
+      {5 * width + 1, false},   // a tenth of a pixel
+      {5 * width + 40, true},   // four pixels
+      {5 * width + 42, false},  // a fifth of a pixel more
+      {5 * width + 60, true},   // two pixels
+  };
+  for (const auto& [value, paints] : steps) {
+    SCOPED_TRACE(value);
+    const int before = count.paints;
+    model.setProgressValue(value);
+    model.showProgress();
+    EXPECT_EQ(count.paints > before, paints);
+    EXPECT_EQ(bar->value(), value);
+  }
+
+  // As drawn, at 5.6/10 of the way: the middle row is highlight from the trough's start on, in
+  // one piece, and the trough after it.
+  model.setProgressValue(5 * width + 6 * width / 10);
+  model.showProgress();
+  const QImage image = bar->grab().toImage();
+  const QColor highlight = bar->palette().color(QPalette::Highlight);
+  const QColor trough = bar->palette().color(QPalette::Base);
+  auto nearer = [](const QColor& c, const QColor& a, const QColor& b) {
+    auto d = [&](const QColor& x) {
+      return std::abs(c.red() - x.red()) + std::abs(c.green() - x.green()) +
+             std::abs(c.blue() - x.blue());
+    };
+    return d(a) < d(b);
+  };
+  std::string row;
+  for (int x = 0; x < image.width(); ++x)
+    row += nearer(image.pixelColor(x, image.height() / 2), highlight, trough) ? '#' : '.';
+  const size_t first = row.find('#');
+  const size_t last = row.rfind('#');
+  ASSERT_NE(first, std::string::npos) << row;
+  EXPECT_LE(first, 3u) << row;
+  EXPECT_EQ(row.find('.', first), last + 1) << "one piece: " << row;
+  EXPECT_NEAR(static_cast<double>(last + 1 - first) / image.width(), 0.56, 0.03) << row;
 }
 
 // --- Both languages -------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "ui/about_window.h"
 #include "ui/fit_label.h"
 #include "ui/look.h"
+#include "ui/progress_bar.h"
 #include "ui/settings_dialog.h"
 #include "window/store.h"
 #include "window/texts.h"
@@ -169,7 +170,7 @@ void MainWindow::buildControls() {
   convertButton_ = new QPushButton(fromUtf8(text::kConvert), central);
   destinationLabel_ = new QLabel(fromUtf8(text::kDestinationFileName), central);
   destinationEdit_ = new QLineEdit(central);
-  progressBar_ = new QProgressBar(central);
+  progressBar_ = new ProgressBar(central);
   cancelButton_ = new QPushButton(fromUtf8(text::kCancelRun), central);
   const std::pair<QWidget*, const char*> names[] = {{sourceLabel_, "sourceLabel"},
                                                     {sourceList_, "sourceList"},
@@ -308,6 +309,7 @@ void MainWindow::render(const window::Screen& s) {
   convertButton_->setEnabled(s.convertEnabled);
   cancelButton_->setEnabled(s.cancelEnabled);
   if (progressBar_->maximum() != s.progressMaximum) progressBar_->setMaximum(s.progressMaximum);
+  // Painted at once when the fill moves by a pixel (ProgressBar).
   progressBar_->setValue(s.progressValue);
   for (QAction* a : {openAction_, openButton_}) a->setEnabled(s.openEnabled);
   settingsAction_->setEnabled(s.settingsEnabled);

@@ -169,7 +169,8 @@ void MainWindow::buildControls() {
               SS_LEFTNOWORDWRAP | SS_NOPREFIX, id::kDestinationLabel, font);
   makeControl(window_, WC_EDITW, L"", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, id::kDestination,
               font, WS_EX_CLIENTEDGE);
-  makeControl(window_, PROGRESS_CLASSW, L"", 0, id::kProgress, font);
+  // One continuous fill, not blocks, where no visual style draws the bar.
+  makeControl(window_, PROGRESS_CLASSW, L"", PBS_SMOOTH, id::kProgress, font);
   SendMessageW(control(id::kProgress), PBM_SETRANGE32, 0, 100);
   HWND cancel = makeControl(window_, WC_BUTTONW, widen(text::kCancelRun),
                             BS_PUSHBUTTON | WS_TABSTOP, id::kCancel, font);
@@ -315,6 +316,9 @@ void MainWindow::render(const window::Screen& s) {
   if (first || s.progressMaximum != was.progressMaximum)
     SendMessageW(bar, PBM_SETRANGE32, 0, s.progressMaximum);
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(s.progressValue), 0);
+  // Painted now: during a run the messages are dispatched only now and then, and not at all once
+  // its last poll point is past.
+  UpdateWindow(bar);
   EnableMenuItem(menu_, id::kOpen, MF_BYCOMMAND | (s.openEnabled ? MF_ENABLED : MF_GRAYED));
   SendMessageW(toolbar_, TB_ENABLEBUTTON, id::kOpen, s.openEnabled);
   if (first || s.settingsEnabled != was.settingsEnabled) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "app/convert.h"
 #include "app/image_run.h"
@@ -313,6 +315,8 @@ void Model::convert() {
   if (running() || !screen_.convertEnabled || !targetChosen) return;
   if (!mayReplaceDestination()) return;
   holdForRun(true);
+  // The run's first pump delivers, whenever the last one was.
+  lastDelivery_ = -std::numeric_limits<double>::infinity();
   if (settings_.chips > 1 || settings_.swap != 0)
     convertImage(frame_, imageRequest());
   else
@@ -422,16 +426,53 @@ void Model::setProgressValue(double value) {
   screen_.progressValue = static_cast<int>(scaled);
 }
 
-void Model::pumpEvents() { deliverCancel(); }
+void Model::render() {
+  view_.render(screen_);
+  drawn_ = screen_;
+  lastDraw_ = clock_();
+}
+
+void Model::showProgress() {
+  render();
+  os::clearWideVectorState();  // the drawing's, before the run's code goes on
+}
+
+bool Model::drawDue(double now) const {
+  const int moved = std::abs(screen_.progressValue - drawn_.progressValue);
+  if (moved >= std::max(1.0, screen_.progressMaximum * kDrawStep)) return true;
+  if (moved > 0 && now - lastDraw_ >= kDrawEvery) return true;
+  Screen rest = drawn_;
+  rest.progressValue = screen_.progressValue;
+  return rest != screen_;
+}
+
+// A poll point's pump: delivers once kPumpInterval has passed since the last delivery, and draws
+// the window first when drawDue says so.
+void Model::pumpEvents() {
+  const double now = clock_();
+  if (now - lastDelivery_ < kPumpInterval) return;
+  if (drawDue(now)) render();
+  deliver();
+}
 
 // A click on Cancel and Esc reach the run only as events: those waiting are delivered.
 void Model::deliverCancel() {
   render();
+  deliver();
+}
+
+void Model::deliver() {
   view_.pumpEvents();
   checkQuitRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::cancel(frame_);
+  // The toolkit's drawing may have left the wide vector registers in use; the run's code that
+  // follows is SSE.
+  os::clearWideVectorState();
+  // The spacing counts from the end of the delivery, so that the run gets at least that long for
+  // its work between two, however long the drawing took.
+  lastDelivery_ = clock_();
 }
 
 void Model::message(const std::string& text, Icon icon, const std::string& title) {

@@ -75,6 +75,29 @@ class Model final : public RunHost {
  public:
   Model(View& view, Store& store, QuitRequests quitRequests = QuitRequests::ofProcess());
 
+  // A run's poll points come every 64 KiB of its work or so, over ten thousand times a second.
+  // Asking the toolkit for its events takes a system call and some of the toolkit's work each
+  // time (tens of microseconds), and painting the bar far more (half a millisecond under X11, a
+  // round trip to the display server among it): at every poll point they cost a large run
+  // several per cent of its time against the command line. So a run's pump (pumpEvents) delivers
+  // the window's events only once kPumpInterval has passed since the last delivery, and draws
+  // the window then only when the bar has moved by kDrawStep of its length, when kDrawEvery has
+  // passed since it was last drawn, or when something else that the window shows has changed.
+  // The poll points themselves stay as they are, each setting its value and testing the cancel.
+  // A Cancel click or Esc then reaches the run within kPumpInterval and one poll point's work;
+  // the bar moves at most kDrawStep at a time, at least ten times a second, and is painted at
+  // most 64 times in a run plus ten times a second: a fixed cost for a short run, a small one
+  // for a long run. Times rather than counts of poll points, because the converters space their
+  // poll points differently and their work goes at the speed of the machine and its disk.
+  // deliverCancel, before a run's result replaces the destination, always draws and delivers.
+  static constexpr double kPumpInterval = 0.010;
+  static constexpr double kDrawStep = 1.0 / 64;
+  static constexpr double kDrawEvery = 0.1;
+  // The clock of that spacing: seconds on a monotonic scale (monotonicSeconds); a test gives its
+  // own.
+  using Clock = std::function<double()>;
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
   // The window's start: its position from the store (MainLeft, MainTop in twips, 1000 when absent
   // or bad, applied unchanged), the stored settings, and the first screen: an empty source, the
   // plain labels, the three options, Convert and Cancel disabled.
@@ -149,6 +172,7 @@ class Model final : public RunHost {
   double progressMaximum() override { return progressMax_; }
   void setProgressMaximum(double maximum) override;
   void setProgressValue(double value) override;
+  void showProgress() override;
   void pumpEvents() override;
   void deliverCancel() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
@@ -157,7 +181,12 @@ class Model final : public RunHost {
   std::string settingName(Setting setting) override;
 
  private:
-  void render() { view_.render(screen_); }
+  // Draws the screen, and keeps what and when it drew.
+  void render();
+  // Whether a run's pump draws the window: see kDrawStep.
+  bool drawDue(double now) const;
+  // Delivers the window's events to their handlers (a run's pump).
+  void deliver();
   bool detectSource();
   void resetSource();
   void proposeDestination(Target target);
@@ -187,6 +216,10 @@ class Model final : public RunHost {
   double loadedTopTwips_ = 0;
   bool aboutOpen_ = false;
   bool closePending_ = false;  // a close came during a run: cancel it, then close
+  Clock clock_ = monotonicSeconds;
+  double lastDelivery_ = -kPumpInterval;  // when a pump last delivered the window's events
+  Screen drawn_;                          // what the view was last given to draw, and when
+  double lastDraw_ = -kDrawEvery;
 };
 
 }  // namespace zam::window

@@ -91,7 +91,9 @@ class View {
 
   // Draws what the window shows: the view makes its controls show `screen`, changing only what
   // differs from what they show (so that a box's cursor and selection stay where the user left
-  // them). Called after every event that changed something and before every event pump.
+  // them). Called after every event that changed something and before every event pump. The
+  // progress bar is painted before it returns, the rest may wait for the next pump: during a run
+  // the events are delivered only now and then, and not at all once its last poll point is past.
   virtual void render(const Screen& screen) = 0;
   // Puts the input focus into the destination box and selects all of its text.
   virtual void selectDestination() = 0;

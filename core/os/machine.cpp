@@ -10,6 +10,10 @@
 #include <limits.h>
 #include <unistd.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZAM_X86_VECTOR_STATE 1
+#endif
 
 namespace zam::os {
 namespace fs = std::filesystem;
@@ -26,6 +30,20 @@ std::string hostName() {
   return name;
 #endif
 }
+
+#ifdef ZAM_X86_VECTOR_STATE
+namespace {
+// Compiled for AVX and called only where the processor has it.
+__attribute__((target("avx"))) void zeroUpperHalves() { _mm256_zeroupper(); }
+}  // namespace
+
+void clearWideVectorState() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) zeroUpperHalves();
+}
+#else
+void clearWideVectorState() {}
+#endif
 
 fs::path enterFolder(const fs::path& folder) {
   std::error_code ec;

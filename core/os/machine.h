@@ -15,4 +15,11 @@ std::string hostName();
 // (it is missing, or no folder).
 std::filesystem::path enterFolder(const std::filesystem::path& folder);
 
+// Clears the upper halves of the processor's wide vector registers (x86 with AVX; elsewhere it
+// does nothing). A toolkit's drawing can leave them in use, and then every SSE instruction of a
+// run's code after it pays for the mix of the two: the Intel HEX reader's decoding took half as
+// long again after the window's progress bar had been painted. The window calls this whenever
+// its drawing and its events hand the thread back to a run.
+void clearWideVectorState();
+
 }  // namespace zam::os

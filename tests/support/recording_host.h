@@ -12,10 +12,21 @@ namespace zam::test {
 
 // One call that a run made on its host.
 struct HostCall {
-  enum Kind { GetMax, SetMax, SetValue, Pump, DeliverCancel, Message, Cancel, Convert };
+  enum Kind {
+    GetMax,
+    SetMax,
+    SetValue,
+    ShowProgress,
+    Pump,
+    DeliverCancel,
+    Message,
+    Cancel,
+    Convert
+  };
   Kind kind = GetMax;
-  double number = 0;  // SetMax, SetValue; 1/0 for Cancel and Convert
-  std::string text;   // Message
+  double number =
+      0;  // SetMax, SetValue, the value shown by ShowProgress; 1/0 for Cancel and Convert
+  std::string text;  // Message
   Icon icon = Icon::Information;
   std::string title;  // Message
 
@@ -54,6 +65,7 @@ class RecordingHost : public RunHost {
     calls.push_back(call(HostCall::SetValue, v));
     value = v;
   }
+  void showProgress() override { calls.push_back(call(HostCall::ShowProgress, value)); }
   void pumpEvents() override {
     calls.push_back(call(HostCall::Pump));
     if (onPump) onPump(pumps++);

@@ -241,8 +241,10 @@ void dumpControl(HWND w, HWND parent, UINT dpi) {
     gui.cbSize = sizeof gui;
     if (GetGUIThreadInfo(child.dwThreadId, &gui) && gui.hwndFocus == w) s << " focus";
   }
-  if (cls == L"msctls_progress32")
+  if (cls == L"msctls_progress32") {
+    if (style & PBS_SMOOTH) s << " smooth";
     s << " value " << send(w, PBM_GETPOS) << " of " << send(w, PBM_GETRANGE, FALSE, 0);
+  }
   s << " \"" << narrow(textOf(w)) << "\"";
   line(s.str());
   if (cls == L"ListBox") {
