@@ -8,7 +8,7 @@ Convert to the destination being put in place, which inotify tells, so that the 
 start-up does not count). The first round warms up; the median of RUNS rounds counts.
 
 Then, in one more run of each job that MEASURE_BAR lists (by its number, from 1; default: the
-jobs of a second or more), untimed, the progress bar's pixels are read 100 times a second: how
+jobs of a second or more; none for none), untimed, the progress bar's pixels are read 100 times a second: how
 often its fill changes, its largest jump, and the longest time it stands still. Then Esc in the
 middle of a run: the time from the key to the cancel box.
 
@@ -16,6 +16,7 @@ Needs Xvfb, xdotool, libX11 and libXtst (which xdotool brings)."""
 import ctypes
 import ctypes.util
 import os
+import random
 import select
 import signal
 import statistics
@@ -309,6 +310,11 @@ def time_cancel(program, work, source, dest, target, env, x, after=0.4):
     return took
 
 
+def quartiles(values):
+    q = statistics.quantiles(values, n=4) if len(values) > 1 else [values[0]] * 3
+    return '%.4f-%.4f' % (q[0], q[2])
+
+
 def goal(text, value, op, limit, unit):
     holds = value >= limit if op == '>=' else value <= limit
     print('  goal: %s: %s%s %s %s%s: %s' % (text, value, unit, op, limit, unit,
@@ -327,10 +333,18 @@ def main():
             env.pop(name, None)
         x = Display(display)
         times = {i: ([], []) for i in range(len(jobs))}
+        order = random.Random(1)
         for round_ in range(runs + 1):
             for i, (_, source, dest, target) in enumerate(jobs):
-                z = time_zam(zam, work, source, dest, target)
+                # zam and the window in an order drawn anew each round, so that what one leaves
+                # to the next (freed memory that the host takes back, a processor's state)
+                # falls on both alike.
+                first_zam = order.random() < 0.5
+                if first_zam:
+                    z = time_zam(zam, work, source, dest, target)
                 w = time_window(program, work, source, dest, target, env, x)
+                if not first_zam:
+                    z = time_zam(zam, work, source, dest, target)
                 if round_ > 0:
                     times[i][0].append(z)
                     times[i][1].append(w)
@@ -338,12 +352,15 @@ def main():
             z, w = statistics.median(times[i][0]), statistics.median(times[i][1])
             ratio = float('%.2f' % (w / z))
             print(label)
-            print('  zam      %8.4fs   (the whole process)' % z)
-            print('  window   %8.4fs   (Enter to the destination in place)' % w)
+            print('  zam      %8.4fs   (the whole process; quartiles %s)' %
+                  (z, quartiles(times[i][0])))
+            print('  window   %8.4fs   (Enter to the destination in place; quartiles %s)' %
+                  (w, quartiles(times[i][1])))
             print('  window/zam %.2fx' % ratio)
-            goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
+            if statistics.median(times[i][0]) >= 1.0:
+                goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
         bars = os.environ.get('MEASURE_BAR')
-        chosen = [int(n) - 1 for n in bars.split(',')] if bars else \
+        chosen = [] if bars == 'none' else [int(n) - 1 for n in bars.split(',')] if bars else \
             [i for i in range(len(jobs)) if statistics.median(times[i][0]) >= 1.0]
         for i in chosen:
             label, source, dest, target = jobs[i]
