@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <system_error>
 #include <utility>
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,12 +13,18 @@
 
 namespace zam {
 
+constexpr std::align_val_t kPage{4096};
+
+uint8_t* pageAlignedBlocks(size_t bytes) { return new (kPage) uint8_t[bytes]; }
+
+void PageAlignedDelete::operator()(uint8_t* blocks) const { ::operator delete[](blocks, kPage); }
+
 // ---- ReadAhead ----
 
 ReadAhead::ReadAhead(size_t blockSize, int blocks)
     : blockSize_(blockSize),
       blocks_(blocks),
-      memory_(new uint8_t[blockSize * static_cast<size_t>(blocks)]),
+      memory_(pageAlignedBlocks(blockSize * static_cast<size_t>(blocks))),
       slots_(new Slot[static_cast<size_t>(blocks)]) {}
 
 ReadAhead::~ReadAhead() { stop(); }
@@ -121,7 +128,7 @@ inline void relax() {
 WriteBehind::WriteBehind(size_t blockSize, int blocks)
     : blockSize_(blockSize),
       blocks_(blocks),
-      memory_(new uint8_t[blockSize * static_cast<size_t>(blocks)]),
+      memory_(pageAlignedBlocks(blockSize * static_cast<size_t>(blocks))),
       jobs_(new Job[static_cast<size_t>(blocks)]) {}
 
 WriteBehind::~WriteBehind() { abandon(); }

@@ -11,6 +11,16 @@
 
 namespace zam {
 
+// The blocks' memory, from the start of a page, wherever the allocator would have put it: in a
+// long-lived process whose toolkit has allocated and freed much before a run, a block of this
+// size comes from anywhere in the heap, and the system's copies into it (read() of the source)
+// took longer. The Intel HEX reader's run of a 1 GiB image in the window took 8 % more processor
+// time than the same run in zam, most of it in those copies; from a page's start, 2 %.
+uint8_t* pageAlignedBlocks(size_t bytes);
+struct PageAlignedDelete {
+  void operator()(uint8_t* blocks) const;
+};
+
 // A ring of equal blocks that a thread of its own fills from a file while the reader works on an
 // earlier block. The reader gets the blocks in the file's order, each with the outcome of its own
 // read, exactly as if it had read them one after the other itself: a failure of the thread's
@@ -54,7 +64,7 @@ class ReadAhead {
 
   const size_t blockSize_;
   const int blocks_;
-  std::unique_ptr<uint8_t[]> memory_;
+  std::unique_ptr<uint8_t[], PageAlignedDelete> memory_;
   std::unique_ptr<Slot[]> slots_;
   ReadFn read_;
   std::thread thread_;
@@ -139,7 +149,7 @@ class WriteBehind {
 
   const size_t blockSize_;
   const int blocks_;
-  std::unique_ptr<uint8_t[]> memory_;
+  std::unique_ptr<uint8_t[], PageAlignedDelete> memory_;
   std::unique_ptr<Job[]> jobs_;
   WriteFn write_;
   std::thread thread_;
