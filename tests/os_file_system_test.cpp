@@ -19,7 +19,12 @@
 #else
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #endif
 
 namespace zam::os {
@@ -364,6 +369,68 @@ TEST(OsFileSystem, AWorkFileHoldingTheImageBecomesTheDestination) {
     ASSERT_TRUE(elsewhere && temp);
     EXPECT_FALSE(temp->adopt(elsewhere, 0)) << "a work file on another file system";
     EXPECT_TRUE(elsewhere);
+  }
+}
+#endif
+
+#ifndef _WIN32
+// The regular files that the descriptors of process `pid` ("self" for this one) hold open and
+// that no name reaches, each as its device and inode, with at least `bytes` in them.
+std::vector<std::pair<dev_t, ino_t>> unreachableFiles(const std::string& pid, off_t bytes) {
+  std::vector<std::pair<dev_t, ino_t>> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + pid + "/fd", ec)) {
+    struct stat st;
+    if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 &&
+        st.st_size >= bytes)
+      out.emplace_back(st.st_dev, st.st_ino);
+  }
+  return out;
+}
+
+// Whether any process of the machine holds that file open.
+bool heldAnywhere(std::pair<dev_t, ino_t> file) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    for (const auto& held : unreachableFiles(pid, 0))
+      if (held == file) return true;
+  }
+  return false;
+}
+
+// A large file of a run that is discarded (a work file, a temporary file never placed) is let
+// go at once: this process keeps no descriptor of it nor any child process, and within seconds
+// no process holds it, so that its space is free again.
+TEST(OsFileSystem, ALargeDiscardedFileLeavesNothingOpen) {
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "open files are read from /proc";
+  Scratch dir;
+  const std::string block(1 << 20, 'x');
+  for (bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "a temporary file" : "a work file");
+    Error err;
+    std::unique_ptr<File> file;
+    if (temporary)
+      file = sys().createTemp(dir / "rom.hex", err);
+    else
+      file = sys().createWorkFile(dir.path(), err);
+    ASSERT_TRUE(file) << err.reason;
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(file->write(block.data(), block.size()));
+    const auto written = unreachableFiles("self", 80 << 20);
+    ASSERT_EQ(written.size(), 1u) << "the file just written, unnamed";
+    file.reset();
+    EXPECT_TRUE(unreachableFiles("self", 80 << 20).empty());
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child process left to be waited for";
+    EXPECT_EQ(errno, ECHILD);
+    bool held = true;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         held && std::chrono::steady_clock::now() < until;) {
+      held = heldAnywhere(written.front());
+      if (held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(held) << "a process still holds the discarded file";
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{});
   }
 }
 #endif

@@ -1,5 +1,6 @@
 // How zam ends when signals come in the middle of a run, and with a closed standard output.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,6 +333,78 @@ TEST(Signals, ACtrlCAfterTheLastPollPointIsHonouredBeforeTheDestinationIsReplace
     std::vector<std::string> expected = {"out.bin", row.source};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::listFolder(work), expected);
+  }
+}
+
+// A Ctrl+C in a run whose output has grown large ends it as ever (the cancel's lines, status 130,
+// the earlier destination as it was and nothing of the run left, also where every file of the
+// run has a name), and its standard output and error, pipes here, end with the process: the
+// discarded output is freed by a process of its own, which keeps none of them open.
+TEST(Signals, ACancelledLargeRunLeavesNothingAndItsPipesEndWithIt) {
+  if (!std::ifstream("/proc/self/io")) GTEST_SKIP() << "the run's progress is read from /proc";
+  test::TempFolder dir(test::TempFolder::Current::Enter);
+  test::writeFile("IMAGE.BIN", test::randomBytes(40 << 20, 11));  // about 113 MB of Intel HEX
+  const std::string earlier = "the earlier destination\n";
+  const bool canRefuse = unnamedFilesCanBeRefused();
+  for (bool named : {false, true}) {
+    if (named && !canRefuse) GTEST_SKIP() << "no seccomp filter here: no runs with named files";
+    SCOPED_TRACE(named ? "named files" : "unnamed files");
+    const fs::path work = named ? "named" : "unnamed";
+    fs::create_directory(work);
+    fs::create_hard_link("IMAGE.BIN", work / "IMAGE.BIN");
+    test::writeFile(work / "IMAGE.hex", earlier);
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const std::string source = (work / "IMAGE.BIN").string();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (named && !test::refuseUnnamedFiles()) ::_exit(77);
+      ::execl(ZAM_CLI, ZAM_CLI, "-q", source.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    // Interrupted once it has written most of its output (or once it has ended by itself).
+    const std::string io = "/proc/" + std::to_string(pid) + "/io";
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until;) {
+      std::ifstream f(io);
+      std::string key;
+      long long value = -1, written = -1;
+      while (f >> key >> value)
+        if (key == "wchar:") written = value;
+      if (written < 0 || written >= (96 << 20)) break;
+      std::this_thread::sleep_for(200us);
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // Both pipes reach their end: no process holds them once zam has gone.
+    std::string said[2];
+    const int ends[2] = {out[0], err[0]};
+    for (int i = 0; i < 2; ++i) {
+      for (;;) {
+        pollfd p{ends[i], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the pipe stays open after zam has ended";
+        char buf[4096];
+        const ssize_t n = ::read(ends[i], buf, sizeof buf);
+        if (n <= 0) break;
+        said[i].append(buf, static_cast<size_t>(n));
+      }
+      ::close(ends[i]);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      GTEST_SKIP() << "the run ended before the interrupt came";
+    EXPECT_EQ(describe(status), "exit 130");
+    EXPECT_EQ(said[0].rfind("変換中止します．\n経過時間 ", 0), 0u) << said[0];
+    EXPECT_EQ(said[1], "");
+    EXPECT_EQ(test::readFile(work / "IMAGE.hex"), earlier);
+    EXPECT_EQ(test::listFolder(work), (std::vector<std::string>{"IMAGE.BIN", "IMAGE.hex"}));
   }
 }
 

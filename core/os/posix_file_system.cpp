@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -142,6 +144,68 @@ fs::path absoluteName(const fs::path& path) {
   return ec ? path : out;
 }
 
+// ---- Letting go of a file that no name reaches ----
+//
+// The system frees a file's blocks at its last close, and for a file of gigabytes that takes a
+// good part of a second on ext4 and tmpfs alike (a third of a second for the 1.4 GB of Intel HEX
+// that a cancelled run had written), which the process would spend after its cancel before the
+// prompt or the window came back. A run's discarded file that large is therefore handed to a
+// short-lived process of its own, which closes it, and with it frees the blocks, while this one
+// goes on.
+
+// From this much allocated space on, a file is let go by a process of its own; below it the
+// close takes less than a fork does.
+constexpr long long kLetGoAsideBytes = 64LL << 20;
+
+// Closes every descriptor but `keep` (in the child, where only system calls may be made).
+void closeAllBut(int keep) {
+#ifdef SYS_close_range
+  if ((keep == 0 || ::syscall(SYS_close_range, 0u, static_cast<unsigned>(keep - 1), 0u) == 0) &&
+      ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0)
+    return;
+#endif
+  long most = ::sysconf(_SC_OPEN_MAX);
+  if (most < 0 || most > (1 << 20)) most = 1 << 20;
+  for (int fd = 0; fd < most; ++fd)
+    if (fd != keep) ::close(fd);
+}
+
+// Closes `fd`, a regular file whose name (if it had one) is gone. A large one is held by a
+// grandchild process that closes every other descriptor it inherited (so that no pipe, terminal
+// or display connection waits for it), then this one, and ends; this process waits only for the
+// child between them, which ends at once, so that no process of its own is left unreaped. All
+// signals are held back in the two new processes, which make system calls only. Where a fork
+// fails the descriptor is closed here.
+void letGo(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 0 ||
+      static_cast<long long>(st.st_blocks) * 512 < kLetGoAsideBytes) {
+    ::close(fd);
+    return;
+  }
+  pid_t child;
+  {
+    SignalsHeld held;
+    child = ::fork();
+    if (child == 0) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+      const pid_t grandchild = ::_Fork();
+#else
+      const pid_t grandchild = ::fork();
+#endif
+      if (grandchild == 0) {
+        closeAllBut(fd);
+        ::close(fd);
+      }
+      ::_exit(0);
+    }
+  }
+  ::close(fd);
+  if (child > 0)
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // The operations on an open descriptor that every kind of file shares.
 template <class Base>
 class FdFile : public Base {
@@ -222,6 +286,11 @@ class FdFile : public Base {
     if (!error_) error_ = errorOf(code);
     return false;
   }
+  // Closes the descriptor of a file that is being discarded and that no name reaches any more.
+  void letGoFd() {
+    if (fd_ >= 0) letGo(fd_);
+    fd_ = -1;
+  }
   // Closes the descriptor; false (with the error kept) when the close reports a failure.
   bool closeFd() {
     if (fd_ < 0) return true;
@@ -271,8 +340,9 @@ class WorkFile final : public FdFile<File> {
     return fd;
   }
   ~WorkFile() override {
-    closeFd();
+    // The name first, so that nothing reaches the file once it is let go.
     if (!file_.empty()) removeName(file_.native(), fileIndex_, false);
+    letGoFd();
     if (!folder_.empty()) removeName(folder_.native(), folderIndex_, true);
   }
 
@@ -286,9 +356,11 @@ class PosixTempFile final : public FdFile<TempFile> {
   // `name` is empty for an unnamed (O_TMPFILE) file.
   PosixTempFile(int fd, fs::path folder, fs::path name, int index)
       : FdFile(fd), folder_(std::move(folder)), name_(std::move(name)), index_(index) {}
+  // A temporary file that was not placed goes: its name (if it has one) first, then its
+  // descriptor (a placed one has closed its descriptor already).
   ~PosixTempFile() override {
-    closeFd();
     if (!name_.empty()) removeName(name_.native(), index_, false);
+    letGoFd();
   }
 
   // An unnamed work file of the same file system becomes this file: it gets this file's mode
