@@ -742,6 +742,26 @@ TEST_F(WindowModelTest, ARunsPumpsDeliverAndDrawOnlyNowAndThen) {
   EXPECT_EQ(delivered.back(), (std::pair<int, int>{16, 16}));
 }
 
+// However fast the bar moves, its moves are drawn Model::kDrawGap apart at the least: a pump
+// every 1/64 s delivers each time, and the bar, a whole step further at each, is drawn at every
+// second one.
+TEST_F(WindowModelTest, TheBarsMovesAreDrawnAGapApart) {
+  load();
+  double now = 100;
+  model_.setClock([&] { return now; });
+  model_.setProgressMaximum(64);  // a step of one
+  ASSERT_LT(1.0 / 64, Model::kDrawGap);
+  ASSERT_GE(2.0 / 64, Model::kDrawGap);
+  std::vector<int> drawn;  // the value drawn, at each delivery
+  view_.onPump = [&](int) { drawn.push_back(view_.shown.progressValue); };
+  for (int value = 0; value <= 6; ++value) {
+    model_.setProgressValue(value);
+    model_.pumpEvents();
+    now += 1.0 / 64;
+  }
+  EXPECT_EQ(drawn, (std::vector<int>{0, 0, 2, 2, 4, 4, 6}));
+}
+
 // With the pumps spaced in time, a Cancel that a delivered pump brings ends the run at that very
 // poll point; and one that waits when no pump was due since reaches the run before its result
 // replaces the destination.
@@ -752,8 +772,9 @@ TEST_F(WindowModelTest, ACancelStillEndsARunWhoseWorkOutpacesItsPumps) {
   model_.setClock([this] { return model_.screen().progressValue * 0.004; });
   std::vector<int> values;
   convert([&](int pump) {
-    // Pump 0 is Convert's, before the run; then the poll points of sections 3 and 6.
-    values.push_back(screen().progressValue);
+    // Pump 0 is Convert's, before the run; then the poll points of sections 3 and 6 (the value
+    // the run has set; the bar drawn may be behind it).
+    values.push_back(model_.screen().progressValue);
     if (pump == 2) model_.cancel();
   });
   EXPECT_EQ(values, (std::vector<int>{0, 3, 6}));

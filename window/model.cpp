@@ -439,8 +439,9 @@ void Model::showProgress() {
 
 bool Model::drawDue(double now) const {
   const int moved = std::abs(screen_.progressValue - drawn_.progressValue);
-  if (moved >= std::max(1.0, screen_.progressMaximum * kDrawStep)) return true;
-  if (moved > 0 && now - lastDraw_ >= kDrawEvery) return true;
+  const bool barDue = moved >= std::max(1.0, screen_.progressMaximum * kDrawStep) ||
+                      (moved > 0 && now - lastDraw_ >= kDrawEvery);
+  if (barDue && now - lastDraw_ >= kDrawGap) return true;
   Screen rest = drawn_;
   rest.progressValue = screen_.progressValue;
   return rest != screen_;

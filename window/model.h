@@ -82,17 +82,22 @@ class Model final : public RunHost {
   // several per cent of its time against the command line. So a run's pump (pumpEvents) delivers
   // the window's events only once kPumpInterval has passed since the last delivery, and draws
   // the window then only when the bar has moved by kDrawStep of its length, when kDrawEvery has
-  // passed since it was last drawn, or when something else that the window shows has changed.
+  // passed since it was last drawn, or when something else that the window shows has changed;
+  // the bar's moves are drawn kDrawGap apart at the least.
   // The poll points themselves stay as they are, each setting its value and testing the cancel.
   // A Cancel click or Esc then reaches the run within kPumpInterval and one poll point's work;
-  // the bar moves at most kDrawStep at a time, at least ten times a second, and is painted at
-  // most 64 times in a run plus ten times a second: a fixed cost for a short run, a small one
-  // for a long run. Times rather than counts of poll points, because the converters space their
-  // poll points differently and their work goes at the speed of the machine and its disk.
-  // deliverCancel, before a run's result replaces the destination, always draws and delivers.
+  // the bar moves at least ten times a second, by at most kDrawStep in a run of two seconds or
+  // more, and is painted at most 64 times in a run plus ten times a second and never more than
+  // 1 / kDrawGap times a second: a small cost for a short run, a smaller one for a long run (a
+  // one-second run whose bar was painted at every 1/64 took 1.06x to 1.09x the command line's
+  // time under Xvfb; painted kDrawGap apart at the least, 1.03x). Times rather than counts of
+  // poll points, because the converters space their poll points differently and their work goes at
+  // the speed of the machine and its disk. deliverCancel, before a run's result replaces the
+  // destination, always draws and delivers.
   static constexpr double kPumpInterval = 0.010;
   static constexpr double kDrawStep = 1.0 / 64;
   static constexpr double kDrawEvery = 0.1;
+  static constexpr double kDrawGap = 0.03;
   // The clock of that spacing: seconds on a monotonic scale (monotonicSeconds); a test gives its
   // own.
   using Clock = std::function<double()>;
