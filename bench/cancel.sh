@@ -7,13 +7,7 @@
 . "$(dirname "$0")/common.sh"
 SIZE=${SIZE:-1073741824}
 cd "$WORK"
-python3 -c "
-import random, sys
-r, out, left = random.Random(1), sys.stdout.buffer, $SIZE
-while left > 0:
-    n = min(left, 16 << 20)
-    out.write(r.randbytes(n))
-    left -= n" >image.bin
+random_large_image image.bin "$SIZE"
 "$ZAM" -q -o image.hex image.bin >/dev/null
 hex_bytes=$(wc -c <image.hex)
 python3 "$ROOT/bench/cancel.py" "$ZAM" "$WORK" "$RUNS" \

@@ -24,6 +24,18 @@ random_image() {
   python3 -c "import random,sys; random.seed(1); sys.stdout.buffer.write(random.randbytes($2))" >"$1"
 }
 
+# random_large_image FILE BYTES: reproducible random bytes made 16 MiB at a time, for images of
+# gigabytes
+random_large_image() {
+  python3 -c "
+import random, sys
+r, out, left = random.Random(1), sys.stdout.buffer, $2
+while left > 0:
+    n = min(left, 16 << 20)
+    out.write(r.randbytes(n))
+    left -= n" >"$1"
+}
+
 # median_seconds CMD... [-- CMD...]...: the median wall time of RUNS runs of each command.
 # With --spread first, each line also holds the first and third quartiles.
 median_seconds() {

@@ -12,14 +12,7 @@ WINDOW=${WINDOW:-$ROOT/build/ui/zamverter}
 SIZE=${SIZE:-1073741824}
 MOT_SIZE=16777215
 cd "$WORK"
-# Reproducible random bytes, made 16 MiB at a time.
-python3 -c "
-import random, sys
-r, out, left = random.Random(1), sys.stdout.buffer, $SIZE
-while left > 0:
-    n = min(left, 16 << 20)
-    out.write(r.randbytes(n))
-    left -= n" >image.bin
+random_large_image image.bin "$SIZE"
 head -c "$MOT_SIZE" image.bin >small.bin
 "$ZAM" -q -o image.hex image.bin >/dev/null
 "$ZAM" -q -t mot -o small.mot small.bin >/dev/null
