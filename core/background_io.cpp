@@ -13,9 +13,13 @@
 
 namespace zam {
 
+namespace {
+
 constexpr std::align_val_t kPage{4096};
 
 uint8_t* pageAlignedBlocks(size_t bytes) { return new (kPage) uint8_t[bytes]; }
+
+}  // namespace
 
 void PageAlignedDelete::operator()(uint8_t* blocks) const { ::operator delete[](blocks, kPage); }
 

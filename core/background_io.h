@@ -11,12 +11,12 @@
 
 namespace zam {
 
-// The blocks' memory, from the start of a page, wherever the allocator would have put it: in a
+// The blocks' memory starts on a page of its own, wherever the allocator would have put it: in a
 // long-lived process whose toolkit has allocated and freed much before a run, a block of this
 // size comes from anywhere in the heap, and the system's copies into it (read() of the source)
 // took longer. The Intel HEX reader's run of a 1 GiB image in the window took 8 % more processor
-// time than the same run in zam, most of it in those copies; from a page's start, 2 %.
-uint8_t* pageAlignedBlocks(size_t bytes);
+// time than the same run in zam, most of it in those copies; from a page's start, 2 %. This gives
+// that memory back.
 struct PageAlignedDelete {
   void operator()(uint8_t* blocks) const;
 };

@@ -350,40 +350,31 @@ TEST(Signals, ACancelledLargeRunLeavesNothingAndItsPipesEndWithIt) {
     if (named && !canRefuse) GTEST_SKIP() << "no seccomp filter here: no runs with named files";
     SCOPED_TRACE(named ? "named files" : "unnamed files");
     const fs::path work = named ? "named" : "unnamed";
-    fs::create_directory(work);
-    fs::create_hard_link("IMAGE.BIN", work / "IMAGE.BIN");
-    test::writeFile(work / "IMAGE.hex", earlier);
-    int out[2], err[2];
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
-    const std::string source = (work / "IMAGE.BIN").string();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-      if (named && !test::refuseUnnamedFiles()) ::_exit(77);
-      ::execl(ZAM_CLI, ZAM_CLI, "-q", source.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    // Interrupted once it has written most of its output (or once it has ended by itself).
-    const std::string io = "/proc/" + std::to_string(pid) + "/io";
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         std::chrono::steady_clock::now() < until;) {
-      std::ifstream f(io);
-      std::string key;
-      long long value = -1, written = -1;
-      while (f >> key >> value)
-        if (key == "wchar:") written = value;
-      if (written < 0 || written >= (96 << 20)) break;
-      std::this_thread::sleep_for(200us);
-    }
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    // zam's standard output and error are pipes, made anew for each start.
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    auto child = runStoppedInItsMiddle(
+        work, "IMAGE.BIN", work / "IMAGE.hex", earlier,
+        [&] {
+          for (int fd : {out[0], err[0]})
+            if (fd >= 0) ::close(fd);  // an earlier start's
+          EXPECT_EQ(::pipe(out), 0);
+          EXPECT_EQ(::pipe(err), 0);
+          auto started = std::make_unique<Child>(
+              std::vector<std::string>{"-q", (work / "IMAGE.BIN").string()}, [&] {
+                ::dup2(out[1], 1);
+                ::dup2(err[1], 2);
+                for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+                if (named && !test::refuseUnnamedFiles()) ::_exit(77);
+              });
+          ::close(out[1]);
+          ::close(err[1]);
+          return started;
+        },
+        // Interrupted once it has written most of its output.
+        [](Child& c) { return c.stopAfterWriting(96 << 20); });
+    ASSERT_TRUE(child) << "the run ended each time before it could be stopped";
+    child->signal(SIGINT);
+    const int status = child->wait();
     // Both pipes reach their end: no process holds them once zam has gone.
     std::string said[2];
     const int ends[2] = {out[0], err[0]};
@@ -398,8 +389,6 @@ TEST(Signals, ACancelledLargeRunLeavesNothingAndItsPipesEndWithIt) {
       }
       ::close(ends[i]);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      GTEST_SKIP() << "the run ended before the interrupt came";
     EXPECT_EQ(describe(status), "exit 130");
     EXPECT_EQ(said[0].rfind("変換中止します．\n経過時間 ", 0), 0u) << said[0];
     EXPECT_EQ(said[1], "");

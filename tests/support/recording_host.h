@@ -24,8 +24,8 @@ struct HostCall {
     Convert
   };
   Kind kind = GetMax;
-  double number =
-      0;  // SetMax, SetValue, the value shown by ShowProgress; 1/0 for Cancel and Convert
+  // SetMax, SetValue, the value shown by ShowProgress; 1/0 for Cancel and Convert
+  double number = 0;
   std::string text;  // Message
   Icon icon = Icon::Information;
   std::string title;  // Message
