@@ -7,12 +7,16 @@ job, round after round, zam converts SOURCE (its whole process timed) and the wi
 the Enter that presses Convert to the destination being put in place, which inotify tells, so
 that the window's own start-up does not count), the two in an order drawn anew each round. The
 first round warms up; the median of RUNS rounds counts, with the quartiles beside it and the
-processor time of each. The goal of 1.05x is judged for the sources of 1 GiB or more.
+processor time of each, and the median of the rounds' own ratios (the window's time over
+zam's in the same round). This machine's speed drifts over minutes, and the two runs of a round,
+made back to back, are what the drift touches least, so the goal of 1.05x is judged on that
+median, for the sources of 1 GiB or more.
 
 Then, in one more run of each job that MEASURE_BAR lists (by its number, from 1; default: the
 jobs whose source has 1 GiB or more; none for none), untimed, the progress bar's pixels are read
-100 times a second: how often its fill changes, its largest jump, and the longest time it stands
-still. Then Esc in the middle of a run: the time from the key to the cancel box.
+100 times a second: how often its fill changes, its largest jump between two looks made on
+time, and the longest time it stands still. Then Esc in the middle of a run: the time from the
+key to the cancel box.
 
 Needs Xvfb, xdotool, libX11 and libXtst (which xdotool brings)."""
 import ctypes
@@ -221,10 +225,12 @@ def processor_seconds(pid):
 
 def time_window(program, work, source, dest, target, env, x):
     """The window's run from Enter to the destination in place: (wall seconds, processor
-    seconds of the window's process meanwhile)."""
-    remove(os.path.join(work, dest))
+    seconds of the window's process meanwhile). The last round's destination goes just before
+    the Enter, as zam's goes just before zam starts: the system hands the memory of a removed
+    file back to its host soon after, and the two should meet it alike."""
     window = Window(program, work, source, env, x)
     window.choose(dest, target)
+    remove(os.path.join(work, dest))
     arrival = Arrival(work, dest)
     before = processor_seconds(window.process.pid)
     start = time.perf_counter()
@@ -296,21 +302,27 @@ def measure_bar(program, work, source, dest, target, env, x, rate=100):
     return samples
 
 
-def bar_figures(samples):
-    """Updates a second, the largest jump (a fraction of the bar) and the longest still time,
-    from the first sample with a fill to the last one before the run ended."""
+def bar_figures(samples, rate=100):
+    """Updates a second, the largest jump (a fraction of the bar), the longest still time and
+    the number of late looks, from the first sample with a fill to the last one before the run
+    ended. A look that came more than half a period late (this script's own process kept from
+    running) may hold several of the window's moves at once: its change does not count as a
+    jump, and the late looks are counted instead."""
     moving = [(t, f) for t, f in samples if f > 0]
     if len(moving) < 2:
-        return 0.0, 1.0, 0.0
-    changes, jump, still, since = 0, moving[0][1], 0.0, moving[0][0]
+        return 0.0, 1.0, 0.0, 0
+    changes, jump, still, since, late = 0, moving[0][1], 0.0, moving[0][0], 0
     for (t0, f0), (t1, f1) in zip(moving, moving[1:]):
         if f1 != f0:
             changes += 1
-            jump = max(jump, abs(f1 - f0))
+            if t1 - t0 <= 1.5 / rate:
+                jump = max(jump, abs(f1 - f0))
+            else:
+                late += 1
             since = t1
         still = max(still, t1 - since)
     span = moving[-1][0] - moving[0][0]
-    return changes / span if span > 0 else 0.0, jump, still
+    return changes / span if span > 0 else 0.0, jump, still, late
 
 
 def time_cancel(program, work, source, dest, target, env, x, after=0.4):
@@ -371,13 +383,15 @@ def main():
                     processor[i][1].append(wc)
         for i, (label, source, dest, target) in enumerate(jobs):
             z, w = statistics.median(times[i][0]), statistics.median(times[i][1])
-            ratio = float('%.2f' % (w / z))
+            rounds = [b / a for a, b in zip(times[i][0], times[i][1])]
+            ratio = float('%.2f' % statistics.median(rounds))
             print(label)
             print('  zam      %8.4fs   (the whole process; quartiles %s)' %
                   (z, quartiles(times[i][0])))
             print('  window   %8.4fs   (Enter to the destination in place; quartiles %s)' %
                   (w, quartiles(times[i][1])))
-            print('  window/zam %.2fx' % ratio)
+            print('  window/zam %.2fx, the median of the rounds\' ratios (quartiles %s); %.2fx '
+                  'the ratio of the medians' % (ratio, quartiles(rounds), w / z))
             print('  processor time: zam %.3fs, the window %.3fs (medians)' %
                   (statistics.median(processor[i][0]), statistics.median(processor[i][1])))
             if os.path.getsize(os.path.join(work, source)) >= 1 << 30:
@@ -388,13 +402,14 @@ def main():
              if os.path.getsize(os.path.join(work, jobs[i][1])) >= 1 << 30]
         for i in chosen:
             label, source, dest, target = jobs[i]
-            rate, jump, still = bar_figures(
+            rate, jump, still, late = bar_figures(
                 measure_bar(program, work, source, dest, target, env, x))
             cancel = time_cancel(program, work, source, dest, target, env, x)
             remove(os.path.join(work, dest))
             print(label + ', the progress bar (read 100 times a second)')
             print('  %.1f updates a second, largest jump %.1f %% of the bar, still for at most '
-                  '%.2fs' % (rate, 100 * jump, still))
+                  '%.2fs; %d of its moves seen only by a late look, not counted as jumps' %
+                  (rate, 100 * jump, still, late))
             print('  Esc to the cancel box: %.0f ms' % (1000 * cancel))
             goal('progress bar updates at least 10 times a second', float('%.1f' % rate), '>=',
                  10, '/s')
