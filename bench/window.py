@@ -270,7 +270,11 @@ def find_bar(rows):
     return ys[len(ys) // 2], x0, x1, colour
 
 
-def measure_bar(program, work, source, dest, target, env, x, rate=100):
+# How many times a second the bar's pixels are read.
+BAR_LOOKS = 100
+
+
+def measure_bar(program, work, source, dest, target, env, x, rate=BAR_LOOKS):
     """A run with the bar's pixels read `rate` times a second: (times, filled fractions)."""
     remove(os.path.join(work, dest))
     window = Window(program, work, source, env, x)
@@ -302,7 +306,7 @@ def measure_bar(program, work, source, dest, target, env, x, rate=100):
     return samples
 
 
-def bar_figures(samples, rate=100):
+def bar_figures(samples, rate=BAR_LOOKS):
     """Updates a second, the largest jump (a fraction of the bar), the longest still time and
     the number of late looks, from the first sample with a fill to the last one before the run
     ended. A look that came more than half a period late (this script's own process kept from
@@ -338,6 +342,11 @@ def time_cancel(program, work, source, dest, target, env, x, after=0.4):
     took = time.perf_counter() - start
     window.close()
     return took
+
+
+def large(work, source):
+    """Whether the source has 1 GiB or more: the jobs that the goal and the bar are judged on."""
+    return os.path.getsize(os.path.join(work, source)) >= 1 << 30
 
 
 def quartiles(values):
@@ -394,28 +403,28 @@ def main():
                   'the ratio of the medians' % (ratio, quartiles(rounds), w / z))
             print('  processor time: zam %.3fs, the window %.3fs (medians)' %
                   (statistics.median(processor[i][0]), statistics.median(processor[i][1])))
-            if os.path.getsize(os.path.join(work, source)) >= 1 << 30:
+            if large(work, source):
                 goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
         bars = os.environ.get('MEASURE_BAR')
         chosen = [] if bars == 'none' else [int(n) - 1 for n in bars.split(',')] if bars else \
-            [i for i in range(len(jobs))
-             if os.path.getsize(os.path.join(work, jobs[i][1])) >= 1 << 30]
+            [i for i in range(len(jobs)) if large(work, jobs[i][1])]
         for i in chosen:
             label, source, dest, target = jobs[i]
             rate, jump, still, late = bar_figures(
                 measure_bar(program, work, source, dest, target, env, x))
             cancel = time_cancel(program, work, source, dest, target, env, x)
             remove(os.path.join(work, dest))
-            print(label + ', the progress bar (read 100 times a second)')
+            print(label + ', the progress bar (read %d times a second)' % BAR_LOOKS)
             print('  %.1f updates a second, largest jump %.1f %% of the bar, still for at most '
                   '%.2fs; %d of its moves seen only by a late look, not counted as jumps' %
                   (rate, 100 * jump, still, late))
             print('  Esc to the cancel box: %.0f ms' % (1000 * cancel))
             goal('progress bar updates at least 10 times a second', float('%.1f' % rate), '>=',
                  10, '/s')
-            # The bar is drawn each time it has moved by 1/64 of its length (1.6 %), or a
-            # tenth of a second has passed: two such steps may fall between two looks at its
-            # pixels. It moved in steps of 5 % and stood still for seconds before.
+            # The bar is drawn when it has moved by 1/64 of its length (1.6 %) or a tenth of a
+            # second has passed, its moves 30 ms apart at the least, so that in a run of a
+            # second or so a step may be 3 % or more. It moved in steps of 5 % and stood still
+            # for seconds before.
             goal('every jump of the bar under 5 %', float('%.1f' % (100 * jump)), '<', 5, ' %')
             goal('the bar still for at most a quarter of a second', float('%.2f' % still), '<=',
                  0.25, 's')

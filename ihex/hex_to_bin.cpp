@@ -52,9 +52,7 @@ class HexReader {
     if (saveAside_) {
       saves_.begin([this](const uint8_t* data, size_t n, int& error) {
         // The pieces come in the order they were handed over, each with its bank's number.
-        const int bank = savingBank_[savesTaken_++ % 2];
-        bankSum_[bank] = sumOfBytes(data, n);
-        if (frame_.slots().bank.save(bank, data, n)) return true;
+        if (storeBank(savingBank_[savesTaken_++ % 2], data, n)) return true;
         error = EIO;  // the bank slot keeps what failed, for the box
         return false;
       });
@@ -116,6 +114,7 @@ class HexReader {
 
   void fillBank();
   bool saveBank();
+  bool storeBank(int bank, const uint8_t* data, size_t n);
   bool enterBank(int n);
   bool recallBank(int n);
   bool fillOnly(int n) const;
@@ -262,12 +261,18 @@ bool HexReader::saveBank() {
     }
     return true;
   }
-  bankSum_[currentBank_] = sumOfBytes(bankBuffer_.get(), kBankSize);
-  if (!frame_.slots().bank.save(currentBank_, bankBuffer_.get(), kBankSize)) {
+  if (!storeBank(currentBank_, bankBuffer_.get(), kBankSize)) {
     bankFailure();
     return false;
   }
   return true;
+}
+
+// A bank's bytes and their sum, kept for the end: false when the work file could not take them
+// (the bank slot keeps what failed). On the saving thread, or in turn with the records.
+bool HexReader::storeBank(int bank, const uint8_t* data, size_t n) {
+  bankSum_[bank] = sumOfBytes(data, n);
+  return frame_.slots().bank.save(bank, data, n);
 }
 
 // A bank seen before comes back from the work file; a new one starts as the fill.
