@@ -38,10 +38,13 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/os/process.h"
@@ -49,6 +52,7 @@
 #include "support/files.h"
 #include "support/japanese.h"
 #include "ui/about_window.h"
+#include "ui/application.h"
 #include "ui/fit_label.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
@@ -566,6 +570,82 @@ TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
     EXPECT_TRUE(boxes_.boxes[0].text.startsWith(q("変換中止します．\n経過時間 0:00:")));
     EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"), "EARLIER");
     EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
+    EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  }
+}
+
+// Waits at the first painting of the bar's fill in the middle of a run until the run has looked
+// at its clock twice more, or 5 s: the run goes on while the window paints only when it has a
+// thread of its own.
+class FirstFillWaitsForTheRun : public QObject {
+ public:
+  FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks)
+      : bar_(bar), looks_(looks) {
+    bar->installEventFilter(this);
+  }
+  bool waited = false;
+  bool runWentOn = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint || waited || bar_->value() <= 0 ||
+        bar_->value() >= bar_->maximum())
+      return false;
+    waited = true;
+    const int from = looks_.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (looks_.load() < from + 2 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    runWentOn = looks_.load() >= from + 2;
+    return false;
+  }
+
+ private:
+  QProgressBar* bar_;
+  const std::atomic<int>& looks_;
+};
+
+// A run works on a thread of its own: the window paints the bar while the run goes on, and a
+// Cancel click that comes between two of the run's pumps (from a timer here, the way a user's
+// click comes) is delivered at the next one, the run stopped meanwhile.
+TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPump) {
+  for (bool clickCancel : {false, true}) {
+    SCOPED_TRACE(clickCancel ? "Cancel clicked" : "run to its end");
+    boxes_.boxes.clear();
+    auto w = openWindow();
+    const Controls ctl(*w);
+    fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x06'));
+    dropFiles(*w, {source});
+    std::atomic<int> looks{0};
+    w->model().setClock([&looks, seconds = 0.0]() mutable {
+      ++looks;
+      // Slow enough for the timer's click to come while the run goes on.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return seconds += 1;
+    });
+    FirstFillWaitsForTheRun watch(ctl.progressBar, looks);
+    QTimer clicker;
+    bool clicked = false;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+      if (!clickCancel || clicked || !watch.waited || !ctl.cancelButton->isEnabled()) return;
+      clicked = true;
+      QTest::mouseClick(ctl.cancelButton, Qt::LeftButton);
+    });
+    clicker.start(1);
+    ctl.convertButton->click();
+    EXPECT_TRUE(watch.waited);
+    EXPECT_TRUE(watch.runWentOn);
+    EXPECT_EQ(clicked, clickCancel);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    if (clickCancel) {
+      EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+      EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+    } else {
+      EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+      EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
+      std::filesystem::remove(tmp_.path() / "BIG.hex");
+    }
+    EXPECT_EQ(ctl.progressBar->value(), 0);
     EXPECT_FALSE(ctl.cancelButton->isEnabled());
   }
 }
@@ -1683,7 +1763,7 @@ TEST(Texts, TheViewsTakeEveryTextFromTheCatalog) {
 int main(int argc, char** argv) {
   // The window's tests need no display.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  zam::ui::Application app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

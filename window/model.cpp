@@ -317,10 +317,12 @@ void Model::convert() {
   holdForRun(true);
   // The run's first pump delivers, whenever the last one was.
   lastDelivery_ = -std::numeric_limits<double>::infinity();
-  if (settings_.chips > 1 || settings_.swap != 0)
-    convertImage(frame_, imageRequest());
-  else
-    zam::convert(frame_, runRequest());
+  runner_([this] {
+    if (settings_.chips > 1 || settings_.swap != 0)
+      convertImage(frame_, imageRequest());
+    else
+      zam::convert(frame_, runRequest());
+  });
   holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   screen_.convertEnabled = false;

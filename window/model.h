@@ -102,6 +102,13 @@ class Model final : public RunHost {
   // own.
   using Clock = std::function<double()>;
   void setClock(Clock clock) { clock_ = std::move(clock); }
+  // How Convert carries out a run: by default in its own turn. A view may give the run a thread
+  // of its own (ui/run_thread.h), so that its drawing and the display server's round trips stay
+  // off the run's work; the model's calls on the view and its handlers of the view's events then
+  // take turns with the run, never at the same time. Convert's question before the run and its
+  // end after it stay in the caller's turn.
+  using Runner = std::function<void(const std::function<void()>& run)>;
+  void setRunner(Runner runner) { runner_ = std::move(runner); }
 
   // The window's start: its position from the store (MainLeft, MainTop in twips, 1000 when absent
   // or bad, applied unchanged), the stored settings, and the first screen: an empty source, the
@@ -222,6 +229,7 @@ class Model final : public RunHost {
   bool aboutOpen_ = false;
   bool closePending_ = false;  // a close came during a run: cancel it, then close
   Clock clock_ = monotonicSeconds;
+  Runner runner_ = [](const std::function<void()>& run) { run(); };
   double lastDelivery_ = -kPumpInterval;  // when a pump last delivered the window's events
   Screen drawn_;                          // what the view was last given to draw, and when
   double lastDraw_ = -kDrawEvery;

@@ -84,7 +84,8 @@ struct WindowPlace {
 };
 
 // What the model needs from the view that draws the main window. Every call comes from the
-// model, on the window's one thread.
+// model, one at a time: on the window's thread, or from a run's own thread when the view gave the
+// runs one (Model::setRunner), in turns with the window's.
 class View {
  public:
   virtual ~View() = default;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QApplication>
+
+namespace zam::ui {
+
+// The window's application: QApplication with a way around the delivery of its events, which a
+// run on a thread of its own takes (RunThread): an event waits there until the run has stopped,
+// and the run goes on once the event's handlers, and the boxes they opened, are done.
+class Application final : public QApplication {
+ public:
+  Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  class Around {
+   public:
+    virtual ~Around() = default;
+    // Delivers `event` to `receiver`, by app.deliverNow, with what must come before and after.
+    virtual bool deliver(Application& app, QObject* receiver, QEvent* event) = 0;
+  };
+  void setAround(Around* around) { around_ = around; }
+  bool deliverNow(QObject* receiver, QEvent* event) {
+    return QApplication::notify(receiver, event);
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    return around_ ? around_->deliver(*this, receiver, event) : deliverNow(receiver, event);
+  }
+
+ private:
+  Around* around_ = nullptr;
+};
+
+}  // namespace zam::ui
