@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <atomic>
 
 namespace zam::ui {
 
@@ -17,17 +18,19 @@ class Application final : public QApplication {
     // Delivers `event` to `receiver`, by app.deliverNow, with what must come before and after.
     virtual bool deliver(Application& app, QObject* receiver, QEvent* event) = 0;
   };
-  void setAround(Around* around) { around_ = around; }
+  void setAround(Around* around) { around_.store(around); }
   bool deliverNow(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   }
 
+  // Every thread's events come here; `around` lets those of other threads through.
   bool notify(QObject* receiver, QEvent* event) override {
-    return around_ ? around_->deliver(*this, receiver, event) : deliverNow(receiver, event);
+    Around* around = around_.load();
+    return around ? around->deliver(*this, receiver, event) : deliverNow(receiver, event);
   }
 
  private:
-  Around* around_ = nullptr;
+  std::atomic<Around*> around_{nullptr};
 };
 
 }  // namespace zam::ui

@@ -93,7 +93,9 @@ class Model final : public RunHost {
   // time under Xvfb; painted kDrawGap apart at the least, 1.03x). Times rather than counts of
   // poll points, because the converters space their poll points differently and their work goes at
   // the speed of the machine and its disk. deliverCancel, before a run's result replaces the
-  // destination, always draws and delivers.
+  // destination, always draws and delivers. A view that gives the runs a thread of their own
+  // (setRunner) makes a pump cheaper still: the Qt window's looks at a flag, and its bar is
+  // painted on the window's thread while the run goes on.
   static constexpr double kPumpInterval = 0.010;
   static constexpr double kDrawStep = 1.0 / 64;
   static constexpr double kDrawEvery = 0.1;
