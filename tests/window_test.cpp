@@ -56,6 +56,7 @@
 #include "ui/fit_label.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
+#include "ui/run_thread.h"
 #include "ui/settings_dialog.h"
 #include "window/texts.h"
 
@@ -106,6 +107,9 @@ class BoxCloser {
   }
   std::vector<Box> boxes;
   std::vector<Box> questions;
+  // Its timer's events wait for a run's next pump like any other: a test may keep them away.
+  void pause() { timer_.stop(); }
+  void resume() { timer_.start(); }
   QMessageBox::StandardButton answer = QMessageBox::Yes;
   std::function<void(QMessageBox*)> onQuestion;  // acts on a question instead of the answer
 
@@ -576,11 +580,12 @@ TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
 
 // Waits at the first painting of the bar's fill in the middle of a run until the run has looked
 // at its clock twice more, or 5 s: the run goes on while the window paints only when it has a
-// thread of its own.
+// thread of its own. Then calls `then`.
 class FirstFillWaitsForTheRun : public QObject {
  public:
-  FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks)
-      : bar_(bar), looks_(looks) {
+  FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks,
+                          std::function<void()> then)
+      : bar_(bar), looks_(looks), then_(std::move(then)) {
     bar->installEventFilter(this);
   }
   bool waited = false;
@@ -597,17 +602,20 @@ class FirstFillWaitsForTheRun : public QObject {
     while (looks_.load() < from + 2 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     runWentOn = looks_.load() >= from + 2;
+    then_();
     return false;
   }
 
  private:
   QProgressBar* bar_;
   const std::atomic<int>& looks_;
+  std::function<void()> then_;
 };
 
-// A run works on a thread of its own: the window paints the bar while the run goes on, and a
-// Cancel click that comes between two of the run's pumps (from a timer here, the way a user's
-// click comes) is delivered at the next one, the run stopped meanwhile.
+// A run works on a thread of its own: the window paints the bar while the run goes on (no event
+// waiting for the window meanwhile, which would stop the run at its next pump), and a Cancel
+// click that comes between two of the run's pumps, its press and its release one after the
+// other as the display hands them over, reaches the run at its next pump.
 TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPump) {
   for (bool clickCancel : {false, true}) {
     SCOPED_TRACE(clickCancel ? "Cancel clicked" : "run to its end");
@@ -619,23 +627,32 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     std::atomic<int> looks{0};
     w->model().setClock([&looks, seconds = 0.0]() mutable {
       ++looks;
-      // Slow enough for the timer's click to come while the run goes on.
+      // Slow enough for the click to come while the run goes on.
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       return seconds += 1;
     });
-    FirstFillWaitsForTheRun watch(ctl.progressBar, looks);
-    QTimer clicker;
-    bool clicked = false;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-      if (!clickCancel || clicked || !watch.waited || !ctl.cancelButton->isEnabled()) return;
-      clicked = true;
-      QTest::mouseClick(ctl.cancelButton, Qt::LeftButton);
+    boxes_.pause();
+    // Should the watch never see its painting, the run's box is closed all the same.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] { boxes_.resume(); });
+    fallback.start(3000);
+    FirstFillWaitsForTheRun watch(ctl.progressBar, looks, [&] {
+      boxes_.resume();
+      if (!clickCancel) return;
+      const QPointF middle = QRectF(ctl.cancelButton->rect()).center();
+      const QPointF onScreen = ctl.cancelButton->mapToGlobal(middle);
+      QCoreApplication::postEvent(ctl.cancelButton,
+                                  new QMouseEvent(QEvent::MouseButtonPress, middle, onScreen,
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(ctl.cancelButton,
+                                  new QMouseEvent(QEvent::MouseButtonRelease, middle, onScreen,
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     });
-    clicker.start(1);
     ctl.convertButton->click();
+    boxes_.resume();
     EXPECT_TRUE(watch.waited);
     EXPECT_TRUE(watch.runWentOn);
-    EXPECT_EQ(clicked, clickCancel);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     if (clickCancel) {
       EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
@@ -647,6 +664,81 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     }
     EXPECT_EQ(ctl.progressBar->value(), 0);
     EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  }
+}
+
+// A view that draws nothing; its pump delivers the window's events.
+class QuietView : public window::View {
+ public:
+  void render(const window::Screen&) override {}
+  void selectDestination() override {}
+  void placeWindow(int, int) override {}
+  window::WindowPlace place() override { return {}; }
+  void pumpEvents() override { QCoreApplication::processEvents(); }
+  void message(const std::string&, Icon, const std::string&) override {}
+  bool askYesNo(const std::string&, const std::string&) override { return false; }
+  std::filesystem::path askSourceFile(const std::vector<window::FileFilter>&) override {
+    return {};
+  }
+  std::optional<ConversionSettings> askSettings(const ConversionSettings&) override {
+    return std::nullopt;
+  }
+  void openAbout(const window::AboutTexts&) override {}
+  void raiseAbout() override {}
+  void closeAbout() override {}
+  void dismissDialogs() override {}
+  void closeWindow() override {}
+};
+
+// Counts the events of its own types that reach it, on the window's thread.
+class EventCount : public QObject {
+ public:
+  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 7);
+  std::atomic<int> seen{0};
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() == kType) ++seen;
+  }
+};
+
+// The run's pumps take turns with the window's thread: at a pump that stops the run every event
+// that waits for the window is delivered before the run goes on (a click's release behind its
+// press), and the run's last pump delivers even those that the window's thread has not yet
+// looked at (here while it paints the bar).
+TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
+  for (bool lastPump : {false, true}) {
+    SCOPED_TRACE(lastPump ? "the run's last pump" : "a pump of the run");
+    QuietView quiet;
+    const auto slowPainting = [](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    ui::RunThread runs(
+        quiet, slowPainting, [] { return false; }, nullptr);
+    window::View& view = runs;
+    EventCount counter;
+    int seenAtThePump = -1;
+    runs.run([&] {
+      const auto postEvents = [&] {
+        for (int i = 0; i < 3; ++i)
+          QCoreApplication::postEvent(&counter, new QEvent(EventCount::kType));
+      };
+      if (lastPump) {
+        window::Screen moved;
+        moved.progressValue = 1;
+        view.render(moved);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        postEvents();
+        view.pumpAllEvents();
+      } else {
+        postEvents();
+        // The window's thread takes the first event and waits for the run to stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        view.pumpEvents();
+      }
+      seenAtThePump = counter.seen.load();
+    });
+    EXPECT_EQ(seenAtThePump, 3);
   }
 }
 

@@ -12,25 +12,25 @@ class Application final : public QApplication {
  public:
   Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-  class Around {
+  class DeliveryHook {
    public:
-    virtual ~Around() = default;
+    virtual ~DeliveryHook() = default;
     // Delivers `event` to `receiver`, by app.deliverNow, with what must come before and after.
     virtual bool deliver(Application& app, QObject* receiver, QEvent* event) = 0;
   };
-  void setAround(Around* around) { around_.store(around); }
+  void setDeliveryHook(DeliveryHook* hook) { hook_.store(hook); }
   bool deliverNow(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   }
 
-  // Every thread's events come here; `around` lets those of other threads through.
+  // Every thread's events come here; the hook lets those of other threads through.
   bool notify(QObject* receiver, QEvent* event) override {
-    Around* around = around_.load();
-    return around ? around->deliver(*this, receiver, event) : deliverNow(receiver, event);
+    DeliveryHook* hook = hook_.load();
+    return hook ? hook->deliver(*this, receiver, event) : deliverNow(receiver, event);
   }
 
  private:
-  std::atomic<Around*> around_{nullptr};
+  std::atomic<DeliveryHook*> hook_{nullptr};
 };
 
 }  // namespace zam::ui

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <chrono>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -16,8 +17,8 @@ const QEvent::Type kTurnHandedOver = static_cast<QEvent::Type>(QEvent::User + 0x
 const QEvent::Type kRunEnded = static_cast<QEvent::Type>(QEvent::User + 0x2a2);
 
 // While an event waits for the run to stop, the bar is painted this often: after its last poll
-// point a run may take seconds to complete a large destination on a disk. Before, a run's next
-// pump comes sooner (Model::kPumpInterval).
+// point a run may take seconds to complete a large destination on a disk. Until that point the
+// run's next pump comes sooner (Model::kPumpInterval).
 constexpr std::chrono::milliseconds kBarWhileWaiting{30};
 
 // Events that reach no handler of the model: paintings and the run's own.
@@ -49,22 +50,35 @@ void RunThread::run(const std::function<void()>& run) {
   {
     std::lock_guard lock(mutex_);
     running_ = true;
+    runWaits_ = false;
+    holdWanted_.store(false);
   }
-  app->setAround(this);
+  app->setDeliveryHook(this);
   std::exception_ptr failure;
-  std::thread runThread([&] {
-    try {
-      run();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+  std::thread runThread;
+  try {
+    runThread = std::thread([&] {
+      try {
+        run();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+      }
+      changed_.notify_all();
+      QCoreApplication::postEvent(this, new QEvent(kRunEnded));
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the run goes in the window's turn.
+    app->setDeliveryHook(nullptr);
     {
       std::lock_guard lock(mutex_);
       running_ = false;
     }
-    changed_.notify_all();
-    QCoreApplication::postEvent(this, new QEvent(kRunEnded));
-  });
+    return run();
+  }
   for (;;) {
     {
       std::lock_guard lock(mutex_);
@@ -75,7 +89,7 @@ void RunThread::run(const std::function<void()>& run) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   runThread.join();
-  app->setAround(nullptr);
+  app->setDeliveryHook(nullptr);
   drawPendingBar();
   if (failure) std::rethrow_exception(failure);
 }
@@ -83,31 +97,29 @@ void RunThread::run(const std::function<void()>& run) {
 // --- The run's thread -----------------------------------------------------------------------
 
 void RunThread::handOver(const std::function<void()>& task) {
+  auto* handedOver = new QEvent(kTurnHandedOver);
   std::unique_lock lock(mutex_);
   task_ = &task;
   runWaits_ = true;
   changed_.notify_all();
   lock.unlock();
-  QCoreApplication::postEvent(this, new QEvent(kTurnHandedOver));
+  QCoreApplication::postEvent(this, handedOver);
   lock.lock();
   changed_.wait(lock, [this] { return task_ == nullptr && !holdWanted_.load(); });
   runWaits_ = false;
   if (taskFailure_) std::rethrow_exception(std::exchange(taskFailure_, nullptr));
 }
 
-void RunThread::stopIfAsked() {
-  if (!holdWanted_.load(std::memory_order_acquire)) return;
-  std::unique_lock lock(mutex_);
-  runWaits_ = true;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return !holdWanted_.load(); });
-  runWaits_ = false;
+void RunThread::pumpInWindowsTurn() {
+  // The events that wait behind the one that stopped the run (a click's release behind its
+  // press, a key behind its shortcut's look) come in the same turn.
+  handOver([this] { window_.pumpEvents(); });
 }
 
 template <class Call>
 auto RunThread::inWindowsTurn(Call&& call) -> decltype(call()) {
   using Result = decltype(call());
-  if (!onRunThread()) return call();
+  if (!offWindowThread()) return call();
   if constexpr (std::is_void_v<Result>) {
     handOver(call);
   } else {
@@ -120,7 +132,7 @@ auto RunThread::inWindowsTurn(Call&& call) -> decltype(call()) {
 // --- The window's thread --------------------------------------------------------------------
 
 bool RunThread::deliver(Application& app, QObject* receiver, QEvent* event) {
-  if (onRunThread() || paintingOrOwn(event->type())) return app.deliverNow(receiver, event);
+  if (offWindowThread() || paintingOrOwn(event->type())) return app.deliverNow(receiver, event);
   // The first delivery holds the run; those that its handlers and boxes bring find it held.
   struct Holding {
     RunThread& runs;
@@ -195,7 +207,7 @@ void RunThread::customEvent(QEvent* event) {
 void RunThread::render(const window::Screen& screen) {
   window::Screen rest = screen;
   rest.progressValue = drawn_.progressValue;
-  if (onRunThread() && rest == drawn_) {
+  if (offWindowThread() && rest == drawn_) {
     // Only the bar moved: painted by the window's thread while the run goes on.
     bool post;
     {
@@ -216,13 +228,17 @@ void RunThread::render(const window::Screen& screen) {
 }
 
 void RunThread::pumpEvents() {
-  if (!onRunThread()) {
+  if (!offWindowThread())
     window_.pumpEvents();
-  } else if (pumpsInTurn_) {
-    handOver([this] { window_.pumpEvents(); });
-  } else {
-    stopIfAsked();
-  }
+  else if (pumpsInTurn_ || holdWanted_.load(std::memory_order_acquire))
+    pumpInWindowsTurn();
+}
+
+void RunThread::pumpAllEvents() {
+  if (offWindowThread())
+    pumpInWindowsTurn();
+  else
+    window_.pumpAllEvents();
 }
 
 void RunThread::selectDestination() {

@@ -21,10 +21,11 @@ namespace zam::ui {
 //    thread and painted there while the run goes on; every other call (a new screen, a box, a
 //    close) waits while the window's thread carries it out.
 //  - An event for the window (a click, a key, a timer, a close) waits until the run comes to its
-//    next pump and stops there; it is then delivered, and the run goes on once the window's
-//    thread is back from it and its boxes. Paintings go through at any time.
+//    next pump and stops there; then every event that waits is delivered, and the run goes on
+//    once the window's thread is back from them and their boxes. Paintings go through at any
+//    time. The run's last pump, before its result replaces the destination, always stops.
 // A test that listens to the window's eventsPumped gets every pump of a run in the window's turn.
-class RunThread final : public QObject, public window::View, private Application::Around {
+class RunThread final : public QObject, public window::View, private Application::DeliveryHook {
  public:
   // `window` is the view that draws; `drawBar` paints the bar at a value in its range;
   // `eachPumpInTurn` says at a run's start whether every pump of it goes to the window's thread.
@@ -42,6 +43,7 @@ class RunThread final : public QObject, public window::View, private Application
   void placeWindow(int left, int top) override;
   window::WindowPlace place() override;
   void pumpEvents() override;
+  void pumpAllEvents() override;
   void message(const std::string& text, Icon icon, const std::string& title) override;
   bool askYesNo(const std::string& text, const std::string& title) override;
   std::filesystem::path askSourceFile(const std::vector<window::FileFilter>& filters) override;
@@ -56,17 +58,18 @@ class RunThread final : public QObject, public window::View, private Application
   void customEvent(QEvent* event) override;
 
  private:
-  // Application::Around: holds the run while an event of the window is delivered.
+  // Application::DeliveryHook: holds the run while an event of the window is delivered.
   bool deliver(Application& app, QObject* receiver, QEvent* event) override;
-  bool onRunThread() const { return std::this_thread::get_id() != windowThread_; }
+  // The run's thread, or one of the toolkit's own (whose events pass the hook too).
+  bool offWindowThread() const { return std::this_thread::get_id() != windowThread_; }
   // Calls `call` on the window's thread now, or from the run's thread in the window's turn.
   template <class Call>
   auto inWindowsTurn(Call&& call) -> decltype(call());
   // The run's thread: hands `task` to the window's thread and waits until it is done and the
   // window's thread lets the run go on.
   void handOver(const std::function<void()>& task);
-  // The run's thread, at a pump: stops while the window's thread delivers an event.
-  void stopIfAsked();
+  // The run's thread, at a pump: hands the window's thread the turn to deliver its events.
+  void pumpInWindowsTurn();
   // The window's thread: stops the run at its next pump (or sees it waiting already) before an
   // event is delivered; the bar keeps moving meanwhile.
   void holdRun();

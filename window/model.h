@@ -199,8 +199,9 @@ class Model final : public RunHost {
   void render();
   // Whether a run's pump draws the window: see kDrawStep.
   bool drawDue(double now) const;
-  // Delivers the window's events to their handlers (a run's pump).
-  void deliver();
+  // Delivers the window's events to their handlers (a run's pump); `all` also those that the
+  // display has not handed the window yet (View::pumpAllEvents).
+  void deliver(bool all = false);
   bool detectSource();
   void resetSource();
   void proposeDestination(Target target);
