@@ -12,6 +12,9 @@ zam's in the same round). This machine's speed drifts over minutes, and the two 
 made back to back, are what the drift touches least, so the goal of 1.05x is judged on that
 median, for the sources of 1 GiB or more.
 
+With OTHER_WINDOW naming another build of the window, that build is timed in the same rounds
+(the three in an order drawn anew for each job) and shown beside, without a goal.
+
 Then, in one more run of each job that MEASURE_BAR lists (by its number, from 1; default: the
 jobs whose source has 1 GiB or more; none for none), untimed, the progress bar's pixels are read
 100 times a second: how often its fill changes, its largest jump between two looks made on
@@ -371,40 +374,47 @@ def main():
         for name in ('QT_QPA_PLATFORM', 'LANGUAGE', 'LC_ALL', 'LC_MESSAGES'):
             env.pop(name, None)
         x = Display(display)
-        times = {i: ([], []) for i in range(len(jobs))}
-        processor = {i: ([], []) for i in range(len(jobs))}
+        other = os.environ.get('OTHER_WINDOW')
+        entrants = ['zam', 'window'] + (['other'] if other else [])
+        times = {(i, e): [] for i in range(len(jobs)) for e in entrants}
+        processor = {(i, e): [] for i in range(len(jobs)) for e in entrants}
         order = random.Random(1)
         for round_ in range(runs + 1):
             for i, (_, source, dest, target) in enumerate(jobs):
                 # zam and the window in an order drawn anew each round, so that what one leaves
                 # to the next (freed memory that the host takes back, a processor's state)
-                # falls on both alike.
-                first_zam = order.random() < 0.5
-                if first_zam:
-                    z, zc = time_zam(zam, work, source, dest, target)
-                w, wc = time_window(program, work, source, dest, target, env, x)
-                if not first_zam:
-                    z, zc = time_zam(zam, work, source, dest, target)
-                if round_ > 0:
-                    times[i][0].append(z)
-                    times[i][1].append(w)
-                    processor[i][0].append(zc)
-                    processor[i][1].append(wc)
+                # falls on each alike.
+                order.shuffle(entrants)
+                for e in entrants:
+                    if e == 'zam':
+                        t, c = time_zam(zam, work, source, dest, target)
+                    else:
+                        t, c = time_window(program if e == 'window' else other, work, source,
+                                           dest, target, env, x)
+                    if round_ > 0:
+                        times[(i, e)].append(t)
+                        processor[(i, e)].append(c)
         for i, (label, source, dest, target) in enumerate(jobs):
-            z, w = statistics.median(times[i][0]), statistics.median(times[i][1])
-            rounds = [b / a for a, b in zip(times[i][0], times[i][1])]
-            ratio = float('%.2f' % statistics.median(rounds))
+            zams = times[(i, 'zam')]
+            z = statistics.median(zams)
             print(label)
-            print('  zam      %8.4fs   (the whole process; quartiles %s)' %
-                  (z, quartiles(times[i][0])))
-            print('  window   %8.4fs   (Enter to the destination in place; quartiles %s)' %
-                  (w, quartiles(times[i][1])))
-            print('  window/zam %.2fx, the median of the rounds\' ratios (quartiles %s); %.2fx '
-                  'the ratio of the medians' % (ratio, quartiles(rounds), w / z))
-            print('  processor time: zam %.3fs, the window %.3fs (medians)' %
-                  (statistics.median(processor[i][0]), statistics.median(processor[i][1])))
-            if large(work, source):
-                goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
+            print('  zam      %8.4fs   (the whole process; quartiles %s)' % (z, quartiles(zams)))
+            for e, name in (('window', 'window'), ('other', 'other window')):
+                if (i, e) not in times:
+                    continue
+                ts = times[(i, e)]
+                w = statistics.median(ts)
+                rounds = [b / a for a, b in zip(zams, ts)]
+                ratio = float('%.2f' % statistics.median(rounds))
+                print('  %-8s %8.4fs   (Enter to the destination in place; quartiles %s)' %
+                      (e, w, quartiles(ts)))
+                print('  %s/zam %.2fx, the median of the rounds\' ratios (quartiles %s); %.2fx '
+                      'the ratio of the medians' % (e, ratio, quartiles(rounds), w / z))
+                print('  processor time: zam %.3fs, the %s %.3fs (medians)' %
+                      (statistics.median(processor[(i, 'zam')]), name,
+                       statistics.median(processor[(i, e)])))
+                if e == 'window' and large(work, source):
+                    goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
         bars = os.environ.get('MEASURE_BAR')
         chosen = [] if bars == 'none' else [int(n) - 1 for n in bars.split(',')] if bars else \
             [i for i in range(len(jobs)) if large(work, jobs[i][1])]

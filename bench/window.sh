@@ -6,6 +6,7 @@
 # updates and jumps, read from its pixels, and the time from Esc to the cancel box.
 #   WINDOW  the window's binary (default build/ui/zamverter)
 #   SIZE    the large image's bytes (default 1073741824)
+#   OTHER_WINDOW  another build of the window, timed in the same rounds (say, before a change)
 . "$(dirname "$0")/common.sh"
 WINDOW=${WINDOW:-$ROOT/build/ui/zamverter}
 [ -x "$WINDOW" ] || { echo "build the window first (make build)" >&2; exit 1; }

@@ -22,7 +22,7 @@ class RunHost {
   // Never called with a value below 1.
   virtual void setProgressMaximum(double maximum) = 0;
   virtual void setProgressValue(double value) = 0;
-  // Draws the progress value as it stands now, and nothing else: no event is delivered, so a
+  // Draws the progress value as it stands now, and nothing else: it asks for no event, so a
   // Cancel waits for the next pump. For the part of a run after its last poll point (the
   // destination completed and put in place), which can take seconds for a large one on a disk,
   // so that the bar shows where the run is meanwhile. A host that draws every value as it is

@@ -38,10 +38,13 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/os/process.h"
@@ -49,9 +52,11 @@
 #include "support/files.h"
 #include "support/japanese.h"
 #include "ui/about_window.h"
+#include "ui/application.h"
 #include "ui/fit_label.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
+#include "ui/run_thread.h"
 #include "ui/settings_dialog.h"
 #include "window/texts.h"
 
@@ -102,6 +107,9 @@ class BoxCloser {
   }
   std::vector<Box> boxes;
   std::vector<Box> questions;
+  // Its timer's events wait for a run's next pump like any other: a test may keep them away.
+  void pause() { timer_.stop(); }
+  void resume() { timer_.start(); }
   QMessageBox::StandardButton answer = QMessageBox::Yes;
   std::function<void(QMessageBox*)> onQuestion;  // acts on a question instead of the answer
 
@@ -567,6 +575,170 @@ TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
     EXPECT_EQ(test::readFile(tmp_.path() / "ROM.hex"), "EARLIER");
     EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"ROM.BIN", "ROM.hex"}));
     EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  }
+}
+
+// Waits at the first painting of the bar's fill in the middle of a run until the run has looked
+// at its clock twice more, or 5 s: the run goes on while the window paints only when it has a
+// thread of its own. Then calls `then`.
+class FirstFillWaitsForTheRun : public QObject {
+ public:
+  FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks,
+                          std::function<void()> then)
+      : bar_(bar), looks_(looks), then_(std::move(then)) {
+    bar->installEventFilter(this);
+  }
+  bool waited = false;
+  bool runWentOn = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint || waited || bar_->value() <= 0 ||
+        bar_->value() >= bar_->maximum())
+      return false;
+    waited = true;
+    const int from = looks_.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (looks_.load() < from + 2 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    runWentOn = looks_.load() >= from + 2;
+    then_();
+    return false;
+  }
+
+ private:
+  QProgressBar* bar_;
+  const std::atomic<int>& looks_;
+  std::function<void()> then_;
+};
+
+// A run works on a thread of its own: the window paints the bar while the run goes on (no event
+// waiting for the window meanwhile, which would stop the run at its next pump), and a Cancel
+// click that comes between two of the run's pumps, its press and its release one after the
+// other as the display hands them over, reaches the run at its next pump.
+TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPump) {
+  for (bool clickCancel : {false, true}) {
+    SCOPED_TRACE(clickCancel ? "Cancel clicked" : "run to its end");
+    boxes_.boxes.clear();
+    auto w = openWindow();
+    const Controls ctl(*w);
+    fs::path source = makeFile(tmp_.path() / "BIG.BIN", std::string(640 * 1024, '\x06'));
+    dropFiles(*w, {source});
+    std::atomic<int> looks{0};
+    w->model().setClock([&looks, seconds = 0.0]() mutable {
+      ++looks;
+      // Slow enough for the click to come while the run goes on.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return seconds += 1;
+    });
+    boxes_.pause();
+    // Should the watch never see its painting, the run's box is closed all the same.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] { boxes_.resume(); });
+    fallback.start(3000);
+    FirstFillWaitsForTheRun watch(ctl.progressBar, looks, [&] {
+      boxes_.resume();
+      if (!clickCancel) return;
+      const QPointF middle = QRectF(ctl.cancelButton->rect()).center();
+      const QPointF onScreen = ctl.cancelButton->mapToGlobal(middle);
+      QCoreApplication::postEvent(ctl.cancelButton,
+                                  new QMouseEvent(QEvent::MouseButtonPress, middle, onScreen,
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(ctl.cancelButton,
+                                  new QMouseEvent(QEvent::MouseButtonRelease, middle, onScreen,
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    ctl.convertButton->click();
+    boxes_.resume();
+    EXPECT_TRUE(watch.waited);
+    EXPECT_TRUE(watch.runWentOn);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    if (clickCancel) {
+      EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
+      EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
+    } else {
+      EXPECT_EQ(boxes_.boxes[0].title, "Finish!!");
+      EXPECT_EQ(test::listFolder(tmp_.path()), (std::vector<std::string>{"BIG.BIN", "BIG.hex"}));
+      std::filesystem::remove(tmp_.path() / "BIG.hex");
+    }
+    EXPECT_EQ(ctl.progressBar->value(), 0);
+    EXPECT_FALSE(ctl.cancelButton->isEnabled());
+  }
+}
+
+// A view that draws nothing; its pump delivers the window's events.
+class QuietView : public window::View {
+ public:
+  void render(const window::Screen&) override {}
+  void selectDestination() override {}
+  void placeWindow(int, int) override {}
+  window::WindowPlace place() override { return {}; }
+  void pumpEvents() override { QCoreApplication::processEvents(); }
+  void message(const std::string&, Icon, const std::string&) override {}
+  bool askYesNo(const std::string&, const std::string&) override { return false; }
+  std::filesystem::path askSourceFile(const std::vector<window::FileFilter>&) override {
+    return {};
+  }
+  std::optional<ConversionSettings> askSettings(const ConversionSettings&) override {
+    return std::nullopt;
+  }
+  void openAbout(const window::AboutTexts&) override {}
+  void raiseAbout() override {}
+  void closeAbout() override {}
+  void dismissDialogs() override {}
+  void closeWindow() override {}
+};
+
+// Counts the events of its own types that reach it, on the window's thread.
+class EventCount : public QObject {
+ public:
+  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 7);
+  std::atomic<int> seen{0};
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() == kType) ++seen;
+  }
+};
+
+// The run's pumps take turns with the window's thread: at a pump that stops the run every event
+// that waits for the window is delivered before the run goes on (a click's release behind its
+// press), and the run's last pump delivers even those that the window's thread has not yet
+// looked at (here while it paints the bar).
+TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
+  for (bool lastPump : {false, true}) {
+    SCOPED_TRACE(lastPump ? "the run's last pump" : "a pump of the run");
+    QuietView quiet;
+    const auto slowPainting = [](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    ui::RunThread runs(
+        quiet, slowPainting, [] { return false; }, nullptr);
+    window::View& view = runs;
+    EventCount counter;
+    int seenAtThePump = -1;
+    runs.run([&] {
+      const auto postEvents = [&] {
+        for (int i = 0; i < 3; ++i)
+          QCoreApplication::postEvent(&counter, new QEvent(EventCount::kType));
+      };
+      if (lastPump) {
+        window::Screen moved;
+        moved.progressValue = 1;
+        view.render(moved);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        postEvents();
+        view.pumpAllEvents();
+      } else {
+        postEvents();
+        // The window's thread takes the first event and waits for the run to stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        view.pumpEvents();
+      }
+      seenAtThePump = counter.seen.load();
+    });
+    EXPECT_EQ(seenAtThePump, 3);
   }
 }
 
@@ -1683,7 +1855,7 @@ TEST(Texts, TheViewsTakeEveryTextFromTheCatalog) {
 int main(int argc, char** argv) {
   // The window's tests need no display.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  zam::ui::Application app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

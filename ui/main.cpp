@@ -1,16 +1,16 @@
 // zamverter: the window of the ROM writer source file converter.
-#include <QApplication>
 #include <cstdlib>
 
 #include "core/os/process.h"
 #include "core/os/user_language.h"
+#include "ui/application.h"
 #include "ui/language.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "window/store.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  zam::ui::Application app(argc, argv);
   // The user's language, for the window, its boxes and Qt's dialogs alike.
   zam::ui::setLanguage(zam::os::userLanguage({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
                                               std::getenv("LC_MESSAGES"), std::getenv("LANG")}));

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "ui/fit_label.h"
 #include "ui/look.h"
 #include "ui/progress_bar.h"
+#include "ui/run_thread.h"
 #include "ui/settings_dialog.h"
 #include "window/store.h"
 #include "window/texts.h"
@@ -83,7 +85,12 @@ MainWindow::MainWindow(QWidget* parent)
   buildMenus();
   buildControls();
   window::View& view = *this;
-  model_ = std::make_unique<window::Model>(view, *store_);
+  runThread_ = new RunThread(
+      view, [this](int value) { progressBar_->setValue(value); },
+      [this] { return isSignalConnected(QMetaMethod::fromSignal(&MainWindow::eventsPumped)); },
+      this);
+  model_ = std::make_unique<window::Model>(*runThread_, *store_);
+  model_->setRunner([this](const std::function<void()>& run) { runThread_->run(run); });
   layout()->activate();  // the fixed size, so that placing the window keeps it
   model_->load();
   // A request to end the program (SIGTERM, SIGHUP) is looked for here while the window waits for

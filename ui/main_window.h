@@ -25,6 +25,7 @@ class QToolBar;
 namespace zam::ui {
 
 class FitLabel;
+class RunThread;
 
 // The main window in Qt: the widgets, their layout, the Open dialog, drops, message boxes, the
 // per-user store (QSettings) and the event pump. What the window does is the model's
@@ -46,7 +47,8 @@ class MainWindow : public QMainWindow, private window::View {
   AboutWindow* about() const { return about_; }
 
  Q_SIGNALS:
-  // Sent at the end of every event pump of a run; tests act from inside a run through it.
+  // Sent at the end of every event pump of a run, each then in the window's turn (RunThread);
+  // tests act from inside a run through it.
   void eventsPumped();
 
  protected:
@@ -103,6 +105,7 @@ class MainWindow : public QMainWindow, private window::View {
   void closeWindow() override;
 
   std::unique_ptr<window::Store> store_;
+  RunThread* runThread_;  // the view the model draws through: it gives the runs their thread
   std::unique_ptr<window::Model> model_;
   QPointer<AboutWindow> about_;
 };

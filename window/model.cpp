@@ -317,10 +317,12 @@ void Model::convert() {
   holdForRun(true);
   // The run's first pump delivers, whenever the last one was.
   lastDelivery_ = -std::numeric_limits<double>::infinity();
-  if (settings_.chips > 1 || settings_.swap != 0)
-    convertImage(frame_, imageRequest());
-  else
-    zam::convert(frame_, runRequest());
+  runner_([this] {
+    if (settings_.chips > 1 || settings_.swap != 0)
+      convertImage(frame_, imageRequest());
+    else
+      zam::convert(frame_, runRequest());
+  });
   holdForRun(false);
   // After a run Convert waits for the user to pick a target or a source again.
   screen_.convertEnabled = false;
@@ -459,17 +461,20 @@ void Model::pumpEvents() {
 // A click on Cancel and Esc reach the run only as events: those waiting are delivered.
 void Model::deliverCancel() {
   render();
-  deliver();
+  deliver(/*all=*/true);
 }
 
-void Model::deliver() {
-  view_.pumpEvents();
+void Model::deliver(bool all) {
+  if (all)
+    view_.pumpAllEvents();
+  else
+    view_.pumpEvents();
   checkQuitRequest();
   // A close during the run keeps asking for the cancel until the run has seen it (the start of
   // a run resets the request).
   if (closePending_) zam::cancel(frame_);
-  // The toolkit's drawing may have left the wide vector registers in use; the run's code that
-  // follows is SSE.
+  // The toolkit's drawing, where the view draws on the run's thread, may have left the wide
+  // vector registers in use; the run's code that follows is SSE.
   os::clearWideVectorState();
   // The spacing counts from the end of the delivery, so that the run gets at least that long for
   // its work between two, however long the drawing took.

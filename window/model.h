@@ -93,7 +93,9 @@ class Model final : public RunHost {
   // time under Xvfb; painted kDrawGap apart at the least, 1.03x). Times rather than counts of
   // poll points, because the converters space their poll points differently and their work goes at
   // the speed of the machine and its disk. deliverCancel, before a run's result replaces the
-  // destination, always draws and delivers.
+  // destination, always draws and delivers. A view that gives the runs a thread of their own
+  // (setRunner) makes a pump cheaper still: the Qt window's looks at a flag, and its bar is
+  // painted on the window's thread while the run goes on.
   static constexpr double kPumpInterval = 0.010;
   static constexpr double kDrawStep = 1.0 / 64;
   static constexpr double kDrawEvery = 0.1;
@@ -102,6 +104,13 @@ class Model final : public RunHost {
   // own.
   using Clock = std::function<double()>;
   void setClock(Clock clock) { clock_ = std::move(clock); }
+  // How Convert carries out a run: by default in its own turn. A view may give the run a thread
+  // of its own (ui/run_thread.h), so that its drawing and the display server's round trips stay
+  // off the run's work; the model's calls on the view and its handlers of the view's events then
+  // take turns with the run, never at the same time. Convert's question before the run and its
+  // end after it stay in the caller's turn.
+  using Runner = std::function<void(const std::function<void()>& run)>;
+  void setRunner(Runner runner) { runner_ = std::move(runner); }
 
   // The window's start: its position from the store (MainLeft, MainTop in twips, 1000 when absent
   // or bad, applied unchanged), the stored settings, and the first screen: an empty source, the
@@ -190,8 +199,9 @@ class Model final : public RunHost {
   void render();
   // Whether a run's pump draws the window: see kDrawStep.
   bool drawDue(double now) const;
-  // Delivers the window's events to their handlers (a run's pump).
-  void deliver();
+  // Delivers the window's events to their handlers (a run's pump); `all` also those that the
+  // display has not handed the window yet (View::pumpAllEvents).
+  void deliver(bool all = false);
   bool detectSource();
   void resetSource();
   void proposeDestination(Target target);
@@ -222,6 +232,7 @@ class Model final : public RunHost {
   bool aboutOpen_ = false;
   bool closePending_ = false;  // a close came during a run: cancel it, then close
   Clock clock_ = monotonicSeconds;
+  Runner runner_ = [](const std::function<void()>& run) { run(); };
   double lastDelivery_ = -kPumpInterval;  // when a pump last delivered the window's events
   Screen drawn_;                          // what the view was last given to draw, and when
   double lastDraw_ = -kDrawEvery;

@@ -84,7 +84,8 @@ struct WindowPlace {
 };
 
 // What the model needs from the view that draws the main window. Every call comes from the
-// model, on the window's one thread.
+// model, one at a time: on the window's thread, or from a run's own thread when the view gave the
+// runs one (Model::setRunner), in turns with the window's.
 class View {
  public:
   virtual ~View() = default;
@@ -92,8 +93,9 @@ class View {
   // Draws what the window shows: the view makes its controls show `screen`, changing only what
   // differs from what they show (so that a box's cursor and selection stay where the user left
   // them). Called after every event that changed something and before every event pump. The
-  // progress bar is painted before it returns, the rest may wait for the next pump: during a run
-  // the events are delivered only now and then, and not at all once its last poll point is past.
+  // progress bar is painted before it returns (from a run's own thread, by the window's thread
+  // while the run goes on), the rest may wait for the next pump: during a run the events are
+  // delivered only now and then, and not at all once its last poll point is past.
   virtual void render(const Screen& screen) = 0;
   // Puts the input focus into the destination box and selects all of its text.
   virtual void selectDestination() = 0;
@@ -106,6 +108,10 @@ class View {
   // Delivers every pending event (clicks, keys, repaints, a timer) to its handler, then returns.
   // A run's Cancel reaches it here.
   virtual void pumpEvents() = 0;
+  // As pumpEvents, also the events that the display holds for the window and has not handed it
+  // yet: a run's last pump, before its result replaces the destination (RunHost::deliverCancel).
+  // A view whose pump reads them all on the window's thread has nothing more to do.
+  virtual void pumpAllEvents() { pumpEvents(); }
   // A modal box with an OK button; returns when it is dismissed. Lines are separated by "\r".
   virtual void message(const std::string& text, Icon icon, const std::string& title) = 0;
   // A modal question with the buttons Yes and No, No the default (so that Enter answers No, and
