@@ -34,7 +34,7 @@ class RunThread final : public QObject, public window::View, private Application
 
   // Carries out `run` on a thread of its own and returns when it has ended, the window's events
   // delivered meanwhile as above; in the caller's turn under an application that is no
-  // Application. What it throws is thrown here.
+  // Application, or when no thread can be started. What it throws is thrown here.
   void run(const std::function<void()>& run);
 
   // window::View, for the model: from the window's thread straight to `window`.
@@ -84,9 +84,9 @@ class RunThread final : public QObject, public window::View, private Application
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool running_ = false;   // a run's thread is at work
-  bool runWaits_ = false;  // it waits for the window's thread (stopped or handing over)
-  std::atomic<bool> holdWanted_{false};          // the window's thread wants it to stop
+  bool running_ = false;                 // a run's thread is at work
+  bool runWaits_ = false;                // it waits for what it handed to the window's thread
+  std::atomic<bool> holdWanted_{false};  // the window's thread wants it to stop
   const std::function<void()>* task_ = nullptr;  // handed over, not yet done
   std::exception_ptr taskFailure_;
   std::optional<int> pendingBar_;  // a move of the bar not yet painted
