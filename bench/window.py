@@ -375,6 +375,7 @@ def main():
             env.pop(name, None)
         x = Display(display)
         other = os.environ.get('OTHER_WINDOW')
+        windows = {'window': program, 'other': other}
         entrants = ['zam', 'window'] + (['other'] if other else [])
         times = {(i, e): [] for i in range(len(jobs)) for e in entrants}
         processor = {(i, e): [] for i in range(len(jobs)) for e in entrants}
@@ -389,8 +390,7 @@ def main():
                     if e == 'zam':
                         t, c = time_zam(zam, work, source, dest, target)
                     else:
-                        t, c = time_window(program if e == 'window' else other, work, source,
-                                           dest, target, env, x)
+                        t, c = time_window(windows[e], work, source, dest, target, env, x)
                     if round_ > 0:
                         times[(i, e)].append(t)
                         processor[(i, e)].append(c)

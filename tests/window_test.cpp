@@ -49,6 +49,7 @@
 
 #include "core/os/process.h"
 #include "core/texts.h"
+#include "support/fake_view.h"
 #include "support/files.h"
 #include "support/japanese.h"
 #include "ui/about_window.h"
@@ -667,29 +668,6 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
   }
 }
 
-// A view that draws nothing; its pump delivers the window's events.
-class QuietView : public window::View {
- public:
-  void render(const window::Screen&) override {}
-  void selectDestination() override {}
-  void placeWindow(int, int) override {}
-  window::WindowPlace place() override { return {}; }
-  void pumpEvents() override { QCoreApplication::processEvents(); }
-  void message(const std::string&, Icon, const std::string&) override {}
-  bool askYesNo(const std::string&, const std::string&) override { return false; }
-  std::filesystem::path askSourceFile(const std::vector<window::FileFilter>&) override {
-    return {};
-  }
-  std::optional<ConversionSettings> askSettings(const ConversionSettings&) override {
-    return std::nullopt;
-  }
-  void openAbout(const window::AboutTexts&) override {}
-  void raiseAbout() override {}
-  void closeAbout() override {}
-  void dismissDialogs() override {}
-  void closeWindow() override {}
-};
-
 // Counts the events of its own types that reach it, on the window's thread.
 class EventCount : public QObject {
  public:
@@ -709,7 +687,9 @@ class EventCount : public QObject {
 TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
   for (bool lastPump : {false, true}) {
     SCOPED_TRACE(lastPump ? "the run's last pump" : "a pump of the run");
-    QuietView quiet;
+    // A view whose pump delivers the window's events.
+    test::FakeView quiet;
+    quiet.onPump = [](int) { QCoreApplication::processEvents(); };
     const auto slowPainting = [](int) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
@@ -726,7 +706,7 @@ TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
       if (lastPump) {
         window::Screen moved;
         moved.progressValue = 1;
-        view.render(moved);
+        view.renderBar(moved);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         postEvents();
         view.pumpAllEvents();

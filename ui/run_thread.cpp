@@ -205,26 +205,24 @@ void RunThread::customEvent(QEvent* event) {
 // --- window::View ---------------------------------------------------------------------------
 
 void RunThread::render(const window::Screen& screen) {
-  window::Screen rest = screen;
-  rest.progressValue = drawn_.progressValue;
-  if (offWindowThread() && rest == drawn_) {
-    // Only the bar moved: painted by the window's thread while the run goes on.
-    bool post;
-    {
-      std::lock_guard lock(mutex_);
-      post = !pendingBar_;
-      pendingBar_ = screen.progressValue;
-    }
-    if (post) QCoreApplication::postEvent(this, new QEvent(kBarMoved));
-  } else {
-    {
-      // Drawn now, bar and all: an older move still waiting would take the bar back.
-      std::lock_guard lock(mutex_);
-      pendingBar_.reset();
-    }
-    inWindowsTurn([&] { window_.render(screen); });
+  {
+    // Drawn now, bar and all: an older move still waiting would take the bar back.
+    std::lock_guard lock(mutex_);
+    pendingBar_.reset();
   }
-  drawn_ = screen;
+  inWindowsTurn([&] { window_.render(screen); });
+}
+
+void RunThread::renderBar(const window::Screen& screen) {
+  if (!offWindowThread()) return window_.renderBar(screen);
+  // Painted by the window's thread while the run goes on.
+  bool post;
+  {
+    std::lock_guard lock(mutex_);
+    post = !pendingBar_;
+    pendingBar_ = screen.progressValue;
+  }
+  if (post) QCoreApplication::postEvent(this, new QEvent(kBarMoved));
 }
 
 void RunThread::pumpEvents() {

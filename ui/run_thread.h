@@ -39,6 +39,7 @@ class RunThread final : public QObject, public window::View, private Application
 
   // window::View, for the model: from the window's thread straight to `window`.
   void render(const window::Screen& screen) override;
+  void renderBar(const window::Screen& screen) override;
   void selectDestination() override;
   void placeWindow(int left, int top) override;
   window::WindowPlace place() override;
@@ -90,8 +91,6 @@ class RunThread final : public QObject, public window::View, private Application
   const std::function<void()>* task_ = nullptr;  // handed over, not yet done
   std::exception_ptr taskFailure_;
   std::optional<int> pendingBar_;  // a move of the bar not yet painted
-  // What the window was last given to draw; the run and the window use it in turns.
-  window::Screen drawn_;
   bool pumpsInTurn_ = false;
   int deliveriesHolding_ = 0;  // the window's thread: deliveries under way while the run is held
 };

@@ -429,7 +429,10 @@ void Model::setProgressValue(double value) {
 }
 
 void Model::render() {
-  view_.render(screen_);
+  if (onlyBarMoved())
+    view_.renderBar(screen_);
+  else
+    view_.render(screen_);
   drawn_ = screen_;
   lastDraw_ = clock_();
 }
@@ -443,10 +446,13 @@ bool Model::drawDue(double now) const {
   const int moved = std::abs(screen_.progressValue - drawn_.progressValue);
   const bool barDue = moved >= std::max(1.0, screen_.progressMaximum * kDrawStep) ||
                       (moved > 0 && now - lastDraw_ >= kDrawEvery);
-  if (barDue && now - lastDraw_ >= kDrawGap) return true;
+  return (barDue && now - lastDraw_ >= kDrawGap) || !onlyBarMoved();
+}
+
+bool Model::onlyBarMoved() const {
   Screen rest = drawn_;
   rest.progressValue = screen_.progressValue;
-  return rest != screen_;
+  return rest == screen_;
 }
 
 // A poll point's pump: delivers once kPumpInterval has passed since the last delivery, and draws

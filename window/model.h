@@ -199,6 +199,8 @@ class Model final : public RunHost {
   void render();
   // Whether a run's pump draws the window: see kDrawStep.
   bool drawDue(double now) const;
+  // Whether the screen differs from the one last drawn in the bar's value at most.
+  bool onlyBarMoved() const;
   // Delivers the window's events to their handlers (a run's pump); `all` also those that the
   // display has not handed the window yet (View::pumpAllEvents).
   void deliver(bool all = false);

@@ -97,6 +97,9 @@ class View {
   // while the run goes on), the rest may wait for the next pump: during a run the events are
   // delivered only now and then, and not at all once its last poll point is past.
   virtual void render(const Screen& screen) = 0;
+  // As render, when `screen` differs from the one last given in the bar's value at most: a view
+  // may move the bar alone (the Qt window paints it on its own thread while a run goes on).
+  virtual void renderBar(const Screen& screen) { render(screen); }
   // Puts the input focus into the destination box and selects all of its text.
   virtual void selectDestination() = 0;
 
