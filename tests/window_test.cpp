@@ -616,10 +616,16 @@ class FirstFillWaitsForTheRun : public QObject {
 // A run works on a thread of its own: the window paints the bar while the run goes on (no event
 // waiting for the window meanwhile, which would stop the run at its next pump), and a Cancel
 // click that comes between two of the run's pumps, its press and its release one after the
-// other as the display hands them over, reaches the run at its next pump.
+// other as the display hands them over, reaches the run at its next pump. So does a request to
+// end the program, which the window's watch leaves to the run while it is at work.
 TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPump) {
-  for (bool clickCancel : {false, true}) {
-    SCOPED_TRACE(clickCancel ? "Cancel clicked" : "run to its end");
+  os::installQuitRequests();
+  enum class Then { RunToItsEnd, ClickCancel, Terminate };
+  for (Then then : {Then::RunToItsEnd, Then::ClickCancel, Then::Terminate}) {
+    SCOPED_TRACE(then == Then::ClickCancel ? "Cancel clicked"
+                 : then == Then::Terminate ? "SIGTERM"
+                                           : "run to its end");
+    const bool canceled = then != Then::RunToItsEnd;
     boxes_.boxes.clear();
     auto w = openWindow();
     const Controls ctl(*w);
@@ -640,7 +646,8 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     fallback.start(3000);
     FirstFillWaitsForTheRun watch(ctl.progressBar, looks, [&] {
       boxes_.resume();
-      if (!clickCancel) return;
+      if (then == Then::Terminate) ::raise(SIGTERM);
+      if (then != Then::ClickCancel) return;
       const QPointF middle = QRectF(ctl.cancelButton->rect()).center();
       const QPointF onScreen = ctl.cancelButton->mapToGlobal(middle);
       QCoreApplication::postEvent(ctl.cancelButton,
@@ -655,7 +662,8 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     EXPECT_TRUE(watch.waited);
     EXPECT_TRUE(watch.runWentOn);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
-    if (clickCancel) {
+    EXPECT_EQ(w->isVisible(), then != Then::Terminate);
+    if (canceled) {
       EXPECT_EQ(boxes_.boxes[0].title, "Canceled");
       EXPECT_EQ(test::listFolder(tmp_.path()), std::vector<std::string>{"BIG.BIN"});
     } else {
@@ -679,6 +687,47 @@ class EventCount : public QObject {
     if (event->type() == kType) ++seen;
   }
 };
+
+// The events of a receiver that passWithoutHold names reach it while the run goes on; a timer of
+// the window's stops the run at its next pump for each of its ticks.
+TEST(RunThreadTest, AWatchLetThroughLeavesTheRunAtWork) {
+  for (bool letThrough : {true, false}) {
+    SCOPED_TRACE(letThrough ? "a watch let through" : "a timer of the window's");
+    test::FakeView quiet;
+    std::atomic<int> handedOver{0};
+    quiet.onPump = [&](int) {
+      ++handedOver;
+      QCoreApplication::processEvents();
+    };
+    ui::RunThread runs(
+        quiet, [](int) {}, [] { return false; }, nullptr);
+    window::View& view = runs;
+    QTimer watch;
+    if (letThrough) runs.passWithoutHold(&watch);
+    std::atomic<int> ticks{0};
+    int ticksAtWork = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ++ticks;
+      if (runs.runGoesOn()) ++ticksAtWork;
+    });
+    watch.start(5);
+    runs.run([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (ticks.load() < 4 && std::chrono::steady_clock::now() < end) {
+        view.pumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    ASSERT_GE(ticks.load(), 4);
+    if (letThrough) {
+      // (Another test's leftover event may still stop the run once.)
+      EXPECT_EQ(ticksAtWork, ticks.load());
+    } else {
+      EXPECT_GT(handedOver.load(), 0);
+      EXPECT_EQ(ticksAtWork, 0);
+    }
+  }
+}
 
 // The run's pumps take turns with the window's thread: at a pump that stops the run every event
 // that waits for the window is delivered before the run goes on (a click's release behind its

@@ -94,9 +94,13 @@ MainWindow::MainWindow(QWidget* parent)
   layout()->activate();  // the fixed size, so that placing the window keeps it
   model_->load();
   // A request to end the program (SIGTERM, SIGHUP) is looked for here while the window waits for
-  // the user, and at every event pump of a run.
+  // the user (a run's box included). A run at work takes it at its own next event pump, so the
+  // watch lets the run go on meanwhile rather than stop it five times a second.
   auto* quitWatch = new QTimer(this);
-  connect(quitWatch, &QTimer::timeout, this, [this] { model_->checkQuitRequest(); });
+  runThread_->passWithoutHold(quitWatch);
+  connect(quitWatch, &QTimer::timeout, this, [this] {
+    if (!runThread_->runGoesOn()) model_->checkQuitRequest();
+  });
   quitWatch->start(200);
 }
 

@@ -132,7 +132,8 @@ auto RunThread::inWindowsTurn(Call&& call) -> decltype(call()) {
 // --- The window's thread --------------------------------------------------------------------
 
 bool RunThread::deliver(Application& app, QObject* receiver, QEvent* event) {
-  if (offWindowThread() || paintingOrOwn(event->type())) return app.deliverNow(receiver, event);
+  if (offWindowThread() || paintingOrOwn(event->type()) || receiver == passes_)
+    return app.deliverNow(receiver, event);
   // The first delivery holds the run; those that its handlers and boxes bring find it held.
   struct Holding {
     RunThread& runs;
@@ -157,6 +158,11 @@ void RunThread::holdRun() {
     drawPendingBar();
     lock.lock();
   }
+}
+
+bool RunThread::runGoesOn() {
+  std::lock_guard lock(mutex_);
+  return running_ && !runWaits_;
 }
 
 void RunThread::letRunGo() {

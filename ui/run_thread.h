@@ -23,7 +23,8 @@ namespace zam::ui {
 //  - An event for the window (a click, a key, a timer, a close) waits until the run comes to its
 //    next pump and stops there; then every event that waits is delivered, and the run goes on
 //    once the window's thread is back from them and their boxes. Paintings go through at any
-//    time. The run's last pump, before its result replaces the destination, always stops.
+//    time, and so do the events of a receiver that passWithoutHold names. The run's last pump,
+//    before its result replaces the destination, always stops.
 // A test that listens to the window's eventsPumped gets every pump of a run in the window's turn.
 class RunThread final : public QObject, public window::View, private Application::DeliveryHook {
  public:
@@ -36,6 +37,13 @@ class RunThread final : public QObject, public window::View, private Application
   // delivered meanwhile as above; in the caller's turn under an application that is no
   // Application, or when no thread can be started. What it throws is thrown here.
   void run(const std::function<void()>& run);
+
+  // Events for `receiver` go through without stopping the run; its handlers must leave the model
+  // alone while runGoesOn(). For a watch whose work the run's own pumps do as well.
+  void passWithoutHold(const QObject* receiver) { passes_ = receiver; }
+  // The window's thread: whether a run is at work on its thread now, neither waiting for the
+  // window's turn nor held, so that the model is the run's.
+  bool runGoesOn();
 
   // window::View, for the model: from the window's thread straight to `window`.
   void render(const window::Screen& screen) override;
@@ -93,6 +101,7 @@ class RunThread final : public QObject, public window::View, private Application
   std::optional<int> pendingBar_;  // a move of the bar not yet painted
   bool pumpsInTurn_ = false;
   int deliveriesHolding_ = 0;  // the window's thread: deliveries under way while the run is held
+  const QObject* passes_ = nullptr;  // the receiver whose events do not hold the run
 };
 
 }  // namespace zam::ui
