@@ -10,7 +10,9 @@ first round warms up; the median of RUNS rounds counts, with the quartiles besid
 processor time of each, and the median of the rounds' own ratios (the window's time over
 zam's in the same round). This machine's speed drifts over minutes, and the two runs of a round,
 made back to back, are what the drift touches least, so the goal of 1.05x is judged on that
-median, for the sources of 1 GiB or more.
+median, for the sources of 1 GiB or more. Beside it: the share of the machine's processor time
+that the host of a virtual machine took from it during each run (its steal time), and the
+median ratio of the rounds in which it took under 1 % during both runs.
 
 With OTHER_WINDOW naming another build of the window, that build is timed in the same rounds
 (the three in an order drawn anew for each job) and shown beside, without a goal.
@@ -205,9 +207,29 @@ def remove(path):
         pass
 
 
+def machine_ticks():
+    """The machine's processor ticks so far: all of them, and those that the host of a virtual
+    machine gave to others while this one had work (its steal time; 0 elsewhere)."""
+    with open('/proc/stat') as f:
+        fields = [int(v) for v in f.readline().split()[1:9]]
+    return sum(fields), fields[7] if len(fields) > 7 else 0
+
+
+class Stolen:
+    """The share of the machine's processor time that its host took from it meanwhile."""
+
+    def __init__(self):
+        self.before = machine_ticks()
+
+    def share(self):
+        total, steal = (b - a for a, b in zip(self.before, machine_ticks()))
+        return steal / total if total > 0 else 0.0
+
+
 def time_zam(zam, work, source, dest, target):
-    """zam's whole process: (wall seconds, processor seconds)."""
+    """zam's whole process: (wall seconds, processor seconds, the share stolen meanwhile)."""
     remove(os.path.join(work, dest))
+    stolen = Stolen()
     start = time.perf_counter()
     process = subprocess.Popen([zam, '-q', '-t', target, '-o', dest, source], cwd=work,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -216,7 +238,7 @@ def time_zam(zam, work, source, dest, target):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise SystemExit('window.py: zam failed on ' + source)
-    return took, usage.ru_utime + usage.ru_stime
+    return took, usage.ru_utime + usage.ru_stime, stolen.share()
 
 
 def processor_seconds(pid):
@@ -228,7 +250,8 @@ def processor_seconds(pid):
 
 def time_window(program, work, source, dest, target, env, x):
     """The window's run from Enter to the destination in place: (wall seconds, processor
-    seconds of the window's process meanwhile). The last round's destination goes just before
+    seconds of the window's process meanwhile, the share stolen meanwhile). The last round's
+    destination goes just before
     the Enter, as zam's goes just before zam starts: the system hands the memory of a removed
     file back to its host soon after, and the two should meet it alike."""
     window = Window(program, work, source, env, x)
@@ -236,16 +259,18 @@ def time_window(program, work, source, dest, target, env, x):
     remove(os.path.join(work, dest))
     arrival = Arrival(work, dest)
     before = processor_seconds(window.process.pid)
+    stolen = Stolen()
     start = time.perf_counter()
     x.key('Return')
     end = arrival.wait(120)
     used = processor_seconds(window.process.pid) - before
+    share = stolen.share()
     arrival.close()
     window.wait_for_box('Finish!!')
     window.close()
     if end is None:
         raise SystemExit('window.py: the window did not write ' + dest)
-    return end - start, used
+    return end - start, used, share
 
 
 def find_bar(rows):
@@ -272,6 +297,9 @@ def find_bar(rows):
     _, x0, x1, colour, ys = max(bands)
     return ys[len(ys) // 2], x0, x1, colour
 
+
+# A run during which the host took less than this share of the machine's processor time.
+CALM = 0.01
 
 # How many times a second the bar's pixels are read.
 BAR_LOOKS = 100
@@ -379,6 +407,7 @@ def main():
         entrants = ['zam', 'window'] + (['other'] if other else [])
         times = {(i, e): [] for i in range(len(jobs)) for e in entrants}
         processor = {(i, e): [] for i in range(len(jobs)) for e in entrants}
+        stolen = {(i, e): [] for i in range(len(jobs)) for e in entrants}
         order = random.Random(1)
         for round_ in range(runs + 1):
             for i, (_, source, dest, target) in enumerate(jobs):
@@ -388,12 +417,13 @@ def main():
                 order.shuffle(entrants)
                 for e in entrants:
                     if e == 'zam':
-                        t, c = time_zam(zam, work, source, dest, target)
+                        t, c, st = time_zam(zam, work, source, dest, target)
                     else:
-                        t, c = time_window(windows[e], work, source, dest, target, env, x)
+                        t, c, st = time_window(windows[e], work, source, dest, target, env, x)
                     if round_ > 0:
                         times[(i, e)].append(t)
                         processor[(i, e)].append(c)
+                        stolen[(i, e)].append(st)
         for i, (label, source, dest, target) in enumerate(jobs):
             zams = times[(i, 'zam')]
             z = statistics.median(zams)
@@ -413,6 +443,15 @@ def main():
                 print('  processor time: zam %.3fs, the %s %.3fs (medians)' %
                       (statistics.median(processor[(i, 'zam')]), name,
                        statistics.median(processor[(i, e)])))
+                # On a virtual machine the host may take processors away during a run, for
+                # either of the two at random; the rounds it left alone are the sharpest.
+                calm = [r for r, a, b in zip(rounds, stolen[(i, 'zam')], stolen[(i, e)])
+                        if a < CALM and b < CALM]
+                print('  stolen by the host: %.1f %% of the machine in zam\'s median run, %.1f %% '
+                      'in the %s\'s; %d rounds under %.0f %% in both%s' %
+                      (100 * statistics.median(stolen[(i, 'zam')]), 100 *
+                       statistics.median(stolen[(i, e)]), name, len(calm), 100 * CALM,
+                       ', their ratios\' median %.2fx' % statistics.median(calm) if calm else ''))
                 if e == 'window' and large(work, source):
                     goal('the window within 1.05x of zam', ratio, '<=', 1.05, 'x')
         bars = os.environ.get('MEASURE_BAR')
