@@ -688,11 +688,26 @@ class EventCount : public QObject {
   }
 };
 
-// The events of a receiver that passWithoutHold names reach it while the run goes on; a timer of
-// the window's stops the run at its next pump for each of its ticks.
+// Calls its handler for each event of its type, on the window's thread.
+class EventHandler : public QObject {
+ public:
+  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 8);
+  explicit EventHandler(std::function<void()> handle) : handle_(std::move(handle)) {}
+
+ protected:
+  void customEvent(QEvent* event) override {
+    if (event->type() == kType) handle_();
+  }
+
+ private:
+  std::function<void()> handle_;
+};
+
+// The events of a receiver that passWithoutHold names reach it while the run is at work and
+// goes on; any other receiver's stop the run at its next pump.
 TEST(RunThreadTest, AWatchLetThroughLeavesTheRunAtWork) {
   for (bool letThrough : {true, false}) {
-    SCOPED_TRACE(letThrough ? "a watch let through" : "a timer of the window's");
+    SCOPED_TRACE(letThrough ? "a watch let through" : "another receiver");
     test::FakeView quiet;
     std::atomic<int> handedOver{0};
     quiet.onPump = [&](int) {
@@ -702,31 +717,71 @@ TEST(RunThreadTest, AWatchLetThroughLeavesTheRunAtWork) {
     ui::RunThread runs(
         quiet, [](int) {}, [] { return false; }, nullptr);
     window::View& view = runs;
-    QTimer watch;
-    if (letThrough) runs.passWithoutHold(&watch);
-    std::atomic<int> ticks{0};
-    int ticksAtWork = 0;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      ++ticks;
-      if (runs.runGoesOn()) ++ticksAtWork;
+    std::atomic<int> handled{0};
+    int whileTheRunHadTheModel = 0;
+    EventHandler watch([&] {
+      if (runs.runHasTheModel()) ++whileTheRunHadTheModel;
+      ++handled;
     });
-    watch.start(5);
+    if (letThrough) runs.passWithoutHold(&watch);
     runs.run([&] {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (ticks.load() < 4 && std::chrono::steady_clock::now() < end) {
-        view.pumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int i = 0; i < 3; ++i) {
+        QCoreApplication::postEvent(&watch, new QEvent(EventHandler::kType));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (handled.load() == i && std::chrono::steady_clock::now() < end) {
+          view.pumpEvents();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       }
     });
-    ASSERT_GE(ticks.load(), 4);
+    ASSERT_EQ(handled.load(), 3);
     if (letThrough) {
-      // (Another test's leftover event may still stop the run once.)
-      EXPECT_EQ(ticksAtWork, ticks.load());
+      // Another test's leftover event may still stop the run once, and the watch's next event
+      // may then come while the run waits.
+      EXPECT_LT(handedOver.load(), 3);
+      EXPECT_GE(whileTheRunHadTheModel, 3 - handedOver.load());
     } else {
       EXPECT_GT(handedOver.load(), 0);
-      EXPECT_EQ(ticksAtWork, 0);
+      EXPECT_EQ(whileTheRunHadTheModel, 0);
     }
   }
+}
+
+// An event of the watch that passWithoutHold names, coming while the run waits for the window's
+// turn, holds the run as any event does: the run goes on only once its handler has returned,
+// even where the handler's own event loop carries out what the run waits for.
+TEST(RunThreadTest, AWatchThatComesWhileTheRunWaitsHoldsIt) {
+  test::FakeView quiet;
+  const auto slowPainting = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  ui::RunThread runs(
+      quiet, slowPainting, [] { return false; }, nullptr);
+  window::View& view = runs;
+  std::atomic<bool> handlerEnded{false};
+  bool runHadTheModel = true;
+  bool callDoneInTheHandler = false;
+  EventHandler watch([&] {
+    runHadTheModel = runs.runHasTheModel();
+    QCoreApplication::sendPostedEvents(&runs);  // carries out the call that the run handed over
+    callDoneInTheHandler = quiet.renders > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    handlerEnded = true;
+  });
+  runs.passWithoutHold(&watch);
+  bool endedWhenTheRunWentOn = false;
+  runs.run([&] {
+    window::Screen moved;
+    moved.progressValue = 1;
+    view.renderBar(moved);
+    // The window's thread paints; the watch's event and the run's call wait behind it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QCoreApplication::postEvent(&watch, new QEvent(EventHandler::kType));
+    view.render(moved);
+    endedWhenTheRunWentOn = handlerEnded.load();
+  });
+  EXPECT_TRUE(handlerEnded.load());
+  EXPECT_FALSE(runHadTheModel);
+  EXPECT_TRUE(callDoneInTheHandler);
+  EXPECT_TRUE(endedWhenTheRunWentOn);
 }
 
 // The run's pumps take turns with the window's thread: at a pump that stops the run every event

@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent)
   auto* quitWatch = new QTimer(this);
   runThread_->passWithoutHold(quitWatch);
   connect(quitWatch, &QTimer::timeout, this, [this] {
-    if (!runThread_->runGoesOn()) model_->checkQuitRequest();
+    if (!runThread_->runHasTheModel()) model_->checkQuitRequest();
   });
   quitWatch->start(200);
 }

@@ -132,7 +132,7 @@ auto RunThread::inWindowsTurn(Call&& call) -> decltype(call()) {
 // --- The window's thread --------------------------------------------------------------------
 
 bool RunThread::deliver(Application& app, QObject* receiver, QEvent* event) {
-  if (offWindowThread() || paintingOrOwn(event->type()) || receiver == passes_)
+  if (offWindowThread() || paintingOrOwn(event->type()) || (receiver == passes_ && runAtWork()))
     return app.deliverNow(receiver, event);
   // The first delivery holds the run; those that its handlers and boxes bring find it held.
   struct Holding {
@@ -160,9 +160,14 @@ void RunThread::holdRun() {
   }
 }
 
-bool RunThread::runGoesOn() {
+bool RunThread::runAtWork() {
   std::lock_guard lock(mutex_);
   return running_ && !runWaits_;
+}
+
+bool RunThread::runHasTheModel() {
+  std::lock_guard lock(mutex_);
+  return running_ && deliveriesHolding_ == 0;
 }
 
 void RunThread::letRunGo() {

@@ -38,12 +38,14 @@ class RunThread final : public QObject, public window::View, private Application
   // Application, or when no thread can be started. What it throws is thrown here.
   void run(const std::function<void()>& run);
 
-  // Events for `receiver` go through without stopping the run; its handlers must leave the model
-  // alone while runGoesOn(). For a watch whose work the run's own pumps do as well.
+  // Events for `receiver` that come while the run is at work go through without stopping it;
+  // its handlers must then leave the model alone (runHasTheModel). For a watch whose work the
+  // run's own pumps do as well. When the run waits for the window's turn they hold it as any.
   void passWithoutHold(const QObject* receiver) { passes_ = receiver; }
-  // The window's thread: whether a run is at work on its thread now, neither waiting for the
-  // window's turn nor held, so that the model is the run's.
-  bool runGoesOn();
+  // The window's thread, in a handler: whether a run has the model meanwhile, as in a handler
+  // of an event that passWithoutHold let through; false where no run goes on or the delivery
+  // holds the run.
+  bool runHasTheModel();
 
   // window::View, for the model: from the window's thread straight to `window`.
   void render(const window::Screen& screen) override;
@@ -84,6 +86,8 @@ class RunThread final : public QObject, public window::View, private Application
   void holdRun();
   // The window's thread, the event delivered: the run goes on.
   void letRunGo();
+  // A run is at work on its thread, not waiting for the window's turn.
+  bool runAtWork();
   void drawPendingBar();
 
   window::View& window_;
