@@ -579,9 +579,12 @@ TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
   }
 }
 
-// Waits at the first painting of the bar's fill in the middle of a run until the run has looked
-// at its clock twice more, or 5 s: the run goes on while the window paints only when it has a
-// thread of its own. Then calls `then`.
+// Waits at each painting of the bar's fill in the middle of a run until the run has looked at
+// its clock twice more, and then calls `then`: the run goes on while the window paints only when
+// it has a thread of its own. A painting during which the run does not go on within half a
+// second is let be and the next one watched: one that comes while the run waits for the
+// window's turn (a new screen that the run hands over paints the bar at once) cannot see it go
+// on, nor can any where the run shares the window's thread.
 class FirstFillWaitsForTheRun : public QObject {
  public:
   FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks,
@@ -589,20 +592,19 @@ class FirstFillWaitsForTheRun : public QObject {
       : bar_(bar), looks_(looks), then_(std::move(then)) {
     bar->installEventFilter(this);
   }
-  bool waited = false;
   bool runWentOn = false;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Paint || waited || bar_->value() <= 0 ||
+    if (event->type() != QEvent::Paint || runWentOn || bar_->value() <= 0 ||
         bar_->value() >= bar_->maximum())
       return false;
-    waited = true;
     const int from = looks_.load();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (looks_.load() < from + 2 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    runWentOn = looks_.load() >= from + 2;
+    if (looks_.load() < from + 2) return false;
+    runWentOn = true;
     then_();
     return false;
   }
@@ -659,7 +661,6 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     });
     ctl.convertButton->click();
     boxes_.resume();
-    EXPECT_TRUE(watch.waited);
     EXPECT_TRUE(watch.runWentOn);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(w->isVisible(), then != Then::Terminate);
@@ -749,39 +750,50 @@ TEST(RunThreadTest, AWatchLetThroughLeavesTheRunAtWork) {
 
 // An event of the watch that passWithoutHold names, coming while the run waits for the window's
 // turn, holds the run as any event does: the run goes on only once its handler has returned,
-// even where the handler's own event loop carries out what the run waits for.
+// even where the handler's own event loop carries out what the run waits for. The event is
+// posted just before the run hands a call over, while the window's thread is busy painting; a
+// round in which the run's thread was kept from handing it over before the event came (which
+// then rightly goes through) is made again.
 TEST(RunThreadTest, AWatchThatComesWhileTheRunWaitsHoldsIt) {
-  test::FakeView quiet;
-  const auto slowPainting = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
-  ui::RunThread runs(
-      quiet, slowPainting, [] { return false; }, nullptr);
-  window::View& view = runs;
-  std::atomic<bool> handlerEnded{false};
-  bool runHadTheModel = true;
-  bool callDoneInTheHandler = false;
-  EventHandler watch([&] {
-    runHadTheModel = runs.runHasTheModel();
-    QCoreApplication::sendPostedEvents(&runs);  // carries out the call that the run handed over
-    callDoneInTheHandler = quiet.renders > 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    handlerEnded = true;
-  });
-  runs.passWithoutHold(&watch);
-  bool endedWhenTheRunWentOn = false;
-  runs.run([&] {
-    window::Screen moved;
-    moved.progressValue = 1;
-    view.renderBar(moved);
-    // The window's thread paints; the watch's event and the run's call wait behind it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    QCoreApplication::postEvent(&watch, new QEvent(EventHandler::kType));
-    view.render(moved);
-    endedWhenTheRunWentOn = handlerEnded.load();
-  });
-  EXPECT_TRUE(handlerEnded.load());
-  EXPECT_FALSE(runHadTheModel);
-  EXPECT_TRUE(callDoneInTheHandler);
-  EXPECT_TRUE(endedWhenTheRunWentOn);
+  int roundsInThatOrder = 0;
+  for (int round = 0; round < 10 && roundsInThatOrder == 0; ++round) {
+    SCOPED_TRACE(round);
+    test::FakeView quiet;
+    const auto slowPainting = [](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    ui::RunThread runs(
+        quiet, slowPainting, [] { return false; }, nullptr);
+    window::View& view = runs;
+    std::atomic<bool> handlerEnded{false};
+    bool runHadTheModel = true;
+    bool callDoneInTheHandler = false;
+    EventHandler watch([&] {
+      runHadTheModel = runs.runHasTheModel();
+      QCoreApplication::sendPostedEvents(&runs);  // carries out the call that the run handed over
+      callDoneInTheHandler = quiet.renders > 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      handlerEnded = true;
+    });
+    runs.passWithoutHold(&watch);
+    bool endedWhenTheRunWentOn = false;
+    runs.run([&] {
+      window::Screen moved;
+      moved.progressValue = 1;
+      view.renderBar(moved);
+      // The window's thread paints; the watch's event and the run's call wait behind it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      QCoreApplication::postEvent(&watch, new QEvent(EventHandler::kType));
+      view.render(moved);
+      endedWhenTheRunWentOn = handlerEnded.load();
+    });
+    ASSERT_TRUE(handlerEnded.load());
+    if (runHadTheModel) continue;  // the event came while the run was at work
+    ++roundsInThatOrder;
+    EXPECT_TRUE(callDoneInTheHandler);
+    EXPECT_TRUE(endedWhenTheRunWentOn);
+  }
+  EXPECT_EQ(roundsInThatOrder, 1);
 }
 
 // The run's pumps take turns with the window's thread: at a pump that stops the run every event

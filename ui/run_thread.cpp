@@ -101,10 +101,11 @@ void RunThread::handOver(const std::function<void()>& task) {
   std::unique_lock lock(mutex_);
   task_ = &task;
   runWaits_ = true;
-  changed_.notify_all();
-  lock.unlock();
+  // In the window's queue before its thread can see the run waiting, so that a delivery that
+  // finds the run stopped finds the call there too. (The window's thread never holds mutex_
+  // while it delivers or posts.)
   QCoreApplication::postEvent(this, handedOver);
-  lock.lock();
+  changed_.notify_all();
   changed_.wait(lock, [this] { return task_ == nullptr && !holdWanted_.load(); });
   runWaits_ = false;
   if (taskFailure_) std::rethrow_exception(std::exchange(taskFailure_, nullptr));

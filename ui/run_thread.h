@@ -23,8 +23,8 @@ namespace zam::ui {
 //  - An event for the window (a click, a key, a timer, a close) waits until the run comes to its
 //    next pump and stops there; then every event that waits is delivered, and the run goes on
 //    once the window's thread is back from them and their boxes. Paintings go through at any
-//    time, and so do the events of a receiver that passWithoutHold names. The run's last pump,
-//    before its result replaces the destination, always stops.
+//    time, and so do the events of a receiver that passWithoutHold names while the run is at
+//    work. The run's last pump, before its result replaces the destination, always stops.
 // A test that listens to the window's eventsPumped gets every pump of a run in the window's turn.
 class RunThread final : public QObject, public window::View, private Application::DeliveryHook {
  public:
@@ -42,9 +42,10 @@ class RunThread final : public QObject, public window::View, private Application
   // its handlers must then leave the model alone (runHasTheModel). For a watch whose work the
   // run's own pumps do as well. When the run waits for the window's turn they hold it as any.
   void passWithoutHold(const QObject* receiver) { passes_ = receiver; }
-  // The window's thread, in a handler: whether a run has the model meanwhile, as in a handler
-  // of an event that passWithoutHold let through; false where no run goes on or the delivery
-  // holds the run.
+  // The window's thread, in a handler of a delivered event: whether a run has the model
+  // meanwhile, as in a handler of an event that passWithoutHold let through; false where no run
+  // goes on or the delivery holds the run. (For handlers only: in a call that the run handed
+  // over, outside any delivery that holds it, the run waits all the same.)
   bool runHasTheModel();
 
   // window::View, for the model: from the window's thread straight to `window`.
