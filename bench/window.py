@@ -251,9 +251,9 @@ def processor_seconds(pid):
 def time_window(program, work, source, dest, target, env, x):
     """The window's run from Enter to the destination in place: (wall seconds, processor
     seconds of the window's process meanwhile, the share stolen meanwhile). The last round's
-    destination goes just before
-    the Enter, as zam's goes just before zam starts: the system hands the memory of a removed
-    file back to its host soon after, and the two should meet it alike."""
+    destination goes just before the Enter, as zam's goes just before zam starts: the system
+    hands the memory of a removed file back to its host soon after, and the two should meet it
+    alike."""
     window = Window(program, work, source, env, x)
     window.choose(dest, target)
     remove(os.path.join(work, dest))
@@ -405,9 +405,8 @@ def main():
         other = os.environ.get('OTHER_WINDOW')
         windows = {'window': program, 'other': other}
         entrants = ['zam', 'window'] + (['other'] if other else [])
-        times = {(i, e): [] for i in range(len(jobs)) for e in entrants}
-        processor = {(i, e): [] for i in range(len(jobs)) for e in entrants}
-        stolen = {(i, e): [] for i in range(len(jobs)) for e in entrants}
+        # Each run's (wall seconds, processor seconds, share stolen), by job and entrant.
+        runs_of = {(i, e): [] for i in range(len(jobs)) for e in entrants}
         order = random.Random(1)
         for round_ in range(runs + 1):
             for i, (_, source, dest, target) in enumerate(jobs):
@@ -417,13 +416,13 @@ def main():
                 order.shuffle(entrants)
                 for e in entrants:
                     if e == 'zam':
-                        t, c, st = time_zam(zam, work, source, dest, target)
+                        run = time_zam(zam, work, source, dest, target)
                     else:
-                        t, c, st = time_window(windows[e], work, source, dest, target, env, x)
+                        run = time_window(windows[e], work, source, dest, target, env, x)
                     if round_ > 0:
-                        times[(i, e)].append(t)
-                        processor[(i, e)].append(c)
-                        stolen[(i, e)].append(st)
+                        runs_of[(i, e)].append(run)
+        times, processor, stolen = (
+            {key: [run[k] for run in made] for key, made in runs_of.items()} for k in range(3))
         for i, (label, source, dest, target) in enumerate(jobs):
             zams = times[(i, 'zam')]
             z = statistics.median(zams)

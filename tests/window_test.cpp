@@ -677,18 +677,6 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
   }
 }
 
-// Counts the events of its own types that reach it, on the window's thread.
-class EventCount : public QObject {
- public:
-  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 7);
-  std::atomic<int> seen{0};
-
- protected:
-  void customEvent(QEvent* event) override {
-    if (event->type() == kType) ++seen;
-  }
-};
-
 // Calls its handler for each event of its type, on the window's thread.
 class EventHandler : public QObject {
  public:
@@ -812,12 +800,13 @@ TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
     ui::RunThread runs(
         quiet, slowPainting, [] { return false; }, nullptr);
     window::View& view = runs;
-    EventCount counter;
+    std::atomic<int> seen{0};
+    EventHandler counter([&] { ++seen; });
     int seenAtThePump = -1;
     runs.run([&] {
       const auto postEvents = [&] {
         for (int i = 0; i < 3; ++i)
-          QCoreApplication::postEvent(&counter, new QEvent(EventCount::kType));
+          QCoreApplication::postEvent(&counter, new QEvent(EventHandler::kType));
       };
       if (lastPump) {
         window::Screen moved;
@@ -832,7 +821,7 @@ TEST(RunThreadTest, APumpThatStopsTheRunDeliversEveryEventThatWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         view.pumpEvents();
       }
-      seenAtThePump = counter.seen.load();
+      seenAtThePump = seen.load();
     });
     EXPECT_EQ(seenAtThePump, 3);
   }

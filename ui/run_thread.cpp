@@ -111,12 +111,6 @@ void RunThread::handOver(const std::function<void()>& task) {
   if (taskFailure_) std::rethrow_exception(std::exchange(taskFailure_, nullptr));
 }
 
-void RunThread::pumpInWindowsTurn() {
-  // The events that wait behind the one that stopped the run (a click's release behind its
-  // press, a key behind its shortcut's look) come in the same turn.
-  handOver([this] { window_.pumpEvents(); });
-}
-
 template <class Call>
 auto RunThread::inWindowsTurn(Call&& call) -> decltype(call()) {
   using Result = decltype(call());
@@ -237,18 +231,17 @@ void RunThread::renderBar(const window::Screen& screen) {
   if (post) QCoreApplication::postEvent(this, new QEvent(kBarMoved));
 }
 
+// A pump of the run looks at a flag and goes on, unless the window's thread wants the turn: then
+// the window's pump delivers every event that waits, so that those behind the one that stopped
+// the run (a click's release behind its press, a key behind its shortcut's look) come in the
+// same turn. The run's last pump always goes to the window's turn.
 void RunThread::pumpEvents() {
-  if (!offWindowThread())
-    window_.pumpEvents();
-  else if (pumpsInTurn_ || holdWanted_.load(std::memory_order_acquire))
-    pumpInWindowsTurn();
+  if (offWindowThread() && !pumpsInTurn_ && !holdWanted_.load(std::memory_order_acquire)) return;
+  inWindowsTurn([this] { window_.pumpEvents(); });
 }
 
 void RunThread::pumpAllEvents() {
-  if (offWindowThread())
-    pumpInWindowsTurn();
-  else
-    window_.pumpAllEvents();
+  inWindowsTurn([this] { window_.pumpAllEvents(); });
 }
 
 void RunThread::selectDestination() {

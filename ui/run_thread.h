@@ -80,8 +80,6 @@ class RunThread final : public QObject, public window::View, private Application
   // The run's thread: hands `task` to the window's thread and waits until it is done and the
   // window's thread lets the run go on.
   void handOver(const std::function<void()>& task);
-  // The run's thread, at a pump: hands the window's thread the turn to deliver its events.
-  void pumpInWindowsTurn();
   // The window's thread: stops the run at its next pump (or sees it waiting already) before an
   // event is delivered; the bar keeps moving meanwhile.
   void holdRun();
