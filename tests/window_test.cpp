@@ -585,10 +585,9 @@ TEST_F(WindowTest, ACancelThatWaitsAtTheEndOfTheRunIsHonoured) {
 // second is let be and the next one watched: one that comes while the run waits for the
 // window's turn (a new screen that the run hands over paints the bar at once) cannot see it go
 // on, nor can any where the run shares the window's thread.
-class FirstFillWaitsForTheRun : public QObject {
+class FillWaitsForTheRun : public QObject {
  public:
-  FirstFillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks,
-                          std::function<void()> then)
+  FillWaitsForTheRun(QProgressBar* bar, const std::atomic<int>& looks, std::function<void()> then)
       : bar_(bar), looks_(looks), then_(std::move(then)) {
     bar->installEventFilter(this);
   }
@@ -646,7 +645,7 @@ TEST_F(WindowTest, TheWindowPaintsWhileTheRunGoesOnAndAClickReachesItAtItsNextPu
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [&] { boxes_.resume(); });
     fallback.start(3000);
-    FirstFillWaitsForTheRun watch(ctl.progressBar, looks, [&] {
+    FillWaitsForTheRun watch(ctl.progressBar, looks, [&] {
       boxes_.resume();
       if (then == Then::Terminate) ::raise(SIGTERM);
       if (then != Then::ClickCancel) return;
